@@ -1,0 +1,197 @@
+#pragma once
+// The world: the root objects, the loop's passes, routines, delayed calls and deferred destruction.
+//
+// One frame, in order:
+//   1. input (subsystems' beginFrame: pending scene loads, platform events)
+//   2. zero or more fixed steps; each: per-step hooks, one physics step, contact callbacks
+//   3. per-frame hooks
+//   4. due routines, then due delayed calls
+//   5. after-frame hooks
+//   6. rendering (subsystems' render)
+//   7. the immediate-mode GUI pass (onGuiPass hooks, between the GUI subsystem's begin and end)
+//   8. routines waiting for the end of the frame
+//   9. deferred destruction
+// Components that become enabled during a frame are started before their first step or frame
+// hook; the passes of the frame that made them do not reach them.
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/Component.h"
+#include "core/Random.h"
+#include "core/SceneObject.h"
+
+namespace eng {
+
+struct ClassInfo;
+
+/// Engine modules that take part in the frame (physics, scene loading, rendering, GUI).
+class WorldSubsystem {
+public:
+    virtual ~WorldSubsystem() = default;
+    virtual void beginFrame() {}
+    virtual void physicsStep(float /*seconds*/) {}
+    /// After each physics step: contact and trigger callbacks.
+    virtual void afterPhysicsStep() {}
+    virtual void render() {}
+    virtual void beginGui() {}
+    virtual void endGui() {}
+    /// An object is about to be destroyed (its components have been disabled already).
+    virtual void objectDestroyed(SceneObject*) {}
+};
+
+/// Named layers 0..31.
+class Layers {
+public:
+    Layers();
+    const std::string& name(int layer) const;
+    void setName(int layer, const std::string& name);
+    /// -1 when no layer has that name.
+    int indexOf(const std::string& name) const;
+
+private:
+    std::string names_[32];
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    /// The world the loop is running (the last one made and not yet destroyed).
+    static World* current();
+
+    // --- objects ----------------------------------------------------------------------------
+    /// A new active object (under `parent`, or a root).
+    SceneObject* createObject(const std::string& name, SceneObject* parent = nullptr);
+    /// Marks for destruction at the end of the frame (children go with it).
+    void destroy(SceneObject* object);
+    void destroy(Component* component);
+    /// Destroys at once, running the disable and destroy hooks. Not from inside the object's
+    /// own hooks; the loop uses it for scene loads.
+    void destroyNow(SceneObject* object);
+    /// Marks the root of `object` to survive single-mode scene loads.
+    void keepAcrossLoads(SceneObject* object);
+    bool isKept(const SceneObject* object) const;
+    /// Destroys every root object that is not kept (single-mode scene load).
+    void destroyAllExceptKept();
+
+    size_t rootCount() const { return roots_.size(); }
+    SceneObject* rootAt(size_t i) const { return roots_[i].get(); }
+    /// First active object with that name, depth first over the roots.
+    SceneObject* find(const std::string& name) const;
+    /// "/Root/Child" from a root (inactive objects included); nullptr when it leads nowhere.
+    SceneObject* findByPath(const std::string& path) const;
+    /// First object, depth first over the roots, carrying a component of the kind.
+    Component* findComponent(const ClassInfo& kind, bool includeInactive = true) const;
+    template <class T>
+    T* findComponent(bool includeInactive = true) const;
+    std::vector<SceneObject*> findWithTag(const std::string& tag) const;
+
+    // --- the loop ---------------------------------------------------------------------------
+    /// Runs one whole frame that lasted `seconds` (before time scaling).
+    void frame(float seconds);
+    /// Adds an engine module to the frame; the world does not own it.
+    void addSubsystem(WorldSubsystem* subsystem);
+    void removeSubsystem(WorldSubsystem* subsystem);
+    /// Index of the frame being run (0 for the first).
+    std::int64_t frameIndex() const { return frameIndex_; }
+    bool inFrame() const { return inFrame_; }
+
+    Layers& layers() { return layers_; }
+    Random& random() { return random_; }
+
+    /// Logs a fault of a hook once per component, hook and message.
+    void reportFault(const Component* component, const std::string& hook, const std::string& message);
+    /// Runs `fn` as hook `hook` of `component`, catching and reporting what it throws.
+    template <class F>
+    void guarded(Component* component, const char* hook, F&& fn);
+
+    // --- routines and delayed calls (used through Component) ---------------------------------
+    RoutineId startRoutine(Component* owner, Routine routine);
+    void stopRoutine(Component* owner, RoutineId id);
+    void stopRoutines(const Component* owner);
+    size_t routineCount() const;
+    void callLater(Component* owner, const std::string& method, float delay);
+    void cancelCalls(const Component* owner, const std::string& method);
+    bool hasPendingCall(const Component* owner, const std::string& method) const;
+
+    /// Lifecycle, used by SceneObject and Component.
+    void propagateActive(SceneObject* object, bool active);
+    void componentEnabledChanged(Component* component);
+    void componentAttached(Component* component);
+
+private:
+    friend class SceneObject;
+    struct HookList {
+        std::vector<Component*> items;
+        bool dirty = false;
+    };
+    struct RoutineEntry;
+    struct DelayedCall {
+        Ref<Component> owner;
+        const Component* ownerKey;
+        std::string method;
+        double due;
+        std::int64_t minFrame;
+    };
+
+    void enable(Component* c);
+    void disable(Component* c);
+    void listAdd(int list, Component* c);
+    void listRemove(int list, Component* c);
+    void compact(int list);
+    void dispatch(int list, const char* hook, void (Component::*fn)());
+    void runPendingStarts();
+    void resumeRoutines(WaitKind kind);
+    void fireDelayedCalls();
+    void destroyPending();
+    void destroyTree(SceneObject* object);  // hooks + unlink + free
+    std::unique_ptr<SceneObject> unlink(SceneObject* object);
+
+    std::vector<std::unique_ptr<SceneObject>> roots_;
+    std::vector<WorldSubsystem*> subsystems_;
+    HookList lists_[4];
+    int iterating_ = 0;
+    std::vector<Ref<Component>> pendingStarts_;
+    std::vector<std::unique_ptr<RoutineEntry>> routines_;
+    RoutineId nextRoutineId_ = 1;
+    std::vector<DelayedCall> delayedCalls_;
+    std::vector<Ref<SceneObject>> destroyObjects_;
+    std::vector<Ref<Component>> destroyComponents_;
+    std::set<Handle> keptRoots_;
+    std::set<std::string> reportedFaults_;
+    Layers layers_;
+    Random random_;
+    double stepAccumulator_ = 0.0;
+    std::int64_t frameIndex_ = 0;
+    bool inFrame_ = false;
+    double realStart_ = 0.0;
+    World* previous_ = nullptr;
+};
+
+inline World& world() { return *World::current(); }
+
+template <class T>
+T* World::findComponent(bool includeInactive) const {
+    for (auto& r : roots_)
+        if (T* t = r->getComponentInTree<T>(includeInactive)) return t;
+    return nullptr;
+}
+
+template <class F>
+void World::guarded(Component* component, const char* hook, F&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        reportFault(component, hook, e.what());
+    } catch (...) {
+        reportFault(component, hook, "unknown exception");
+    }
+}
+
+}  // namespace eng

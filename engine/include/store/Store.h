@@ -1,0 +1,60 @@
+#pragma once
+// The durable key-value store: integer, float and string values by key, on one SQLite file.
+//
+// Every write is committed (and synced) before it returns, so a value written is there on the
+// next start even if the process is killed right after. Keys and values only ever travel as
+// bound parameters of prepared statements; nothing a caller passes can change what SQL runs.
+// A file that is not a sound database is moved aside (renamed, with a log line naming both
+// paths) and a fresh store is made; an existing file is never silently overwritten.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace eng {
+
+/// A stored value as read back: which type it was written with, and the value.
+using StoredValue = std::variant<std::int32_t, float, std::string>;
+
+class Store {
+public:
+    /// Opens (or creates) the store at `path`; the folder is created when missing.
+    explicit Store(const std::string& path);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    /// False when not even a fresh file could be made (the store then keeps values in memory
+    /// for this run only, and says so in the log once).
+    bool isOpen() const;
+    const std::string& path() const { return path_; }
+
+    /// Reads a value; a missing key or a value of another type gives `fallback`.
+    std::int32_t getInt(const std::string& key, std::int32_t fallback = 0) const;
+    float getFloat(const std::string& key, float fallback = 0.0f) const;
+    std::string getString(const std::string& key, const std::string& fallback = "") const;
+    /// The stored value with its type, or nothing for a missing key.
+    std::optional<StoredValue> get(const std::string& key) const;
+    bool has(const std::string& key) const;
+
+    /// Writes a value, replacing whatever the key held (of any type). Durable on return.
+    void setInt(const std::string& key, std::int32_t value);
+    void setFloat(const std::string& key, float value);
+    void setString(const std::string& key, const std::string& value);
+    void remove(const std::string& key);
+
+    /// The store's default place: $XDG_DATA_HOME/hehua/store.db, else ~/.local/share/hehua/store.db.
+    static std::string defaultPath();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::string path_;
+};
+
+/// The store the game uses (set by the application at start; empty until then).
+Store* activeStore();
+void setActiveStore(Store* store);
+
+}  // namespace eng

@@ -1,0 +1,304 @@
+// The lifecycle and frame order of components, routines, delayed calls and destruction.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Bind.h"
+#include "core/Log.h"
+#include "core/Time.h"
+#include "core/World.h"
+
+using namespace eng;
+
+namespace {
+
+std::vector<std::string> g_trace;
+
+// Logs every hook it receives as "<name>.<hook>".
+class Tracer : public Component {
+public:
+    std::string tag = "t";
+    void onCreate() override { g_trace.push_back(tag + ".create"); }
+    void onEnabled() override { g_trace.push_back(tag + ".enabled"); }
+    void onStart() override { g_trace.push_back(tag + ".start"); }
+    void onStep() override { g_trace.push_back(tag + ".step"); }
+    void onFrame() override { g_trace.push_back(tag + ".frame"); }
+    void onLateFrame() override { g_trace.push_back(tag + ".late"); }
+    void onGuiPass() override { g_trace.push_back(tag + ".gui"); }
+    void onDisabled() override { g_trace.push_back(tag + ".disabled"); }
+    void onDestroyed() override { g_trace.push_back(tag + ".destroyed"); }
+    void Ping() { g_trace.push_back(tag + ".Ping"); }
+    static void bind(ClassBuilder<Tracer>& c) { c.method("Ping", &Tracer::Ping); }
+};
+
+// Spawns a new traced object from its first per-frame hook.
+class Spawner : public Component {
+public:
+    bool done = false;
+    void onFrame() override {
+        if (done) return;
+        done = true;
+        auto* o = world().createObject("spawned");
+        o->addComponent<Tracer>()->tag = "s";
+        g_trace.push_back("spawner.frame");
+    }
+};
+
+class Thrower : public Component {
+public:
+    int frames = 0;
+    void onFrame() override {
+        ++frames;
+        throw std::runtime_error("boom");
+    }
+};
+
+struct WorldFixture : ::testing::Test {
+    WorldFixture() {
+        static bool registered = [] {
+            registerComponent<Tracer>("Tracer");
+            registerComponent<Spawner>("Spawner");
+            registerComponent<Thrower>("Thrower");
+            return true;
+        }();
+        (void)registered;
+        timeState() = TimeState{};
+        g_trace.clear();
+        capture = std::make_shared<CaptureSink>();
+        log().addSink(capture);
+    }
+    ~WorldFixture() override { log().removeSink(capture); }
+    Tracer* traced(const std::string& name, const std::string& tag, SceneObject* parent = nullptr) {
+        auto* t = world.createObject(name, parent)->addComponent<Tracer>();
+        t->tag = tag;
+        return t;
+    }
+    void step(int n = 1) {
+        for (int i = 0; i < n; ++i) world.frame(0.02f);
+    }
+    std::shared_ptr<CaptureSink> capture;
+    World world;
+};
+
+TEST_F(WorldFixture, OneFrameRunsThePassesInOrder) {
+    auto* t = world.createObject("a")->addComponent<Tracer>();
+    t->tag = "a";
+    // create and enabled happen at once when added to an active object; the tag was set after.
+    g_trace.clear();
+    step();
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"a.start", "a.step", "a.frame", "a.late", "a.gui"}));
+    g_trace.clear();
+    world.destroy(t->object());
+    step();
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"a.step", "a.frame", "a.late", "a.gui", "a.disabled", "a.destroyed"}));
+}
+
+TEST_F(WorldFixture, InactiveObjectCreatesComponentsOnFirstActivation) {
+    auto* o = world.createObject("a");
+    o->setActive(false);
+    o->addComponent<Tracer>()->tag = "a";
+    step();
+    EXPECT_TRUE(g_trace.empty());
+    o->setActive(true);
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"a.create", "a.enabled"}));
+    g_trace.clear();
+    o->setActive(false);
+    o->setActive(true);
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"a.disabled", "a.enabled"}));  // create only once
+}
+
+TEST_F(WorldFixture, ActivationFollowsTheHierarchy) {
+    auto* parent = world.createObject("p");
+    parent->setActive(false);
+    auto* child = world.createObject("c", parent);
+    child->addComponent<Tracer>()->tag = "c";
+    EXPECT_TRUE(child->activeSelf());
+    EXPECT_FALSE(child->activeInHierarchy());
+    parent->setActive(true);
+    EXPECT_TRUE(child->activeInHierarchy());
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"c.create", "c.enabled"}));
+    g_trace.clear();
+    child->setActive(false);
+    parent->setActive(false);
+    parent->setActive(true);  // the child's own flag keeps it off
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"c.disabled"}));
+}
+
+TEST_F(WorldFixture, ObjectsCreatedDuringAFrameStartBeforeTheirFirstUpdate) {
+    world.createObject("spawner")->addComponent<Spawner>();
+    step();
+    // The new component is created at once (before its tag was set), but the passes of this
+    // frame do not reach it.
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"t.create", "t.enabled", "spawner.frame"}));
+    g_trace.clear();
+    step();
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"s.start", "s.step", "s.frame", "s.late", "s.gui"}));
+}
+
+TEST_F(WorldFixture, DisabledComponentIsSkippedAndNotStarted) {
+    auto* t = traced("a", "a");
+    t->setEnabled(false);
+    g_trace.clear();
+    step();
+    EXPECT_TRUE(g_trace.empty());
+    t->setEnabled(true);
+    step();
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"a.enabled", "a.start", "a.step", "a.frame", "a.late", "a.gui"}));
+}
+
+TEST_F(WorldFixture, FixedStepsFollowScaledTimeAndFrameTimeReadsTheStep) {
+    struct StepProbe : Component {
+        std::vector<float> stepDeltas;
+        float frameDelta = 0;
+        void onStep() override { stepDeltas.push_back(time::delta()); }
+        void onFrame() override { frameDelta = time::delta(); }
+    };
+    auto* p = world.createObject("p")->addComponent<StepProbe>();
+    world.frame(0.05f);  // two whole steps of 0.02, 0.01 carried over
+    EXPECT_EQ(p->stepDeltas, (std::vector<float>{0.02f, 0.02f}));
+    EXPECT_FLOAT_EQ(p->frameDelta, 0.05f);
+    world.frame(0.01f);  // the carried 0.01 completes a third
+    EXPECT_EQ(p->stepDeltas.size(), 3u);
+    timeState().scale = 0.0f;
+    world.frame(0.1f);
+    EXPECT_EQ(p->stepDeltas.size(), 3u);
+    EXPECT_FLOAT_EQ(p->frameDelta, 0.0f);
+}
+
+TEST_F(WorldFixture, ReferencesReadEmptyAfterDestruction) {
+    auto* t = traced("a", "a");
+    Ref<Tracer> rc(t);
+    Ref<SceneObject> ro(t->object());
+    world.destroy(t->object());
+    EXPECT_TRUE(rc);  // still there until the end of the frame
+    step();
+    EXPECT_FALSE(rc);
+    EXPECT_FALSE(ro);
+    EXPECT_EQ(rc.get(), nullptr);
+    EXPECT_THROW(rc->Ping(), MissingReference);
+    // A new object in the reused slot is not the old one.
+    auto* again = traced("b", "b");
+    EXPECT_FALSE(rc);
+    EXPECT_NE(Ref<Tracer>(again), rc);
+}
+
+TEST_F(WorldFixture, FaultInAHookIsLoggedOnceAndTheFrameGoesOn) {
+    auto* th = world.createObject("bad")->addComponent<Thrower>();
+    traced("good", "g");
+    registerComponent<Thrower>("Thrower");
+    g_trace.clear();
+    step(3);
+    EXPECT_EQ(th->frames, 3);
+    int faults = 0;
+    for (auto& l : capture->lines())
+        if (l.find("fault in \"/bad\"") != std::string::npos) {
+            ++faults;
+            EXPECT_NE(l.find("onFrame"), std::string::npos);
+            EXPECT_NE(l.find("boom"), std::string::npos);
+        }
+    EXPECT_EQ(faults, 1);
+    EXPECT_EQ(std::count(g_trace.begin(), g_trace.end(), "g.frame"), 3);
+}
+
+// ---- routines ----------------------------------------------------------------------------------
+
+class Runner : public Component {
+public:
+    std::vector<std::string> marks;
+    Routine seconds(float s) {
+        marks.push_back("begin");
+        co_await waitSeconds(s);
+        marks.push_back("after " + std::to_string(world().frameIndex()));
+    }
+    Routine frames() {
+        co_await nextFrame();
+        marks.push_back("f" + std::to_string(world().frameIndex()));
+        co_await nextFrame();
+        marks.push_back("f" + std::to_string(world().frameIndex()));
+    }
+    Routine endOfFrame() {
+        co_await eng::endOfFrame();
+        marks.push_back("eof");
+    }
+    void onLateFrame() override {
+        if (traceLate) marks.push_back("late");
+    }
+    bool traceLate = false;
+    void Mark() { marks.push_back("mark"); }
+    static void bind(ClassBuilder<Runner>& c) { c.method("Mark", &Runner::Mark); }
+};
+
+struct RoutineFixture : WorldFixture {
+    RoutineFixture() {
+        registerComponent<Runner>("Runner");
+        runner = world.createObject("r")->addComponent<Runner>();
+        step();  // started
+        runner->marks.clear();
+    }
+    Runner* runner;
+};
+
+TEST_F(RoutineFixture, WaitsScaledSecondsAndFrames) {
+    runner->startRoutine(runner->seconds(0.1f));  // between frames: frame index 1 is next
+    EXPECT_EQ(runner->marks, (std::vector<std::string>{"begin"}));
+    step(4);
+    EXPECT_EQ(runner->marks.size(), 1u);
+    step();  // five frames of 0.02 s
+    EXPECT_EQ(runner->marks.back(), "after 5");
+    runner->marks.clear();
+    runner->startRoutine(runner->frames());
+    step(2);
+    EXPECT_EQ(runner->marks, (std::vector<std::string>{"f6", "f7"}));
+}
+
+TEST_F(RoutineFixture, EndOfFrameComesAfterTheFramesHooks) {
+    runner->traceLate = true;
+    runner->startRoutine(runner->endOfFrame());
+    step();
+    EXPECT_EQ(runner->marks, (std::vector<std::string>{"late", "eof"}));
+}
+
+TEST_F(RoutineFixture, DeactivationEndsRoutinesButDisablingDoesNot) {
+    runner->startRoutine(runner->seconds(0.05f));
+    runner->setEnabled(false);
+    step(5);
+    EXPECT_EQ(runner->marks.back().rfind("after", 0), 0u);  // it ran while the component was off
+
+    runner->marks.clear();
+    runner->setEnabled(true);
+    runner->startRoutine(runner->seconds(0.05f));
+    runner->object()->setActive(false);
+    runner->object()->setActive(true);
+    step(5);
+    EXPECT_EQ(runner->marks, (std::vector<std::string>{"begin"}));
+    EXPECT_EQ(world.routineCount(), 0u);
+}
+
+TEST_F(RoutineFixture, RoutinesCannotStartOnAnInactiveObject) {
+    runner->object()->setActive(false);
+    EXPECT_EQ(runner->startRoutine(runner->seconds(0.0f)), 0u);
+    EXPECT_TRUE(runner->marks.empty());
+    EXPECT_TRUE(capture->containsSince(0, "routine not started"));
+}
+
+TEST_F(RoutineFixture, DelayedCallsSurviveStoppingRoutinesButNotDestruction) {
+    runner->callLater("Mark", 0.04f);
+    runner->startRoutine(runner->seconds(0.04f));
+    runner->stopAllRoutines();
+    step(2);
+    EXPECT_EQ(std::count(runner->marks.begin(), runner->marks.end(), "mark"), 1);
+    EXPECT_EQ(std::count(runner->marks.begin(), runner->marks.end(), "after 2"), 0);
+
+    Ref<Runner> r(runner);
+    runner->callLater("Mark", 0.02f);
+    world.destroy(runner->object());
+    step(3);
+    EXPECT_FALSE(r);  // and nothing ran on the freed component (ASan/valgrind would tell)
+
+    auto* other = world.createObject("o")->addComponent<Runner>();
+    other->callLater("NoSuchMethod", 0.0f);
+    EXPECT_TRUE(capture->containsSince(0, "no method \"NoSuchMethod\""));
+}
+
+}  // namespace
