@@ -1,4 +1,5 @@
 // One durable write and one read of the store, on a file in a fresh temp folder.
+// It has its own main, so it links with benchmark::benchmark or benchmark::benchmark_main alike.
 #include <store/Store.h>
 
 #include <benchmark/benchmark.h>
@@ -54,3 +55,5 @@ void BM_StoreGetInt(benchmark::State& state) {
 BENCHMARK(BM_StoreGetInt)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();

@@ -26,10 +26,6 @@ static_assert(std::is_same_v<std::variant_alternative_t<TagInt, StoredValue>, st
               std::is_same_v<std::variant_alternative_t<TagFloat, StoredValue>, float> &&
               std::is_same_v<std::variant_alternative_t<TagString, StoredValue>, std::string>);
 
-// Journal mode DELETE rather than WAL: at rest the store is this one file, so moving a damaged
-// store aside is a single rename and no -wal file can be left behind to be replayed into the
-// fresh store. Writes are rare (settings, progress), so the extra syncs per commit cost nothing
-// that matters. synchronous=FULL syncs the journal and the file before a commit returns.
 constexpr const char* kSchema = "CREATE TABLE kv (key TEXT PRIMARY KEY, type INTEGER NOT NULL, value)";
 
 struct Outcome {
@@ -182,6 +178,11 @@ Outcome Store::Impl::open(const std::string& path) {
     std::string check;
     if ((rc = run(db, "PRAGMA quick_check", &check)) != SQLITE_OK) return fromError(db, rc);
     if (check != "ok") return {Outcome::Damaged, "quick_check: " + oneLine(check)};
+    // Journal mode DELETE rather than WAL: at rest the store is this one file, so moving a
+    // damaged store aside is a single rename and no -wal file can be left behind to be replayed
+    // into the fresh store. Writes are rare (settings, progress), so the extra syncs per commit
+    // cost nothing that matters. synchronous=FULL syncs the journal and then the file itself
+    // before a commit returns, so a write survives a power cut, not only a crash.
     if ((rc = run(db, "PRAGMA journal_mode=DELETE")) != SQLITE_OK) return fromError(db, rc);
     if ((rc = run(db, "PRAGMA synchronous=FULL")) != SQLITE_OK) return fromError(db, rc);
 

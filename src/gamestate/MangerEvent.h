@@ -6,6 +6,7 @@
 // Broadcast(kind) throws too, Broadcast(kind, arg) logs an error line and returns.
 //
 // Main thread only; nothing here is locked.
+#include <core/Component.h>
 #include <core/Log.h>
 
 #include "gamestate/CallBack.h"
@@ -46,7 +47,7 @@ public:
     CallBack<Args...> value;
 };
 
-class MangerEvent {
+class MangerEvent : public eng::Component {
 public:
     /// Adds `callBack`'s targets after the kind's listeners.
     /// Throws MangerEventError when the kind holds listeners of another CallBack type. Adding an

@@ -245,12 +245,13 @@ TEST_F(CallBackTest, EveryTargetGetsTheSameArguments) {
     std::vector<std::string> heard;
     struct Listener {
         std::vector<std::string>* heard;
-        void on(int count, const std::string& what) { heard->push_back(what + std::to_string(count)); }
+        void on(int count, std::string what) { heard->push_back(what + std::to_string(count)); }
     };
     Listener first{&heard};
     Listener second{&heard};
-    CallBack<int, const std::string&> value = CallBack<int, const std::string&>(&first, &Listener::on) +
-                                             CallBack<int, const std::string&>(&second, &Listener::on);
+    // By value: the first target must not get the only copy (a moved-from string for the second).
+    CallBack<int, std::string> value =
+        CallBack<int, std::string>(&first, &Listener::on) + CallBack<int, std::string>(&second, &Listener::on);
     value(3, std::string("hit"));
     EXPECT_EQ(heard, (std::vector<std::string>{"hit3", "hit3"}));
 

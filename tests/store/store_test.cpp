@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -12,9 +13,11 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <random>
 #include <regex>
 #include <set>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,7 +87,7 @@ protected:
     }
     void TearDown() override { eng::log().removeSink(capture); }
 
-    std::vector<std::string> errorsMentioning(const std::string& text) const {
+    std::vector<std::string> linesMentioning(const std::string& text) const {
         std::vector<std::string> found;
         for (const auto& line : capture->lines())
             if (line.find(text) != std::string::npos) found.push_back(line);
@@ -159,7 +162,7 @@ TEST_F(StoreTest, ValuesKeepTheirTypeAndReadBackExactlyAfterReopen) {
     Store reopened(path);
     ASSERT_TRUE(reopened.isOpen());
     checkAll(reopened);
-    EXPECT_TRUE(errorsMentioning("store:").empty());
+    EXPECT_TRUE(linesMentioning("store:").empty());
 }
 
 TEST_F(StoreTest, MissingAndRemovedKeysGiveTheFallback) {
@@ -181,7 +184,7 @@ TEST_F(StoreTest, MissingAndRemovedKeysGiveTheFallback) {
     Store reopened(path);
     EXPECT_FALSE(reopened.has("gone"));
     EXPECT_EQ(reopened.getString("kept"), "yes");
-    EXPECT_TRUE(errorsMentioning("store:").empty());
+    EXPECT_TRUE(linesMentioning("store:").empty());
 }
 
 TEST_F(StoreTest, SqlShapedKeysAndValuesAreStoredLiterally) {
@@ -315,7 +318,7 @@ TEST_F(StoreTest, WritesSurviveSigkillRightAfterTheyReturn) {
             EXPECT_EQ(store.getString("value " + std::to_string(earlier)), "written in round " + std::to_string(earlier));
     }
     EXPECT_TRUE(movedAside(fs::path(path).parent_path()).empty());
-    EXPECT_TRUE(errorsMentioning("store:").empty());
+    EXPECT_TRUE(linesMentioning("store:").empty());
 }
 
 // Makes a real store file with enough rows to span several pages.
@@ -390,7 +393,7 @@ TEST_F(StoreTest, DamagedFileIsMovedAsideWithItsBytesAndAFreshStoreStarts) {
             EXPECT_TRUE(std::regex_match(moved[0].filename().string(), std::regex(R"(store\.db\.damaged-\d{8}-\d{6})")));
             EXPECT_EQ(readFile(moved[0]), original);
 
-            const auto lines = errorsMentioning("store:");
+            const auto lines = linesMentioning("store:");
             ASSERT_EQ(lines.size(), 1u);
             EXPECT_NE(lines[0].find("store: \"" + file + "\" is not a sound database ("), std::string::npos) << lines[0];
             EXPECT_NE(lines[0].find(damage.reason), std::string::npos) << lines[0];
@@ -405,7 +408,7 @@ TEST_F(StoreTest, DamagedFileIsMovedAsideWithItsBytesAndAFreshStoreStarts) {
         EXPECT_TRUE(reopened.isOpen());
         EXPECT_EQ(reopened.getInt("fresh"), 3);
         EXPECT_EQ(movedAside(caseDir.path()).size(), 1u);
-        EXPECT_EQ(errorsMentioning("store:").size(), 1u);
+        EXPECT_EQ(linesMentioning("store:").size(), 1u);
     }
 }
 
@@ -442,7 +445,7 @@ TEST_F(StoreTest, StoreThatCannotBeMadeKeepsValuesInMemoryAndSaysSoOnce) {
     EXPECT_FALSE(store.has("b"));
     EXPECT_EQ(store.getString("c"), "保存数据2");
 
-    const auto lines = errorsMentioning("store:");
+    const auto lines = linesMentioning("store:");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("\"" + unusable + "\""), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("in memory"), std::string::npos) << lines[0];
@@ -462,7 +465,7 @@ TEST_F(StoreDeathTest, FailedWriteFallsBackToMemoryWithoutLosingValues) {
         setrlimit(RLIMIT_FSIZE, &limit);
         store.setString("big", big);
         const bool ok = !store.isOpen() && store.getString("big") == big && store.getString("early") == "kept" &&
-                        errorsMentioning("store: cannot write to \"" + path + "\"").size() == 1;
+                        linesMentioning("store: cannot write to \"" + path + "\"").size() == 1;
         std::exit(ok ? 0 : 1);
     };
     EXPECT_EXIT(writeUntilTheFileMayNotGrow(), ::testing::ExitedWithCode(0), "");

@@ -1,0 +1,96 @@
+#pragma once
+// Scenes: loading scene files into the world, in single mode, at once or in the background.
+//
+// A load never leaves half a scene behind: the file (and every template it uses) is read,
+// parsed and checked against reflection first; only a scene that is sound in every part replaces
+// the current one. Errors name the file, the position or object path, the component and the field.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/World.h"
+
+namespace eng {
+
+struct SceneBlueprint;  // a parsed, checked scene or template, ready to be made
+
+/// A background load. Reading, parsing and checking run on a worker thread; the objects are
+/// made on the main thread at the start of a frame once activation is allowed.
+class AsyncLoad {
+public:
+    /// 0 to 0.9 while reading; stays at 0.9 while activation is held; 1 once the scene is active.
+    float progress() const { return progress_.load(); }
+    bool isDone() const { return done_.load(); }
+    bool failed() const { return failed_.load(); }
+    std::string error() const;
+    /// While false the loaded scene waits at 0.9 without replacing the current one.
+    void setAllowActivation(bool allow) { allowActivation_.store(allow); }
+    bool allowActivation() const { return allowActivation_.load(); }
+    const std::string& sceneName() const { return scene_; }
+
+private:
+    friend class SceneManager;
+    std::string scene_;
+    std::atomic<float> progress_{0.0f};
+    std::atomic<bool> done_{false};
+    std::atomic<bool> failed_{false};
+    std::atomic<bool> allowActivation_{true};
+    std::atomic<bool> ready_{false};  // the worker has finished
+    mutable std::mutex mutex_;
+    std::string error_;
+    std::shared_ptr<SceneBlueprint> blueprint_;
+    std::thread worker_;
+};
+
+class SceneManager : public WorldSubsystem {
+public:
+    /// `assetRoot` is the asset folder; every path the manager reads stays inside it.
+    SceneManager(World& world, std::string assetRoot);
+    ~SceneManager() override;
+
+    static SceneManager* current();
+
+    /// Reads scenes/scenes.json: the scene list (the first entry is the first scene) and the
+    /// layer names. False with `error` set when it is missing or malformed.
+    bool loadSceneList(std::string& error);
+    const std::vector<std::string>& sceneNames() const { return scenes_; }
+    std::string firstScene() const { return scenes_.empty() ? std::string() : scenes_.front(); }
+    bool hasScene(const std::string& name) const;
+    /// The scene loaded last ("" before any).
+    const std::string& activeScene() const { return active_; }
+
+    /// Loads at once in single mode: every object not kept across loads is destroyed, then the
+    /// new scene is made and activated. On any error nothing changes; the error is logged and
+    /// returned false. Not from inside a hook: use requestLoad there.
+    bool loadScene(const std::string& name, std::string* error = nullptr);
+    /// Loads in single mode at the start of the next frame (what the game's components use).
+    void requestLoad(const std::string& name);
+    /// Starts a background load; the returned handle reports its progress.
+    std::shared_ptr<AsyncLoad> loadSceneAsync(const std::string& name);
+
+    /// Makes a template's objects under `parent` (a root when null), the way a scene makes
+    /// its own. Returns the template's root object, or nullptr with the error logged.
+    SceneObject* instantiate(const std::string& templatePath, SceneObject* parent = nullptr,
+                             std::string* error = nullptr);
+
+    /// Reads and checks a scene without making it (tests and tools use this).
+    std::shared_ptr<SceneBlueprint> prepare(const std::string& name, std::string& error) const;
+
+    void beginFrame() override;
+
+private:
+    bool activate(const std::string& name, const SceneBlueprint& bp, std::string* error);
+
+    World& world_;
+    std::string assetRoot_;
+    std::vector<std::string> scenes_;
+    std::string active_;
+    std::string requested_;
+    std::vector<std::shared_ptr<AsyncLoad>> loads_;
+    SceneManager* previous_ = nullptr;
+};
+
+}  // namespace eng

@@ -1,0 +1,284 @@
+#include "scene/SceneManager.h"
+
+#include <nlohmann/json.hpp>
+#include <unordered_map>
+
+#include "SceneBlueprint.h"
+#include "core/Log.h"
+#include "scene/Resources.h"
+
+namespace eng {
+
+namespace {
+SceneManager* g_manager = nullptr;
+
+// Makes the objects of a blueprint. Roots are made inactive and switched to their own flag
+// only once every object, component and field is in place, so creation hooks see a whole scene.
+class Maker {
+public:
+    std::vector<SceneObject*> make(World& world, const std::vector<ObjectBlueprint>& roots, SceneObject* parent) {
+        std::vector<SceneObject*> made;
+        for (auto& r : roots) {
+            SceneObject* o = world.createObject(r.name, parent);
+            o->setActive(false);
+            fill(world, o, r);
+            made.push_back(o);
+        }
+        for (auto& [bp, comp, field, value] : fields_) apply(comp, field, *value);
+        for (size_t i = 0; i < roots.size(); ++i)
+            if (Ref<SceneObject> keep(made[i]); keep) made[i]->setActive(roots[i].active);
+        return made;
+    }
+
+private:
+    void fill(World& world, SceneObject* o, const ObjectBlueprint& bp) {
+        made_[&bp] = o;
+        o->setTag(bp.tag);
+        o->setLayer(bp.layer);
+        o->setLocalPosition(bp.position);
+        o->setLocalEuler(bp.euler);
+        o->setLocalScale(bp.scale);
+        for (auto& cb : bp.components) {
+            Component* c = o->addComponent(*cb.cls);
+            if (!c) continue;
+            c->setEnabled(cb.enabled);
+            for (auto& [f, v] : cb.fields) fields_.push_back({&bp, c, f, &v});
+        }
+        for (auto& ch : bp.children) {
+            SceneObject* child = world.createObject(ch.name, o);
+            child->setActive(ch.active);  // under an inactive root: no hooks yet
+            fill(world, child, ch);
+        }
+    }
+
+    Value resolve(const PendingValue& pv) {
+        if (auto* v = std::get_if<Value>(&pv.v)) return *v;
+        if (auto* r = std::get_if<RefSpec>(&pv.v)) {
+            SceneObject* o = made_.at(r->target);
+            if (r->component) return Value(Ref<Component>(o->getComponent(*r->component)));
+            return Value(Ref<SceneObject>(o));
+        }
+        if (auto* l = std::get_if<std::vector<PendingValue>>(&pv.v)) {
+            ValueList out;
+            for (auto& e : *l) out.push_back(resolve(e));
+            return Value(std::move(out));
+        }
+        return Value();
+    }
+
+    void apply(Component* c, const FieldInfo* f, const PendingValue& pv) { applyTo(c, f, pv, c->kindName()); }
+
+    void applyTo(void* self, const FieldInfo* f, const PendingValue& pv, const std::string& owner) {
+        try {
+            if (auto* rs = std::get_if<RecordSettings>(&pv.v)) {
+                const Value view = f->get(self);
+                if (view.type() != Value::Type::Record) return;
+                for (auto& [sub, sv] : rs->fields) applyTo(view.asRecord().address, sub, *sv, owner);
+                return;
+            }
+            f->set(self, resolve(pv));
+        } catch (const std::exception& e) {
+            // Types were checked while reading; a setter that refuses a value is reported.
+            log().error("scene: " + owner + "." + f->name + ": " + e.what());
+        }
+    }
+
+    struct FieldSet {
+        const ObjectBlueprint* bp;
+        Component* component;
+        const FieldInfo* field;
+        const PendingValue* value;
+    };
+    std::unordered_map<const ObjectBlueprint*, SceneObject*> made_;
+    std::vector<FieldSet> fields_;
+};
+
+LayerNames layerNames(World& world) {
+    LayerNames n;
+    for (int i = 0; i < 32; ++i) n.names[i] = world.layers().name(i);
+    return n;
+}
+}  // namespace
+
+std::string AsyncLoad::error() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+SceneManager::SceneManager(World& world, std::string assetRoot)
+    : world_(world), assetRoot_(std::move(assetRoot)), previous_(g_manager) {
+    resources::setRoot(assetRoot_);
+    world_.addSubsystem(this);
+    g_manager = this;
+}
+
+SceneManager::~SceneManager() {
+    for (auto& l : loads_)
+        if (l->worker_.joinable()) l->worker_.join();
+    world_.removeSubsystem(this);
+    if (g_manager == this) g_manager = previous_;
+}
+
+SceneManager* SceneManager::current() { return g_manager; }
+
+bool SceneManager::loadSceneList(std::string& error) {
+    auto text = resources::readText("scenes/scenes.json", error);
+    if (!text) return false;
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(*text);
+    } catch (const std::exception& e) {
+        error = "scenes/scenes.json: " + std::string(e.what());
+        return false;
+    }
+    if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array() || j["scenes"].empty()) {
+        error = "scenes/scenes.json: expected {\"scenes\": [\"First\", ...]}";
+        return false;
+    }
+    std::vector<std::string> names;
+    for (auto& s : j["scenes"]) {
+        if (!s.is_string()) {
+            error = "scenes/scenes.json: scene names must be strings";
+            return false;
+        }
+        names.push_back(s.get<std::string>());
+    }
+    if (j.contains("layers")) {
+        if (!j["layers"].is_object()) {
+            error = "scenes/scenes.json: \"layers\" must map numbers to names";
+            return false;
+        }
+        for (auto& [k, v] : j["layers"].items()) {
+            int index = -1;
+            try {
+                index = std::stoi(k);
+            } catch (...) {
+            }
+            if (index < 0 || index > 31 || !v.is_string()) {
+                error = "scenes/scenes.json: layer \"" + k + "\" must be 0..31 with a name";
+                return false;
+            }
+            world_.layers().setName(index, v.get<std::string>());
+        }
+    }
+    scenes_ = std::move(names);
+    return true;
+}
+
+bool SceneManager::hasScene(const std::string& name) const {
+    return std::find(scenes_.begin(), scenes_.end(), name) != scenes_.end();
+}
+
+std::shared_ptr<SceneBlueprint> SceneManager::prepare(const std::string& name, std::string& error) const {
+    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos) {
+        error = "scene name \"" + name + "\" is not a scene name";
+        return nullptr;
+    }
+    if (!scenes_.empty() && !hasScene(name)) {
+        error = "scene \"" + name + "\" is not in the scene list";
+        return nullptr;
+    }
+    return buildBlueprint("scenes/" + name + ".json", layerNames(const_cast<World&>(world_)), error);
+}
+
+bool SceneManager::activate(const std::string& name, const SceneBlueprint& bp, std::string*) {
+    world_.destroyAllExceptKept();
+    Maker().make(world_, bp.roots, nullptr);
+    active_ = name;
+    log().info("scene \"" + name + "\" loaded");
+    return true;
+}
+
+bool SceneManager::loadScene(const std::string& name, std::string* error) {
+    std::string err;
+    auto bp = prepare(name, err);
+    if (!bp) {
+        log().error("scene load failed: " + err);
+        if (error) *error = err;
+        return false;
+    }
+    return activate(name, *bp, error);
+}
+
+void SceneManager::requestLoad(const std::string& name) { requested_ = name; }
+
+std::shared_ptr<AsyncLoad> SceneManager::loadSceneAsync(const std::string& name) {
+    auto load = std::make_shared<AsyncLoad>();
+    load->scene_ = name;
+    AsyncLoad* raw = load.get();
+    // Reading and checking do not touch the world; the layer names are copied for the worker.
+    LayerNames layers = layerNames(world_);
+    std::vector<std::string> scenes = scenes_;
+    load->worker_ = std::thread([raw, name, layers, scenes] {
+        raw->progress_.store(0.1f);
+        std::string err;
+        std::shared_ptr<SceneBlueprint> bp;
+        if (!scenes.empty() && std::find(scenes.begin(), scenes.end(), name) == scenes.end())
+            err = "scene \"" + name + "\" is not in the scene list";
+        else if (name.empty() || name.find('/') != std::string::npos)
+            err = "scene name \"" + name + "\" is not a scene name";
+        else
+            bp = buildBlueprint("scenes/" + name + ".json", layers, err);
+        {
+            std::lock_guard lock(raw->mutex_);
+            raw->blueprint_ = bp;
+            raw->error_ = err;
+        }
+        if (bp) raw->progress_.store(0.9f);
+        raw->ready_.store(true);
+    });
+    loads_.push_back(load);
+    return load;
+}
+
+void SceneManager::beginFrame() {
+    if (!requested_.empty()) {
+        const std::string name = std::exchange(requested_, {});
+        loadScene(name);
+    }
+    for (size_t i = 0; i < loads_.size();) {
+        auto& l = loads_[i];
+        if (!l->ready_.load()) {
+            ++i;
+            continue;
+        }
+        std::shared_ptr<SceneBlueprint> bp;
+        std::string err;
+        {
+            std::lock_guard lock(l->mutex_);
+            bp = l->blueprint_;
+            err = l->error_;
+        }
+        if (!bp) {
+            if (l->worker_.joinable()) l->worker_.join();
+            log().error("scene load failed: " + err);
+            l->failed_.store(true);
+            l->done_.store(true);
+            loads_.erase(loads_.begin() + static_cast<long>(i));
+            continue;
+        }
+        if (!l->allowActivation_.load()) {
+            ++i;  // held at 0.9
+            continue;
+        }
+        if (l->worker_.joinable()) l->worker_.join();
+        activate(l->scene_, *bp, nullptr);
+        l->progress_.store(1.0f);
+        l->done_.store(true);
+        loads_.erase(loads_.begin() + static_cast<long>(i));
+    }
+}
+
+SceneObject* SceneManager::instantiate(const std::string& templatePath, SceneObject* parent, std::string* error) {
+    std::string err;
+    auto bp = buildBlueprint(templatePath, layerNames(world_), err);
+    if (bp && bp->roots.size() != 1) err = templatePath + ": a template holds exactly one root object";
+    if (!bp || bp->roots.size() != 1) {
+        log().error("template failed: " + err);
+        if (error) *error = err;
+        return nullptr;
+    }
+    return Maker().make(world_, bp->roots, parent).front();
+}
+
+}  // namespace eng

@@ -1,0 +1,134 @@
+#include "gamestate/Gsen.h"
+
+#include "core/Log.h"
+#include "core/World.h"
+#include "gamestate/LanguageLink.h"
+#include "gamestate/Settings.h"
+
+void Gsen::onCreate() {
+    if (gse) {
+        // Returning to the first scene makes a second game state: it switches itself off.
+        duplicate_ = true;
+        object()->setActive(false);
+        return;
+    }
+    gse = this;
+    world().keepAcrossLoads(object());
+}
+
+void Gsen::onStart() {
+    if (duplicate_) return;
+    Load();
+}
+
+void Gsen::onFrame() {
+    if (duplicate_) return;
+    gtime.up();
+}
+
+void Gsen::ShowBos(bool a) {
+    if (eng::SceneObject* b = bos.get()) b->setActive(a);
+}
+
+void Gsen::SetMousePos(eng::Vec3 p) { MousePos = p; }
+
+eng::Ref<eng::SceneObject> Gsen::GetChusheng(int a) {
+    // No caller passes an index outside the list; one that does gets none and a log line.
+    if (a < 0 || static_cast<size_t>(a) >= chusheng.size()) {
+        eng::log().error("Gsen.GetChusheng: no spawn point " + std::to_string(a) + " (there are " +
+                         std::to_string(chusheng.size()) + ")");
+        return {};
+    }
+    return chusheng[static_cast<size_t>(a)];
+}
+
+eng::Ref<eng::SceneObject> Gsen::GetChusheng(std::string n) {
+    for (auto& p : chusheng)
+        if (p && p->name() == n) return p;
+    return {};
+}
+
+void Gsen::SetLanguage(GLanguage a) {
+    lag = a;
+    languagelink::changeLanguage(a);
+}
+
+void Gsen::Load() {
+    Jinbi = settings::getInt("jb", Jinbi);
+    SenenKfcs = settings::getInt("Scene_kf_Cs", SenenKfcs);
+    SenenKfFhcs = settings::getInt("Scene_kf_Fuhuocs", SenenKfFhcs);
+    SenenKftimezk = settings::getFloat("Scene_kf_timezk", SenenKftimezk);
+    prname = settings::getString("P_Name", prname);
+    ccc = settings::getInt("Language", 0);
+    startRoutine(ssssss());
+}
+
+eng::Routine Gsen::ssssss() {
+    co_await eng::endOfFrame();
+    SetLanguage(static_cast<GLanguage>(ccc));
+}
+
+bool Gsen::SaveDate(float tim) {
+    settings::setInt("jb", Jinbi);
+    settings::setInt("Scene_kf_Cs", SenenKfcs);
+    // Best-time rule: a shorter time, or the first one, replaces the record; an equal one does not.
+    if (SenenKftimezk > tim || SenenKftimezk == 0.0f) {
+        SenenKftimezk = tim;
+        settings::setFloat("Scene_kf_timezk", tim);
+        settings::setInt("Scene_kf_Fuhuocs", fuhuo);
+    }
+    eng::log().info("保存数据2" + pname);
+    settings::setString("P_Name", prname);
+    return true;
+}
+
+void Gsen::SaveSet() {
+    ccc = languagelink::currentLanguage(static_cast<int>(lag));
+    settings::setInt("Language", ccc);
+    eng::log().info("保存数据" + pname);
+    settings::setString("P_Name", prname);
+}
+
+void Gsen::SaveName() { settings::setString("P_Name", prname); }
+
+void Gsen::bind(eng::ClassBuilder<Gsen>& c) {
+    c.staticField("DontDestrory", &Gsen::DontDestrory);
+    c.field("bos", &Gsen::bos);
+    c.field("gtime", &Gsen::gtime);
+    c.field("runtime", &Gsen::runtime);
+    c.field("MousePos", &Gsen::MousePos);
+    c.field("chusheng", &Gsen::chusheng);
+    c.staticField("gse", &Gsen::gse);
+    c.field("g", &Gsen::g);
+    c.field("guandi", &Gsen::guandi);
+    c.field("lag", &Gsen::lag);
+    c.field("Jinbi", &Gsen::Jinbi);
+    c.field("scen1", &Gsen::scen1);
+    c.field("curLanguae", &Gsen::curLanguae);
+    c.field("TimeScene", &Gsen::TimeScene);
+    c.field("SenenKfcs", &Gsen::SenenKfcs);
+    c.field("SenenKfFhcs", &Gsen::SenenKfFhcs);
+    c.field("SenenKftimezk", &Gsen::SenenKftimezk);
+    c.field("pname", &Gsen::pname);
+    c.field("prname", &Gsen::prname);
+    c.field("fuhuo", &Gsen::fuhuo);
+    c.field("ccc", &Gsen::ccc);
+
+    c.method("ShowBos", &Gsen::ShowBos);
+    c.method("SetMousePos", &Gsen::SetMousePos);
+    c.method("GetChusheng", eng::overload<int>(&Gsen::GetChusheng));
+    c.method("GetChusheng", eng::overload<std::string>(&Gsen::GetChusheng));
+    c.method("SetLanguage", &Gsen::SetLanguage);
+    c.method("fuhuo2", &Gsen::fuhuo2);
+    c.method("Load", &Gsen::Load);
+    c.method("SaveDate", &Gsen::SaveDate);
+    c.method("SaveSet", &Gsen::SaveSet);
+    c.method("SaveName", &Gsen::SaveName);
+    c.method("shengli", &Gsen::shengli);
+    c.method("shibai", &Gsen::shibai);
+    c.method("stop", &Gsen::stop);
+    c.method("sstart", &Gsen::sstart);
+    c.method("fanyi", &Gsen::fanyi);
+    c.method("SaveTime", &Gsen::SaveTime);
+    c.method("AfterScene", &Gsen::AfterScene);
+}

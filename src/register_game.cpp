@@ -1,0 +1,14 @@
+// Registers every class of the game with reflection, subsystem by subsystem.
+#include "register_game.h"
+
+#include "ui/Text.h"
+
+void registerGamestate();
+
+void registerGameTypes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    eng::registerUiTypes();
+    registerGamestate();
+}

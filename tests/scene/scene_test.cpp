@@ -1,0 +1,221 @@
+// Scene files: loading, templates, references, load errors, background loads and asset paths.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "core/Bind.h"
+#include "core/Log.h"
+#include "core/Time.h"
+#include "scene/Resources.h"
+#include "scene/SceneManager.h"
+
+using namespace eng;
+
+namespace {
+
+enum class Mode { Slow, Fast };
+
+struct Clock {
+    float seconds = 0;
+    bool running = false;
+    static void bind(ClassBuilder<Clock>& c) {
+        c.field("seconds", &Clock::seconds);
+        c.field("running", &Clock::running);
+    }
+};
+
+class Probe : public Component {
+public:
+    int count = 0;
+    float speed = 0;
+    std::string label;
+    bool flag = false;
+    Vec3 offset{0};
+    Vec4 tint{0};
+    Mode mode = Mode::Slow;
+    Ref<SceneObject> target;
+    Ref<Probe> peer;
+    std::vector<Ref<SceneObject>> points;
+    Clock clock;
+    // What creation saw: fields are in place before the first hook runs.
+    int countAtCreate = -1;
+    bool targetAtCreate = false;
+    void onCreate() override {
+        countAtCreate = count;
+        targetAtCreate = static_cast<bool>(target);
+    }
+    static void bind(ClassBuilder<Probe>& c) {
+        c.field("count", &Probe::count);
+        c.field("speed", &Probe::speed);
+        c.field("label", &Probe::label);
+        c.field("flag", &Probe::flag);
+        c.field("offset", &Probe::offset);
+        c.field("tint", &Probe::tint);
+        c.field("mode", &Probe::mode);
+        c.field("target", &Probe::target);
+        c.field("peer", &Probe::peer);
+        c.field("points", &Probe::points);
+        c.field("clock", &Probe::clock);
+    }
+};
+
+struct SceneFixture : ::testing::Test {
+    SceneFixture() : scenes(world, GAME_TEST_DIR "/scene/assets") {
+        static bool registered = [] {
+            registerEnum<Mode>("Mode", {{"Slow", 0}, {"Fast", 1}});
+            registerRecord<Clock>("Clock");
+            registerComponent<Probe>("Probe");
+            return true;
+        }();
+        (void)registered;
+        timeState() = TimeState{};
+        capture = std::make_shared<CaptureSink>();
+        log().addSink(capture);
+        std::string error;
+        EXPECT_TRUE(scenes.loadSceneList(error)) << error;
+    }
+    ~SceneFixture() override { log().removeSink(capture); }
+    Probe* probe(const std::string& path) {
+        SceneObject* o = world.findByPath(path);
+        return o ? o->getComponent<Probe>() : nullptr;
+    }
+    World world;
+    SceneManager scenes;
+    std::shared_ptr<CaptureSink> capture;
+};
+
+TEST_F(SceneFixture, LoadsObjectsFieldsReferencesAndTemplates) {
+    ASSERT_TRUE(scenes.loadScene("Good"));
+    SceneObject* holder = world.findByPath("/Holder");
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->tag(), "Player");
+    EXPECT_EQ(holder->layer(), 8);
+    EXPECT_EQ(holder->position(), Vec3(1, 2, 3));
+    EXPECT_NEAR(holder->forward().x, 1.0f, 1e-5f);  // turned 90 degrees about +Y: +Z onto +X
+    EXPECT_FALSE(world.findByPath("/Holder/Child")->activeSelf());
+
+    Probe* p = holder->getComponent<Probe>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->count, 7);
+    EXPECT_FLOAT_EQ(p->speed, 2.5f);
+    EXPECT_EQ(p->label, "荷花");
+    EXPECT_TRUE(p->flag);
+    EXPECT_EQ(p->tint, Vec4(1, 0, 0, 1));
+    EXPECT_EQ(p->mode, Mode::Fast);
+    EXPECT_EQ(p->target.get(), world.findByPath("/Holder/Child"));
+    EXPECT_EQ(p->peer.get(), probe("/Enemy"));
+    ASSERT_EQ(p->points.size(), 2u);
+    EXPECT_EQ(p->points[1].get(), world.findByPath("/Enemy/Eye"));
+    EXPECT_FLOAT_EQ(p->clock.seconds, 4.5f);
+    EXPECT_TRUE(p->clock.running);
+    EXPECT_EQ(p->countAtCreate, 7);
+    EXPECT_TRUE(p->targetAtCreate);
+
+    // Each template instance refers to its own objects, whatever the instance is called.
+    EXPECT_EQ(probe("/Enemy")->target.get(), world.findByPath("/Enemy/Eye"));
+    EXPECT_EQ(probe("/Enemy2")->target.get(), world.findByPath("/Enemy2/Eye"));
+    EXPECT_EQ(probe("/Enemy2/Eye")->target.get(), world.findByPath("/Enemy2"));
+    EXPECT_EQ(world.findByPath("/Enemy")->position(), Vec3(0, 0, 10));
+}
+
+TEST_F(SceneFixture, BadFilesAreReportedAndLeaveTheCurrentSceneAlone) {
+    struct Case {
+        const char* scene;
+        std::vector<const char*> mustName;
+    };
+    const Case cases[] = {
+        {"BadSyntax", {"scenes/BadSyntax.json:3:", "syntax error"}},
+        {"BadKind", {"scenes/BadKind.json", "\"/A/B\"", "unknown component kind \"NoSuchKind\""}},
+        {"BadField", {"scenes/BadField.json", "\"/A\"", "component Probe", "field \"cuont\"", "unknown field"}},
+        {"BadType", {"scenes/BadType.json", "component Probe", "field \"count\"", "expected an integer", "\"seven\""}},
+        {"BadRef", {"scenes/BadRef.json", "field \"target\"", "\"/A/Missing\" leads nowhere"}},
+        {"BadLayer", {"scenes/BadLayer.json", "unknown layer \"nowhere\""}},
+        {"NotListed", {"not in the scene list"}},
+    };
+    ASSERT_TRUE(scenes.loadScene("Second"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        std::string error;
+        EXPECT_FALSE(scenes.loadScene(c.scene, &error));
+        for (const char* part : c.mustName) EXPECT_NE(error.find(part), std::string::npos) << error;
+        // Nothing of the bad scene, and all of the old one.
+        EXPECT_EQ(world.rootCount(), 1u);
+        EXPECT_NE(world.findByPath("/Other"), nullptr);
+        EXPECT_EQ(scenes.activeScene(), "Second");
+    }
+}
+
+TEST_F(SceneFixture, SingleModeLoadKeepsOnlyKeptObjects) {
+    ASSERT_TRUE(scenes.loadScene("Second"));
+    SceneObject* kept = world.createObject("Kept");
+    world.keepAcrossLoads(kept);
+    Ref<SceneObject> other(world.findByPath("/Other"));
+    ASSERT_TRUE(scenes.loadScene("Good"));
+    EXPECT_FALSE(other);
+    EXPECT_EQ(world.findByPath("/Kept"), kept);
+    EXPECT_NE(world.findByPath("/Holder"), nullptr);
+}
+
+TEST_F(SceneFixture, BackgroundLoadHoldsAtNinetyPercentUntilAllowed) {
+    ASSERT_TRUE(scenes.loadScene("Second"));
+    auto load = scenes.loadSceneAsync("Good");
+    load->setAllowActivation(false);
+    for (int i = 0; i < 500 && load->progress() < 0.9f; ++i) {
+        world.frame(0.02f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (int i = 0; i < 5; ++i) world.frame(0.02f);
+    EXPECT_FLOAT_EQ(load->progress(), 0.9f);
+    EXPECT_FALSE(load->isDone());
+    EXPECT_NE(world.findByPath("/Other"), nullptr);  // the old scene is still there
+    EXPECT_EQ(world.findByPath("/Holder"), nullptr);
+
+    load->setAllowActivation(true);
+    world.frame(0.02f);
+    EXPECT_TRUE(load->isDone());
+    EXPECT_FLOAT_EQ(load->progress(), 1.0f);
+    EXPECT_EQ(world.findByPath("/Other"), nullptr);
+    EXPECT_NE(world.findByPath("/Holder"), nullptr);
+    EXPECT_EQ(scenes.activeScene(), "Good");
+}
+
+TEST_F(SceneFixture, BackgroundLoadOfABadSceneFailsAndChangesNothing) {
+    ASSERT_TRUE(scenes.loadScene("Second"));
+    auto load = scenes.loadSceneAsync("BadRef");
+    for (int i = 0; i < 500 && !load->isDone(); ++i) {
+        world.frame(0.02f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(load->isDone());
+    EXPECT_TRUE(load->failed());
+    EXPECT_NE(load->error().find("leads nowhere"), std::string::npos);
+    EXPECT_NE(world.findByPath("/Other"), nullptr);
+    EXPECT_TRUE(capture->containsSince(0, "scene load failed"));
+}
+
+TEST_F(SceneFixture, TemplatesInstantiateUnderAParent) {
+    ASSERT_TRUE(scenes.loadScene("Second"));
+    SceneObject* parent = world.findByPath("/Other");
+    SceneObject* e = scenes.instantiate("templates/Enemy.json", parent);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->parent(), parent);
+    EXPECT_EQ(e->getComponent<Probe>()->target.get(), e->findChild("Eye"));
+    std::string error;
+    EXPECT_EQ(scenes.instantiate("templates/Nope.json", nullptr, &error), nullptr);
+    EXPECT_NE(error.find("missing"), std::string::npos);
+}
+
+TEST_F(SceneFixture, AssetPathsStayInsideTheAssetFolder) {
+    const char* outside[] = {"/etc/passwd", "../scene_test.cpp", "templates/../../scene_test.cpp", ""};
+    for (const char* p : outside) {
+        SCOPED_TRACE(p);
+        std::string error;
+        EXPECT_FALSE(resources::readText(p, error).has_value());
+        EXPECT_FALSE(error.empty());
+    }
+    std::string error;
+    EXPECT_TRUE(resources::readText("templates/../scenes/Second.json", error).has_value()) << error;
+}
+
+}  // namespace
