@@ -295,12 +295,10 @@ protected:
         calls = 0;
         lastArg = 0;
         trace.clear();
-        eng::log().setConsoleEnabled(false);
         eng::log().addSink(sink);
     }
     void TearDown() override {
         eng::log().removeSink(sink);
-        eng::log().setConsoleEnabled(true);
         MangerEventTestAccess::clear();
     }
 
