@@ -1,0 +1,30 @@
+#include "GameSession.h"
+
+#include "console/Console.h"
+#include "register_game.h"
+
+GameSession::GameSession(const std::string& assetRoot) {
+    registerGameTypes();
+    world_ = std::make_unique<eng::World>();
+    scenes_ = std::make_unique<eng::SceneManager>(*world_, assetRoot);
+    // Frame modules, in the order they run their passes (each adds itself to the world).
+    std::string error;
+    if (!scenes_->loadSceneList(error)) error_ = error;
+}
+
+GameSession::~GameSession() {
+    // Objects go first, while the modules they use are still there.
+    while (world_->rootCount()) world_->destroyNow(world_->rootAt(world_->rootCount() - 1));
+    modules_.clear();
+    scenes_.reset();
+    world_.reset();
+}
+
+bool GameSession::start(const std::string& name, std::string* error) {
+    const std::string scene = name.empty() ? scenes_->firstScene() : name;
+    return scenes_->loadScene(scene, error);
+}
+
+void GameSession::installConsole(eng::Console& console) {
+    (void)console;  // each module adds its commands here
+}
