@@ -254,14 +254,24 @@ Value viewOf(T& x) {
 
 // ---- the builder ---------------------------------------------------------------------------------
 
-template <class... A, class C, class R>
-constexpr auto overload(R (C::*fn)(A...)) {
-    return fn;
-}
-template <class... A, class R>
-constexpr auto overload(R (*fn)(A...)) {
-    return fn;
-}
+/// Picks one overload by its exact parameter list: overload<int, std::string>(&T::Hit).
+template <class... A>
+struct OverloadOf {
+    template <class C, class R>
+    constexpr auto operator()(R (C::*fn)(A...)) const {
+        return fn;
+    }
+    template <class C, class R>
+    constexpr auto operator()(R (C::*fn)(A...) const) const {
+        return fn;
+    }
+    template <class R>
+    constexpr auto operator()(R (*fn)(A...)) const {
+        return fn;
+    }
+};
+template <class... A>
+inline constexpr OverloadOf<A...> overload{};
 
 template <class C>
 class ClassBuilder {

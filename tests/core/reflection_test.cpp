@@ -1,0 +1,129 @@
+// Reflection: fields (static ones, records, lists, enums), overloads and argument conversion.
+#include <gtest/gtest.h>
+
+#include "core/Bind.h"
+#include "core/World.h"
+
+using namespace eng;
+
+namespace {
+
+enum class Colour { Red, Green, Blue };
+
+struct Stats {
+    int hp = 10;
+    float speed = 1.5f;
+    static void bind(ClassBuilder<Stats>& c) {
+        c.field("hp", &Stats::hp);
+        c.field("speed", &Stats::speed);
+    }
+};
+
+class Widget : public Component {
+public:
+    static inline Ref<Widget> main;
+    static inline int made = 0;
+    Stats stats;
+    std::vector<Stats> slots{Stats{}, Stats{}};
+    Colour colour = Colour::Red;
+    std::string last;
+    std::string Hit(int n) { return "int " + std::to_string(n); }
+    std::string Hit(float f) { return "float " + std::to_string(static_cast<int>(f * 10)); }
+    std::string Hit(std::string s) { return "string " + s; }
+    std::string Hit(int a, Colour c) { return "pair " + std::to_string(a) + " " + std::to_string(int(c)); }
+    void Aim(Vec3 v, Ref<SceneObject> o) { last = o ? o->name() + std::to_string(int(v.z)) : "none"; }
+    static int Count() { return made; }
+    static void bind(ClassBuilder<Widget>& c) {
+        c.staticField("main", &Widget::main);
+        c.staticField("made", &Widget::made);
+        c.field("stats", &Widget::stats);
+        c.field("slots", &Widget::slots);
+        c.field("colour", &Widget::colour);
+        c.method("Hit", overload<int>(&Widget::Hit));
+        c.method("Hit", overload<float>(&Widget::Hit));
+        c.method("Hit", overload<std::string>(&Widget::Hit));
+        c.method("Hit", overload<int, Colour>(&Widget::Hit));
+        c.method("Aim", &Widget::Aim);
+        c.staticMethod("Count", &Widget::Count);
+    }
+};
+
+struct ReflectionTest : ::testing::Test {
+    ReflectionTest() {
+        static bool once = [] {
+            registerEnum<Colour>("Colour", {{"Red", 0}, {"Green", 1}, {"Blue", 2}});
+            registerRecord<Stats>("Stats");
+            registerComponent<Widget>("Widget");
+            return true;
+        }();
+        (void)once;
+        w = world.createObject("w")->addComponent<Widget>();
+        cls = reflection::findClass("Widget");
+    }
+    World world;
+    Widget* w;
+    const ClassInfo* cls;
+};
+
+TEST_F(ReflectionTest, OverloadsAreToldApartByTheirArguments) {
+    struct Case {
+        ValueList args;
+        std::string result;
+    };
+    const EnumInfo* colour = reflection::findEnum("Colour");
+    const Case cases[] = {
+        {{Value(3)}, "int 3"},
+        {{Value(2.5)}, "float 25"},
+        {{Value("x")}, "string x"},
+        {{Value(1), Value(EnumValue{colour, 2})}, "pair 1 2"},
+        {{Value(1), Value("Green")}, "pair 1 1"},  // an enumeration by name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        EXPECT_EQ(reflection::call(*cls, w, "Hit", c.args).asString(), c.result);
+    }
+    EXPECT_THROW(reflection::call(*cls, w, "Hit", {Value(true)}), ReflectionError);
+    EXPECT_THROW(reflection::call(*cls, w, "Hit", {Value(1), Value("Purple")}), ReflectionError);
+    EXPECT_THROW(reflection::call(*cls, w, "Nope", {}), ReflectionError);
+}
+
+TEST_F(ReflectionTest, ObjectReferencesAndVectorsPassThrough) {
+    SceneObject* t = world.createObject("target");
+    reflection::call(*cls, w, "Aim", {Value(Vec3(0, 0, 7)), Value(Ref<SceneObject>(t))});
+    EXPECT_EQ(w->last, "target7");
+    reflection::call(*cls, w, "Aim", {Value(Vec3(0)), Value()});
+    EXPECT_EQ(w->last, "none");
+}
+
+TEST_F(ReflectionTest, FieldsStaticsRecordsAndListsReadAndWriteInPlace) {
+    Widget::main = w;
+    const FieldInfo* main = cls->findField("main");
+    ASSERT_TRUE(main && main->isStatic);
+    EXPECT_EQ(main->get(nullptr).asComponent().get(), w);
+
+    // A record field reads as a view: writing through it changes the component's own record.
+    const Value stats = cls->findField("stats")->get(w);
+    ASSERT_EQ(stats.type(), Value::Type::Record);
+    stats.asRecord().info->findField("hp")->set(stats.asRecord().address, Value(42));
+    EXPECT_EQ(w->stats.hp, 42);
+    const Value slots = cls->findField("slots")->get(w);
+    ASSERT_EQ(slots.asList().size(), 2u);
+    const RecordPtr second = slots.asList()[1].asRecord();
+    second.info->findField("speed")->set(second.address, Value(3));
+    EXPECT_FLOAT_EQ(w->slots[1].speed, 3.0f);  // an int is taken for a float
+
+    const FieldInfo* colour = cls->findField("colour");
+    colour->set(w, Value("Blue"));
+    EXPECT_EQ(w->colour, Colour::Blue);
+    EXPECT_EQ(colour->get(w).toString(), "Colour.Blue");
+    EXPECT_THROW(colour->set(w, Value(1.5)), ReflectionError);
+    EXPECT_THROW(cls->findField("made")->set(nullptr, Value("many")), ReflectionError);
+
+    Widget::made = 4;
+    EXPECT_EQ(reflection::call(*cls, nullptr, "Count", {}).asInt(), 4);
+    world.destroy(w->object());
+    world.frame(0.02f);
+    EXPECT_TRUE(main->get(nullptr).isNone());  // a destroyed single instance reads as empty
+}
+
+}  // namespace
