@@ -1,6 +1,7 @@
 #include "GameSession.h"
 
 #include "console/Console.h"
+#include "input/InputFrame.h"
 #include "register_game.h"
 
 GameSession::GameSession(const std::string& assetRoot) {
@@ -8,6 +9,7 @@ GameSession::GameSession(const std::string& assetRoot) {
     world_ = std::make_unique<eng::World>();
     scenes_ = std::make_unique<eng::SceneManager>(*world_, assetRoot);
     // Frame modules, in the order they run their passes (each adds itself to the world).
+    modules_.push_back(std::make_unique<eng::InputFrame>(*world_));
     std::string error;
     if (!scenes_->loadSceneList(error)) error_ = error;
 }
@@ -27,4 +29,5 @@ bool GameSession::start(const std::string& name, std::string* error) {
 
 void GameSession::installConsole(eng::Console& console) {
     (void)console;  // each module adds its commands here
+    eng::InputFrame::installConsole(console);
 }
