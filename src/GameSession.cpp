@@ -2,6 +2,7 @@
 
 #include "console/Console.h"
 #include "input/InputFrame.h"
+#include "physics/Physics.h"
 #include "register_game.h"
 
 GameSession::GameSession(const std::string& assetRoot) {
@@ -10,6 +11,7 @@ GameSession::GameSession(const std::string& assetRoot) {
     scenes_ = std::make_unique<eng::SceneManager>(*world_, assetRoot);
     // Frame modules, in the order they run their passes (each adds itself to the world).
     modules_.push_back(std::make_unique<eng::InputFrame>(*world_));
+    modules_.push_back(std::make_unique<eng::PhysicsWorld>(*world_));
     std::string error;
     if (!scenes_->loadSceneList(error)) error_ = error;
 }

@@ -1,6 +1,7 @@
 // Registers every class of the game with reflection, subsystem by subsystem.
 #include "register_game.h"
 
+#include "physics/Physics.h"
 #include "ui/Text.h"
 
 void registerGamestate();
@@ -10,5 +11,6 @@ void registerGameTypes() {
     if (done) return;
     done = true;
     eng::registerUiTypes();
+    eng::registerPhysicsTypes();
     registerGamestate();
 }

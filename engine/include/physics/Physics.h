@@ -1,0 +1,161 @@
+#pragma once
+// Physics on a rigid-body library: colliders, trigger volumes, bodies, layers, contact reports.
+//
+//   * A Collider gives its object a shape (box, sphere, capsule, triangle mesh). A trigger
+//     collider only reports what overlaps it; a solid one also pushes back.
+//   * A Body on the same object makes the collider move under forces and gravity (or, when
+//     kinematic, only where code puts it). A collider without a body of its own is fixed in
+//     the world; a collider on a descendant of a body's object moves with that body and never
+//     touches the body's own colliders.
+//   * As with any contact report: a pair is only considered when at least one side belongs to
+//     a body, and when the layer matrix lets the two layers touch.
+//   * Before each step, every collider whose object code has moved (or re-parented, or whose
+//     parent moved) is put there at once (a teleport: velocities are kept). After the step,
+//     every awake dynamic body writes its pose back to its object.
+//   * After each step, contacts and overlaps are compared with those of the step before; the
+//     differences reach every ContactListener component on the objects of both colliders (and
+//     on the body's object, for a collider on a descendant) as begin and end reports that carry
+//     the other collider. A collider that is switched off or destroyed leaves its pairs without
+//     an end report.
+//
+// Game code uses only this header; the library stays behind it.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Bind.h"
+#include "core/Component.h"
+#include "core/Math.h"
+#include "core/World.h"
+
+namespace eng {
+
+class Collider;
+class Body;
+class PhysicsWorld;
+
+namespace physics_detail {
+struct Entry;
+}
+
+enum class ShapeKind { Box, Sphere, Capsule, Mesh };
+
+/// The other side of a contact, as it was when the report was made.
+struct Contact {
+    Ref<Collider> other;
+    Ref<SceneObject> object;  // the other collider's object
+    std::string tag;
+    std::string name;
+    int layer = 0;
+    bool trigger = false;     // an overlap with a trigger volume (either side)
+};
+
+/// Implemented by components that want contact reports (multiple inheritance beside Component).
+class ContactListener {
+public:
+    virtual ~ContactListener() = default;
+    /// Two solid colliders started / stopped touching.
+    virtual void onContactBegin(const Contact&) {}
+    virtual void onContactEnd(const Contact&) {}
+    /// A collider entered / left a trigger volume (this one or the other is the trigger).
+    virtual void onOverlapBegin(const Contact&) {}
+    virtual void onOverlapEnd(const Contact&) {}
+};
+
+class Collider : public Component {
+public:
+    ~Collider() override;
+    ShapeKind shape = ShapeKind::Box;
+    Vec3 center{0.0f};          // offset of the shape in the object's own frame
+    Vec3 size{1.0f};            // box: full extents
+    float radius = 0.5f;        // sphere, capsule
+    float height = 2.0f;        // capsule: total height along its own Y axis
+    bool trigger = false;
+    std::vector<Vec3> vertices; // mesh: vertices in the object's own frame
+    std::vector<int> triangles; // mesh: three vertex indices per triangle
+
+    void onEnabled() override;
+    void onDisabled() override;
+    /// Builds the shape again from the fields at the next step (after changing them).
+    void refresh();
+
+    static void bind(ClassBuilder<Collider>& c);
+
+private:
+    friend class PhysicsWorld;
+    physics_detail::Entry* entry_ = nullptr;
+};
+
+class Body : public Component {
+public:
+    ~Body() override;
+    float mass = 1.0f;
+    bool gravity = true;        // falls under the world's gravity
+    bool kinematic = false;     // moved only by code; pushes dynamic bodies, is never pushed
+    bool lockRotation = false;  // contacts never turn it
+    float drag = 0.0f;          // linear damping, 0 to 1
+
+    void onEnabled() override;
+    void onDisabled() override;
+
+    /// A force applied during the next step only (its effect is force / mass x step time on
+    /// the velocity).
+    void applyForce(Vec3 force);
+    /// A change of momentum applied at the next step (impulse / mass on the velocity).
+    void applyImpulse(Vec3 impulse);
+    void setGravity(bool on) { gravity = on; }
+    Vec3 velocity() const;
+    void setVelocity(Vec3 v);
+
+    static void bind(ClassBuilder<Body>& c);
+
+private:
+    friend class PhysicsWorld;
+    Vec3 pendingForce_{0.0f};
+    Vec3 pendingImpulse_{0.0f};
+    Vec3 pendingVelocity_{0.0f};
+    bool hasPendingVelocity_ = false;
+};
+
+/// The physics module of a world: one per world, taking part in its fixed steps.
+class PhysicsWorld : public WorldSubsystem {
+public:
+    explicit PhysicsWorld(World& world);
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    /// The physics module of `world`, or nullptr.
+    static PhysicsWorld* of(const World& world);
+
+    void physicsStep(float seconds) override;
+    void afterPhysicsStep() override;
+
+    void setGravity(Vec3 g);
+    Vec3 gravity() const;
+    /// The layer matrix: whether colliders on layers a and b touch (both ways). All do at first.
+    void setLayersTouch(int a, int b, bool touch);
+    bool layersTouch(int a, int b) const;
+
+    size_t colliderCount() const;
+    /// Contact and overlap pairs in touch after the last step.
+    size_t pairCount() const;
+
+    // Used by Collider and Body.
+    void add(Collider* collider);
+    void remove(Collider* collider);
+    void bodyChanged(SceneObject* object);
+    Vec3 velocityOf(const Body* body) const;
+    void setVelocityOf(Body* body, Vec3 v);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    World& world_;
+};
+
+/// Registers Collider, Body and ShapeKind with reflection.
+void registerPhysicsTypes();
+
+}  // namespace eng

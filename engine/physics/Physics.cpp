@@ -1,0 +1,632 @@
+#include "physics/Physics.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+#include "core/Log.h"
+#include "core/SceneObject.h"
+
+namespace eng {
+
+namespace {
+
+btVector3 bt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+Vec3 vec(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+btQuaternion bt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+Quat quat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+std::vector<std::pair<const World*, PhysicsWorld*>>& registry() {
+    static std::vector<std::pair<const World*, PhysicsWorld*>> r;
+    return r;
+}
+
+float maxAbs(float a, float b) { return std::max(std::fabs(a), std::fabs(b)); }
+
+}  // namespace
+
+namespace physics_detail {
+
+/// What the physics world keeps for one enabled collider.
+struct Entry {
+    Ref<Collider> collider;
+    Collider* raw = nullptr;
+    SceneObject* object = nullptr;
+    Ref<Body> body;            // the body that moves this collider (own or an ancestor's), if any
+    bool ownBody = false;      // the body is on the collider's own object
+    bool dynamic = false;      // moved by the solver (writes its pose back)
+    bool movedStatic = false;  // a fixed collider that code has moved: now kinematic
+    bool built = false;
+    int layer = 0;
+    Vec3 lastPos{0.0f};
+    Quat lastRot{1, 0, 0, 0};
+    Vec3 centerScaled{0.0f};
+    // applied body settings, to notice changes
+    float mass = 0.0f;
+    bool gravity = true;
+    bool kinematic = false;
+    bool lockRotation = false;
+    float drag = 0.0f;
+
+    std::unique_ptr<btTriangleMesh> mesh;
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionObject> object3d;  // a btRigidBody when a body moves it
+    btRigidBody* rigid = nullptr;
+    bool inWorld = false;
+};
+
+}  // namespace physics_detail
+
+using physics_detail::Entry;
+
+namespace {
+
+// Pairs are considered only when a body is involved, the two are not parts of the same body,
+// and the layer matrix lets their layers touch.
+struct PairFilter : btOverlapFilterCallback {
+    const std::uint32_t* matrix = nullptr;
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        auto* a = static_cast<btCollisionObject*>(p0->m_clientObject);
+        auto* b = static_cast<btCollisionObject*>(p1->m_clientObject);
+        auto* ea = static_cast<Entry*>(a->getUserPointer());
+        auto* eb = static_cast<Entry*>(b->getUserPointer());
+        if (!ea || !eb) return true;
+        const bool aBody = static_cast<bool>(ea->body), bBody = static_cast<bool>(eb->body);
+        if (!aBody && !bBody) return false;
+        if (aBody && bBody && ea->body.handle() == eb->body.handle()) return false;
+        return (matrix[ea->layer] >> eb->layer) & 1u;
+    }
+};
+
+struct Pair {
+    Ref<Collider> a, b;  // a's handle orders before b's
+    bool trigger = false;
+    bool operator<(const Pair& o) const {
+        if (!(a.handle() == o.a.handle())) return a.handle() < o.a.handle();
+        return b.handle() < o.b.handle();
+    }
+    bool sameAs(const Pair& o) const { return a.handle() == o.a.handle() && b.handle() == o.b.handle(); }
+};
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
+    PairFilter filter;
+    std::uint32_t matrix[32];
+    Vec3 gravity{0.0f, -9.81f, 0.0f};
+    std::vector<std::unique_ptr<Entry>> entries;
+    std::vector<Pair> pairs;  // in touch after the last step, sorted
+    std::vector<Pair> scratch;
+    std::vector<std::string> reported;
+
+    Impl() {
+        for (auto& m : matrix) m = 0xffffffffu;
+        filter.matrix = matrix;
+        broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+        dynamics.setGravity(bt(gravity));
+    }
+    ~Impl() {
+        for (auto& e : entries) unbuild(*e);
+    }
+
+    void reportOnce(const std::string& message) {
+        if (std::find(reported.begin(), reported.end(), message) != reported.end()) return;
+        reported.push_back(message);
+        log().error(message);
+    }
+
+    void unbuild(Entry& e) {
+        if (e.object3d && e.inWorld) {
+            if (e.rigid) dynamics.removeRigidBody(e.rigid);
+            else dynamics.removeCollisionObject(e.object3d.get());
+        }
+        e.inWorld = false;
+        e.rigid = nullptr;
+        e.object3d.reset();
+        e.shape.reset();
+        e.mesh.reset();
+        e.built = false;
+    }
+
+    Body* findBody(SceneObject* o, bool& own) {
+        own = false;
+        for (SceneObject* p = o; p; p = p->parent()) {
+            if (Body* b = p->getComponent<Body>(); b && b->isActiveAndEnabled()) {
+                own = p == o;
+                return b;
+            }
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<btCollisionShape> makeShape(Entry& e, bool forDynamic) {
+        Collider& c = *e.raw;
+        const Vec3 s = e.object->lossyScale();
+        const Vec3 as(std::fabs(s.x), std::fabs(s.y), std::fabs(s.z));
+        e.centerScaled = c.center * s;
+        switch (c.shape) {
+            case ShapeKind::Box: {
+                Vec3 half = glm::max(c.size * as * 0.5f, Vec3(1e-4f));
+                return std::make_unique<btBoxShape>(bt(half));
+            }
+            case ShapeKind::Sphere:
+                return std::make_unique<btSphereShape>(std::max(1e-4f, c.radius * std::max(as.x, maxAbs(as.y, as.z))));
+            case ShapeKind::Capsule: {
+                const float r = std::max(1e-4f, c.radius * maxAbs(as.x, as.z));
+                const float h = std::max(0.0f, c.height * as.y - 2.0f * r);
+                return std::make_unique<btCapsuleShape>(r, h);
+            }
+            case ShapeKind::Mesh: {
+                const size_t n = c.vertices.size();
+                if (c.triangles.size() < 3 || c.triangles.size() % 3 != 0) {
+                    reportOnce("physics: mesh collider on \"" + e.object->path() + "\" has " +
+                               std::to_string(c.triangles.size()) + " triangle indices (a non-zero multiple of 3 is needed)");
+                    return nullptr;
+                }
+                for (int i : c.triangles)
+                    if (i < 0 || static_cast<size_t>(i) >= n) {
+                        reportOnce("physics: mesh collider on \"" + e.object->path() + "\": triangle index " +
+                                   std::to_string(i) + " is outside its " + std::to_string(n) + " vertices");
+                        return nullptr;
+                    }
+                if (forDynamic) {
+                    // A moving triangle soup has no inside: a moving mesh collides as its convex hull.
+                    auto hull = std::make_unique<btConvexHullShape>();
+                    for (auto& v : c.vertices) hull->addPoint(bt(v * s), false);
+                    hull->recalcLocalAabb();
+                    return hull;
+                }
+                e.mesh = std::make_unique<btTriangleMesh>();
+                for (size_t i = 0; i < c.triangles.size(); i += 3)
+                    e.mesh->addTriangle(bt(c.vertices[size_t(c.triangles[i])] * s),
+                                        bt(c.vertices[size_t(c.triangles[i + 1])] * s),
+                                        bt(c.vertices[size_t(c.triangles[i + 2])] * s));
+                return std::make_unique<btBvhTriangleMeshShape>(e.mesh.get(), true);
+            }
+        }
+        return nullptr;
+    }
+
+    btTransform poseOf(const Entry& e, const Vec3& p, const Quat& q) const {
+        return btTransform(bt(q), bt(p + q * e.centerScaled));
+    }
+
+    void addToWorld(Entry& e) {
+        const int group = int(1u << e.layer);
+        const int mask = int(matrix[e.layer]);
+        if (e.rigid) dynamics.addRigidBody(e.rigid, group, mask);
+        else dynamics.addCollisionObject(e.object3d.get(), group, mask);
+        e.inWorld = true;
+    }
+
+    void build(Entry& e) {
+        unbuild(e);
+        bool own = false;
+        Body* b = findBody(e.object, own);
+        e.body = b;
+        e.ownBody = own;
+        e.dynamic = own && !b->kinematic;
+        e.movedStatic = false;
+        e.layer = e.object->layer();
+        e.shape = makeShape(e, e.dynamic);
+        if (!e.shape) return;
+        e.lastPos = e.object->position();
+        e.lastRot = e.object->rotation();
+        const btTransform pose = poseOf(e, e.lastPos, e.lastRot);
+        if (own) {
+            float mass = b->mass;
+            if (e.dynamic && !(mass > 0.0f)) {
+                reportOnce("physics: body on \"" + e.object->path() + "\" has mass " + std::to_string(mass) +
+                           "; a moving body needs a mass above 0 (1 is used)");
+                mass = 1.0f;
+            }
+            btVector3 inertia(0, 0, 0);
+            if (e.dynamic && !b->lockRotation) e.shape->calculateLocalInertia(mass, inertia);
+            btRigidBody::btRigidBodyConstructionInfo info(e.dynamic ? mass : 0.0f, nullptr, e.shape.get(), inertia);
+            info.m_startWorldTransform = pose;
+            auto rb = std::make_unique<btRigidBody>(info);
+            e.rigid = rb.get();
+            e.object3d = std::move(rb);
+            if (!e.dynamic) {
+                e.rigid->setCollisionFlags(e.rigid->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+                e.rigid->setActivationState(DISABLE_DEACTIVATION);
+            }
+            e.rigid->setSleepingThresholds(0.05f, 0.05f);
+            applySettings(e, *b, true);
+        } else {
+            auto co = std::make_unique<btCollisionObject>();
+            co->setCollisionShape(e.shape.get());
+            co->setWorldTransform(pose);
+            if (b) {
+                // A part of a body on a descendant: follows the body's object, kinematically.
+                co->setCollisionFlags(co->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+                co->setActivationState(DISABLE_DEACTIVATION);
+            }
+            e.object3d = std::move(co);
+        }
+        if (e.raw->trigger)
+            e.object3d->setCollisionFlags(e.object3d->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        e.object3d->setUserPointer(&e);
+        addToWorld(e);
+        e.built = true;
+    }
+
+    void applySettings(Entry& e, Body& b, bool force) {
+        if (!e.rigid || !e.dynamic) return;
+        if (force || b.gravity != e.gravity) {
+            e.gravity = b.gravity;
+            e.rigid->setFlags(e.rigid->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            e.rigid->setGravity(b.gravity ? bt(gravity) : btVector3(0, 0, 0));
+            e.rigid->activate(true);
+        }
+        if (force || b.lockRotation != e.lockRotation) {
+            e.lockRotation = b.lockRotation;
+            e.rigid->setAngularFactor(b.lockRotation ? 0.0f : 1.0f);
+            if (b.lockRotation) e.rigid->setAngularVelocity(btVector3(0, 0, 0));
+        }
+        if (force || b.drag != e.drag) {
+            e.drag = b.drag;
+            e.rigid->setDamping(std::clamp(b.drag, 0.0f, 1.0f), 0.0f);
+        }
+        e.mass = b.mass;
+        e.kinematic = b.kinematic;
+    }
+
+    Entry* entryOfBody(const Body* b) const {
+        if (!b || !b->object()) return nullptr;
+        for (size_t i = 0; i < b->object()->componentCount(); ++i)
+            if (auto* c = dynamic_cast<Collider*>(b->object()->componentAt(i)); c && c->entry_ && c->entry_->rigid)
+                return c->entry_;
+        return nullptr;
+    }
+
+    // Before a step: build what is new, follow code's moves, pass on forces.
+    void sync() {
+        for (auto& ep : entries) {
+            Entry& e = *ep;
+            if (!e.built) {
+                build(e);
+                if (!e.built) continue;
+            }
+            if (e.body && (!e.body->isActiveAndEnabled())) {
+                build(e);
+                if (!e.built) continue;
+            }
+            Body* b = e.body.get();
+            if (e.ownBody && b && (b->kinematic != e.kinematic || (e.dynamic && b->mass != e.mass))) {
+                build(e);
+                if (!e.built) continue;
+            }
+            const int layer = e.object->layer();
+            if (layer != e.layer) {
+                dynamics.removeCollisionObject(e.object3d.get());
+                e.layer = layer;
+                addToWorld(e);
+            }
+            const Vec3 p = e.object->position();
+            const Quat q = e.object->rotation();
+            if (p != e.lastPos || q != e.lastRot) {
+                const btTransform pose = poseOf(e, p, q);
+                e.object3d->setWorldTransform(pose);
+                e.object3d->setInterpolationWorldTransform(pose);
+                if (!e.body && !e.movedStatic) {
+                    // A fixed collider that code moves (a platform) becomes kinematic.
+                    e.movedStatic = true;
+                    e.object3d->setCollisionFlags(e.object3d->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+                    e.object3d->setActivationState(DISABLE_DEACTIVATION);
+                }
+                if (e.rigid) e.rigid->activate(true);
+                e.lastPos = p;
+                e.lastRot = q;
+            }
+            if (e.dynamic && b) {
+                applySettings(e, *b, false);
+                if (b->hasPendingVelocity_) {
+                    e.rigid->setLinearVelocity(bt(b->pendingVelocity_));
+                    b->hasPendingVelocity_ = false;
+                    e.rigid->activate(true);
+                }
+                if (b->pendingForce_ != Vec3(0.0f)) {
+                    e.rigid->applyCentralForce(bt(b->pendingForce_));
+                    b->pendingForce_ = Vec3(0.0f);
+                    e.rigid->activate(true);
+                }
+                if (b->pendingImpulse_ != Vec3(0.0f)) {
+                    e.rigid->applyCentralImpulse(bt(b->pendingImpulse_));
+                    b->pendingImpulse_ = Vec3(0.0f);
+                    e.rigid->activate(true);
+                }
+            }
+        }
+    }
+
+    // After a step: awake dynamic bodies write their poses back.
+    void writeBack() {
+        for (auto& ep : entries) {
+            Entry& e = *ep;
+            if (!e.built || !e.dynamic || !e.rigid->isActive()) continue;
+            const btTransform& t = e.rigid->getWorldTransform();
+            const Quat q = e.lockRotation ? e.lastRot : quat(t.getRotation());
+            const Vec3 p = vec(t.getOrigin()) - q * e.centerScaled;
+            e.object->setPosition(p);
+            if (!e.lockRotation) e.object->setRotation(q);
+            // What the object reads back (parents may round), so that only code's moves teleport.
+            e.lastPos = e.object->position();
+            e.lastRot = e.object->rotation();
+        }
+    }
+
+    void collectPairs() {
+        scratch.clear();
+        const int n = dispatcher.getNumManifolds();
+        for (int i = 0; i < n; ++i) {
+            btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            const int points = m->getNumContacts();
+            if (points == 0) continue;
+            auto* ea = static_cast<Entry*>(m->getBody0()->getUserPointer());
+            auto* eb = static_cast<Entry*>(m->getBody1()->getUserPointer());
+            if (!ea || !eb) continue;
+            const bool trig = ea->raw->trigger || eb->raw->trigger;
+            bool touching = !trig;
+            if (trig)
+                for (int k = 0; k < points && !touching; ++k) touching = m->getContactPoint(k).getDistance() <= 0.0f;
+            if (!touching) continue;
+            Pair p{ea->collider, eb->collider, trig};
+            if (p.b.handle() < p.a.handle()) std::swap(p.a, p.b);
+            scratch.push_back(std::move(p));
+        }
+        std::sort(scratch.begin(), scratch.end());
+        scratch.erase(std::unique(scratch.begin(), scratch.end(), [](const Pair& x, const Pair& y) { return x.sameAs(y); }),
+                      scratch.end());
+    }
+};
+
+// ---- PhysicsWorld ---------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(World& world) : impl_(std::make_unique<Impl>()), world_(world) {
+    registry().emplace_back(&world, this);
+    world_.addSubsystem(this);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    world_.removeSubsystem(this);
+    for (auto& e : impl_->entries)
+        if (Collider* c = e->collider.get()) c->entry_ = nullptr;
+    auto& r = registry();
+    r.erase(std::remove_if(r.begin(), r.end(), [&](auto& x) { return x.second == this; }), r.end());
+}
+
+PhysicsWorld* PhysicsWorld::of(const World& world) {
+    for (auto& [w, p] : registry())
+        if (w == &world) return p;
+    return nullptr;
+}
+
+void PhysicsWorld::setGravity(Vec3 g) {
+    impl_->gravity = g;
+    impl_->dynamics.setGravity(bt(g));
+    for (auto& e : impl_->entries)
+        if (e->built && e->dynamic && e->gravity) {
+            e->rigid->setGravity(bt(g));
+            e->rigid->activate(true);
+        }
+}
+Vec3 PhysicsWorld::gravity() const { return impl_->gravity; }
+
+void PhysicsWorld::setLayersTouch(int a, int b, bool touch) {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return;
+    auto set = [&](int x, int y) {
+        if (touch) impl_->matrix[x] |= 1u << y;
+        else impl_->matrix[x] &= ~(1u << y);
+    };
+    set(a, b);
+    set(b, a);
+    // Masks are taken when an object joins the broadphase: rejoin every collider.
+    for (auto& e : impl_->entries)
+        if (e->built) {
+            impl_->dynamics.removeCollisionObject(e->object3d.get());
+            impl_->addToWorld(*e);
+        }
+}
+bool PhysicsWorld::layersTouch(int a, int b) const {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+    return (impl_->matrix[a] >> b) & 1u;
+}
+
+size_t PhysicsWorld::colliderCount() const { return impl_->entries.size(); }
+size_t PhysicsWorld::pairCount() const { return impl_->pairs.size(); }
+
+void PhysicsWorld::add(Collider* c) {
+    if (c->entry_) return;
+    auto e = std::make_unique<Entry>();
+    e->collider = c;
+    e->raw = c;
+    e->object = c->object();
+    c->entry_ = e.get();
+    impl_->entries.push_back(std::move(e));
+}
+
+void PhysicsWorld::remove(Collider* c) {
+    Entry* e = c->entry_;
+    if (!e) return;
+    c->entry_ = nullptr;
+    impl_->unbuild(*e);
+    auto& v = impl_->entries;
+    v.erase(std::remove_if(v.begin(), v.end(), [&](auto& x) { return x.get() == e; }), v.end());
+}
+
+void PhysicsWorld::bodyChanged(SceneObject* object) {
+    // Colliders on the object and below it take the body (or its absence) at the next step.
+    for (auto& e : impl_->entries)
+        if (e->object == object || e->object->isChildOf(object)) e->built = false;
+}
+
+Vec3 PhysicsWorld::velocityOf(const Body* body) const {
+    Entry* e = impl_->entryOfBody(body);
+    return e && e->dynamic ? vec(e->rigid->getLinearVelocity()) : Vec3(0.0f);
+}
+
+void PhysicsWorld::setVelocityOf(Body* body, Vec3 v) {
+    body->pendingVelocity_ = v;
+    body->hasPendingVelocity_ = true;
+}
+
+void PhysicsWorld::physicsStep(float seconds) {
+    impl_->sync();
+    // One solver step of exactly the fixed step's length (no sub-stepping of our own).
+    impl_->dynamics.stepSimulation(seconds, 0, seconds);
+    impl_->writeBack();
+}
+
+void PhysicsWorld::afterPhysicsStep() {
+    impl_->collectPairs();
+    std::vector<Pair>& now = impl_->scratch;
+    std::vector<Pair>& before = impl_->pairs;
+    struct Event {
+        Pair pair;
+        bool begin;
+    };
+    std::vector<Event> events;
+    size_t i = 0, j = 0;
+    while (i < now.size() || j < before.size()) {
+        if (j == before.size() || (i < now.size() && now[i] < before[j])) {
+            events.push_back({now[i++], true});
+        } else if (i == now.size() || before[j] < now[i]) {
+            events.push_back({before[j++], false});
+        } else {
+            ++i;
+            ++j;
+        }
+    }
+    std::swap(impl_->pairs, impl_->scratch);
+    if (events.empty()) return;
+
+    auto deliver = [&](Collider* self, Collider* other, bool trigger, bool begin) {
+        SceneObject* o = other->object();
+        Contact contact{Ref<Collider>(other), Ref<SceneObject>(o), o->tag(), o->name(), o->layer(), trigger};
+        auto reach = [&](SceneObject* target) {
+            for (size_t k = 0; k < target->componentCount(); ++k) {
+                Component* comp = target->componentAt(k);
+                auto* listener = dynamic_cast<ContactListener*>(comp);
+                if (!listener || comp->isDestroyed() || !comp->isActiveAndEnabled()) continue;
+                Ref<Component> keep(comp);
+                const char* hook = trigger ? (begin ? "onOverlapBegin" : "onOverlapEnd")
+                                           : (begin ? "onContactBegin" : "onContactEnd");
+                world_.guarded(comp, hook, [&] {
+                    if (trigger) begin ? listener->onOverlapBegin(contact) : listener->onOverlapEnd(contact);
+                    else begin ? listener->onContactBegin(contact) : listener->onContactEnd(contact);
+                });
+                if (!keep) return;
+            }
+        };
+        SceneObject* own = self->object();
+        reach(own);
+        // A collider on a descendant of a body also reports to the body's object.
+        for (SceneObject* p = own->parent(); p; p = p->parent())
+            if (Body* b = p->getComponent<Body>(); b && b->isActiveAndEnabled()) {
+                reach(p);
+                break;
+            }
+    };
+    for (auto& ev : events) {
+        Collider* a = ev.pair.a.get();
+        Collider* b = ev.pair.b.get();
+        // A side that is gone (switched off, destroyed) ends its pairs without reports.
+        if (!a || !b || !a->entry_ || !b->entry_) continue;
+        deliver(a, b, ev.pair.trigger, ev.begin);
+        a = ev.pair.a.get();
+        b = ev.pair.b.get();
+        if (!a || !b) continue;
+        deliver(b, a, ev.pair.trigger, ev.begin);
+    }
+}
+
+// ---- components -------------------------------------------------------------------------------
+
+Collider::~Collider() {
+    if (entry_ && object())
+        if (PhysicsWorld* pw = PhysicsWorld::of(world())) pw->remove(this);
+}
+
+void Collider::onEnabled() {
+    PhysicsWorld* pw = PhysicsWorld::of(world());
+    if (!pw) {
+        static bool said = false;
+        if (!said) log().error("physics: collider on \"" + object()->path() + "\" in a world without a physics module");
+        said = true;
+        return;
+    }
+    pw->add(this);
+}
+
+void Collider::onDisabled() {
+    if (PhysicsWorld* pw = PhysicsWorld::of(world())) pw->remove(this);
+}
+
+void Collider::refresh() {
+    if (entry_) entry_->built = false;
+}
+
+void Collider::bind(ClassBuilder<Collider>& c) {
+    c.field("shape", &Collider::shape);
+    c.field("center", &Collider::center);
+    c.field("size", &Collider::size);
+    c.field("radius", &Collider::radius);
+    c.field("height", &Collider::height);
+    c.field("trigger", &Collider::trigger);
+    c.field("vertices", &Collider::vertices);
+    c.field("triangles", &Collider::triangles);
+    c.method("refresh", &Collider::refresh);
+}
+
+Body::~Body() = default;
+
+void Body::onEnabled() {
+    if (PhysicsWorld* pw = PhysicsWorld::of(world())) pw->bodyChanged(object());
+}
+void Body::onDisabled() {
+    if (PhysicsWorld* pw = PhysicsWorld::of(world())) pw->bodyChanged(object());
+}
+
+void Body::applyForce(Vec3 force) { pendingForce_ += force; }
+void Body::applyImpulse(Vec3 impulse) { pendingImpulse_ += impulse; }
+
+Vec3 Body::velocity() const {
+    if (hasPendingVelocity_) return pendingVelocity_;
+    PhysicsWorld* pw = object() ? PhysicsWorld::of(world()) : nullptr;
+    return pw ? pw->velocityOf(this) : Vec3(0.0f);
+}
+
+void Body::setVelocity(Vec3 v) {
+    pendingVelocity_ = v;
+    hasPendingVelocity_ = true;
+}
+
+void Body::bind(ClassBuilder<Body>& c) {
+    c.field("mass", &Body::mass);
+    c.field("gravity", &Body::gravity);
+    c.field("kinematic", &Body::kinematic);
+    c.field("lockRotation", &Body::lockRotation);
+    c.field("drag", &Body::drag);
+    c.method("applyForce", &Body::applyForce);
+    c.method("applyImpulse", &Body::applyImpulse);
+    c.method("setGravity", &Body::setGravity);
+    c.method("velocity", &Body::velocity);
+    c.method("setVelocity", &Body::setVelocity);
+}
+
+void registerPhysicsTypes() {
+    registerEnum<ShapeKind>("ShapeKind", {{"Box", 0}, {"Sphere", 1}, {"Capsule", 2}, {"Mesh", 3}});
+    registerComponent<Collider>("Collider");
+    registerComponent<Body>("Body");
+}
+
+}  // namespace eng

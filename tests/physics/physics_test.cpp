@@ -1,0 +1,210 @@
+// Physics through the engine layer: reports of contacts and overlaps, forces for one step,
+// gravity per body, the layer matrix, and code moving bodies.
+#include <gtest/gtest.h>
+
+#include "core/Log.h"
+#include "core/Time.h"
+#include "core/World.h"
+#include "physics/Physics.h"
+
+using namespace eng;
+
+namespace {
+
+struct Recorder : Component, ContactListener {
+    struct Report {
+        std::string kind, name, tag;
+        int layer;
+    };
+    std::vector<Report> reports;
+    void onContactBegin(const Contact& c) override { reports.push_back({"contact+", c.name, c.tag, c.layer}); }
+    void onContactEnd(const Contact& c) override { reports.push_back({"contact-", c.name, c.tag, c.layer}); }
+    void onOverlapBegin(const Contact& c) override { reports.push_back({"overlap+", c.name, c.tag, c.layer}); }
+    void onOverlapEnd(const Contact& c) override { reports.push_back({"overlap-", c.name, c.tag, c.layer}); }
+    int count(const std::string& kind) const {
+        int n = 0;
+        for (auto& r : reports) n += r.kind == kind;
+        return n;
+    }
+};
+
+struct PhysicsFixture : ::testing::Test {
+    PhysicsFixture() {
+        registerPhysicsTypes();
+        timeState() = TimeState{};
+        world = std::make_unique<World>();
+        physics = std::make_unique<PhysicsWorld>(*world);
+    }
+    ~PhysicsFixture() override {
+        while (world->rootCount()) world->destroyNow(world->rootAt(world->rootCount() - 1));
+        physics.reset();
+        world.reset();
+    }
+    SceneObject* box(const std::string& name, Vec3 pos, Vec3 size, bool trigger = false) {
+        SceneObject* o = world->createObject(name);
+        o->setPosition(pos);
+        auto* c = o->addComponent<Collider>();
+        c->shape = ShapeKind::Box;
+        c->size = size;
+        c->trigger = trigger;
+        return o;
+    }
+    SceneObject* ball(const std::string& name, Vec3 pos, float mass = 1.0f, bool gravity = true) {
+        SceneObject* o = world->createObject(name);
+        o->setPosition(pos);
+        auto* c = o->addComponent<Collider>();
+        c->shape = ShapeKind::Sphere;
+        c->radius = 0.5f;
+        auto* b = o->addComponent<Body>();
+        b->mass = mass;
+        b->gravity = gravity;
+        return o;
+    }
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) world->frame(0.02f);  // one fixed step a frame
+    }
+    std::unique_ptr<World> world;
+    std::unique_ptr<PhysicsWorld> physics;
+};
+
+TEST_F(PhysicsFixture, FallingThroughATriggerReportsOneEntryAndOneExitToBothSides) {
+    SceneObject* gate = box("Gate", {0, 0, 0}, {4, 1, 4}, true);
+    auto* gateLog = gate->addComponent<Recorder>();
+    SceneObject* faller = ball("Faller", {0, 3, 0});
+    faller->setTag("Player");
+    faller->setLayer(3);
+    auto* fallerLog = faller->addComponent<Recorder>();
+    steps(150);  // 3 s: well through the gate
+    ASSERT_LT(faller->position().y, -3.0f);
+    EXPECT_EQ(gateLog->count("overlap+"), 1);
+    EXPECT_EQ(gateLog->count("overlap-"), 1);
+    EXPECT_EQ(gateLog->count("contact+"), 0);
+    ASSERT_FALSE(gateLog->reports.empty());
+    EXPECT_EQ(gateLog->reports[0].name, "Faller");
+    EXPECT_EQ(gateLog->reports[0].tag, "Player");
+    EXPECT_EQ(gateLog->reports[0].layer, 3);
+    EXPECT_EQ(fallerLog->count("overlap+"), 1);
+    EXPECT_EQ(fallerLog->count("overlap-"), 1);
+    EXPECT_EQ(fallerLog->reports[0].name, "Gate");
+}
+
+TEST_F(PhysicsFixture, LandingReportsOneContactWithTheGroundsLayer) {
+    SceneObject* ground = box("Ground", {0, -0.5f, 0}, {20, 1, 20});
+    ground->setLayer(8);
+    SceneObject* faller = ball("Faller", {0, 2, 0});
+    auto* log = faller->addComponent<Recorder>();
+    steps(200);
+    EXPECT_NEAR(faller->position().y, 0.5f, 0.05f);  // resting on the ground
+    EXPECT_EQ(log->count("contact+"), 1);
+    EXPECT_EQ(log->count("contact-"), 0);
+    ASSERT_EQ(log->reports.size(), 1u);
+    EXPECT_EQ(log->reports[0].layer, 8);
+}
+
+// Semi-implicit integration: a step changes the velocity by (F/m)·dt (a force) or J/m (an
+// impulse), then moves by the new velocity · dt. Without gravity or damping the body then
+// coasts, so after n steps it has moved Δv·dt·n.
+TEST_F(PhysicsFixture, ForceAndImpulseForOneStepMoveByTheClosedForm) {
+    struct Case {
+        bool impulse;
+        Vec3 push;
+        float mass;
+    } cases[] = {{false, {10, 0, 0}, 2.0f}, {false, {0, 0, -300}, 3.0f}, {true, {4, 0, 0}, 2.0f}, {true, {0, 1, 1}, 0.5f}};
+    const float dt = 0.02f;
+    const int n = 25;
+    for (auto& c : cases) {
+        SceneObject* o = ball("Pushed", {0, 0, 0}, c.mass, false);
+        steps(1);
+        auto* b = o->getComponent<Body>();
+        if (c.impulse) b->applyImpulse(c.push);
+        else b->applyForce(c.push);
+        steps(n);
+        const Vec3 dv = c.impulse ? c.push / c.mass : c.push / c.mass * dt;
+        const Vec3 expected = dv * dt * float(n);
+        EXPECT_NEAR(o->position().x, expected.x, 1e-3f + 1e-3f * std::abs(expected.x)) << c.impulse;
+        EXPECT_NEAR(o->position().y, expected.y, 1e-3f + 1e-3f * std::abs(expected.y)) << c.impulse;
+        EXPECT_NEAR(o->position().z, expected.z, 1e-3f + 1e-3f * std::abs(expected.z)) << c.impulse;
+        world->destroyNow(o);
+    }
+}
+
+TEST_F(PhysicsFixture, GravityIsSwitchedPerBody) {
+    SceneObject* floating = ball("Floating", {0, 0, 0}, 1.0f, false);
+    SceneObject* falling = ball("Falling", {5, 0, 0}, 1.0f, true);
+    const int n = 50;
+    steps(n);
+    EXPECT_FLOAT_EQ(floating->position().y, 0.0f);
+    // Semi-implicit Euler under g: y_n = -g·dt²·n(n+1)/2.
+    const float g = 9.81f, dt = 0.02f;
+    EXPECT_NEAR(falling->position().y, -g * dt * dt * n * (n + 1) / 2.0f, 1e-3f);
+    // Off in flight: the body keeps its speed and stops speeding up.
+    falling->getComponent<Body>()->setGravity(false);
+    const float v = falling->getComponent<Body>()->velocity().y;
+    const float y0 = falling->position().y;
+    steps(10);
+    EXPECT_NEAR(falling->position().y, y0 + v * dt * 10, 1e-3f);
+    // And on again for the one that floated.
+    floating->getComponent<Body>()->setGravity(true);
+    steps(10);
+    EXPECT_LT(floating->position().y, -0.1f);
+}
+
+TEST_F(PhysicsFixture, LayersThatDoNotTouchPassThroughEachOtherSilently) {
+    SceneObject* ground = box("Ground", {0, -0.5f, 0}, {20, 1, 20});
+    ground->setLayer(8);
+    SceneObject* ghost = ball("Ghost", {0, 2, 0});
+    ghost->setLayer(9);
+    auto* log = ghost->addComponent<Recorder>();
+    physics->setLayersTouch(8, 9, false);
+    EXPECT_FALSE(physics->layersTouch(9, 8));
+    steps(100);
+    EXPECT_LT(ghost->position().y, -1.0f);
+    EXPECT_TRUE(log->reports.empty());
+}
+
+TEST_F(PhysicsFixture, CodeMovesTeleportAndReparentingKeepsTheWorldPlace) {
+    SceneObject* o = ball("Mover", {0, 0, 0}, 1.0f, false);
+    o->getComponent<Body>()->setVelocity({1, 0, 0});
+    steps(10);
+    EXPECT_NEAR(o->position().x, 0.2f, 1e-4f);
+    o->setPosition({10, 5, 0});  // code puts it elsewhere: the body starts there, keeping its speed
+    steps(10);
+    EXPECT_NEAR(o->position().x, 10.2f, 1e-4f);
+    EXPECT_NEAR(o->position().y, 5.0f, 1e-4f);
+    // Re-parented under a turned, moved platform: the world place stays, and so does the body's.
+    SceneObject* platform = world->createObject("Platform");
+    platform->setPosition({3, 1, 0});
+    platform->setEuler({0, 90, 0});
+    o->getComponent<Body>()->setVelocity({0, 0, 0});
+    steps(1);
+    const Vec3 before = o->position();
+    ASSERT_TRUE(o->setParent(platform));
+    steps(5);
+    EXPECT_NEAR(glm::length(o->position() - before), 0.0f, 1e-4f);
+    // Moving the platform carries the child's body with it.
+    platform->setPosition({3, 2, 0});
+    steps(1);
+    EXPECT_NEAR(o->position().y, before.y + 1.0f, 1e-4f);
+}
+
+TEST_F(PhysicsFixture, AKinematicBodyIsNotPushedAndMeshesAreChecked) {
+    SceneObject* k = ball("Kinematic", {0, 0, 0});
+    k->getComponent<Body>()->kinematic = true;
+    steps(20);
+    EXPECT_FLOAT_EQ(k->position().y, 0.0f);
+
+    auto capture = std::make_shared<CaptureSink>();
+    log().addSink(capture);
+    SceneObject* bad = world->createObject("BadMesh");
+    auto* c = bad->addComponent<Collider>();
+    c->shape = ShapeKind::Mesh;
+    c->vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    c->triangles = {0, 1, 7};
+    steps(3);
+    int said = 0;
+    for (auto& l : capture->lines()) said += l.find("\"/BadMesh\": triangle index 7") != std::string::npos;
+    EXPECT_EQ(said, 1);
+    log().removeSink(capture);
+}
+
+}  // namespace
