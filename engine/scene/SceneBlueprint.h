@@ -31,6 +31,7 @@ struct RefSpec {
 
 /// Field settings of a record held in a field (applied through the field's in-place view).
 struct RecordSettings {
+    const ClassInfo* cls = nullptr;  // the record's class (an element of a list is made from it)
     std::vector<std::pair<const FieldInfo*, std::shared_ptr<PendingValue>>> fields;
 };
 

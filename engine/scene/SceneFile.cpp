@@ -273,6 +273,7 @@ private:
         if (cls && !cls->isComponent) {
             if (!v.is_object()) return wrong("an object with the fields of " + type);
             RecordSettings rs;
+            rs.cls = cls;
             for (auto& [fname, fval] : v.items()) {
                 Where fw = w;
                 fw.field += "." + fname;

@@ -63,6 +63,14 @@ private:
             for (auto& e : *l) out.push_back(resolve(e));
             return Value(std::move(out));
         }
+        if (auto* rs = std::get_if<RecordSettings>(&pv.v)) {
+            // A record inside a list: made fresh, filled, and copied into the list by the setter.
+            if (!rs->cls || !rs->cls->makeRecord) return Value();
+            std::shared_ptr<void> record = rs->cls->makeRecord();
+            for (auto& [sub, sv] : rs->fields) applyTo(record.get(), sub, *sv, rs->cls->name);
+            records_.push_back(record);
+            return Value(RecordPtr{rs->cls, record.get()});
+        }
         return Value();
     }
 
@@ -91,6 +99,7 @@ private:
     };
     std::unordered_map<const ObjectBlueprint*, SceneObject*> made_;
     std::vector<FieldSet> fields_;
+    std::vector<std::shared_ptr<void>> records_;  // records made for lists, alive until copied
 };
 
 LayerNames layerNames(World& world) {

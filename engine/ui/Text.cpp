@@ -1,13 +1,16 @@
+// Registers the widget toolkit's classes with reflection.
 #include "ui/Text.h"
 
-namespace eng {
+#include "ui/Button.h"
+#include "ui/Canvas.h"
+#include "ui/Image.h"
+#include "ui/InputField.h"
+#include "ui/Layout.h"
+#include "ui/PersistentCall.h"
+#include "ui/ScrollView.h"
+#include "ui/Slider.h"
 
-void Text::bind(ClassBuilder<Text>& c) {
-    c.field("text", &Text::text);
-    c.field("fontSize", &Text::fontSize);
-    c.field("color", &Text::color);
-    c.field("alignment", &Text::alignment);
-}
+namespace eng {
 
 void registerUiTypes() {
     registerEnum<TextAlign>("TextAlign", {{"UpperLeft", 0},
@@ -19,7 +22,26 @@ void registerUiTypes() {
                                           {"LowerLeft", 6},
                                           {"LowerCenter", 7},
                                           {"LowerRight", 8}});
-    registerComponent<Text>("Text");
+    registerEnum<FillDirection>("FillDirection", {{"Horizontal", 0}, {"Vertical", 1}});
+    registerEnum<MovementType>("MovementType", {{"Unrestricted", 0}, {"Elastic", 1}, {"Clamped", 2}});
+    registerEnum<CallArgumentType>("CallArgumentType", {{"None", 0},
+                                                        {"Bool", 1},
+                                                        {"Int", 2},
+                                                        {"Float", 3},
+                                                        {"String", 4},
+                                                        {"Object", 5},
+                                                        {"Event", 6}});
+    registerRecord<CallArgument>("CallArgument");
+    registerRecord<PersistentCall>("PersistentCall");
+    registerComponent<Canvas>("Canvas");
+    registerComponent<LayoutRect>("LayoutRect");
+    registerComponent<Widget>("Widget");
+    registerComponent<Text, Widget>("Text");
+    registerComponent<Image, Widget>("Image");
+    registerComponent<Button, Widget>("Button");
+    registerComponent<Slider, Widget>("Slider");
+    registerComponent<InputField, Widget>("InputField");
+    registerComponent<ScrollView, Widget>("ScrollView");
 }
 
 }  // namespace eng

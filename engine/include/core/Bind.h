@@ -417,6 +417,8 @@ ClassInfo& registerComponent(const std::string& name) {
 template <class R>
 ClassInfo& registerRecord(const std::string& name) {
     ClassInfo& info = reflection::addClass(name, typeid(R));
+    if constexpr (std::is_default_constructible_v<R>)
+        if (!info.makeRecord) info.makeRecord = [] { return std::static_pointer_cast<void>(std::make_shared<R>()); };
     if (info.fields.empty() && info.methods.empty()) {
         ClassBuilder<R> b(info);
         if constexpr (requires { R::bind(b); }) R::bind(b);

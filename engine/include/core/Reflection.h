@@ -66,6 +66,9 @@ struct ClassInfo {
     bool isComponent = false;
     /// Makes a new component of this class (components only; abstract bases have none).
     std::function<std::unique_ptr<Component>()> create;
+    /// Makes a default record of this class (plain records only), so scene files can fill lists
+    /// of records.
+    std::function<std::shared_ptr<void>()> makeRecord;
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
 

@@ -1,17 +1,21 @@
 #pragma once
-// Text: a string shown on a widget, with its font size, colour and alignment.
+// Text: a string shown on a widget, with its font size, colour and alignment. Texts do not take
+// the pointer unless raycastTarget is set.
 #include <string>
 
 #include "core/Bind.h"
 #include "core/Component.h"
 #include "core/Math.h"
+#include "ui/Widget.h"
 
 namespace eng {
 
 enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
 
-class Text : public Component {
+class Text : public Widget {
 public:
+    Text() { raycastTarget = false; }
+
     std::string text;
     int fontSize = 14;
     Vec4 color{0.2f, 0.2f, 0.2f, 1.0f};

@@ -1,0 +1,38 @@
+#pragma once
+// InputField: an editable text. A click focuses it; the platform's text input (or a script)
+// changes its text through setText, and endEdit ends the edit.
+#include <string>
+#include <vector>
+
+#include "ui/PersistentCall.h"
+#include "ui/Text.h"
+#include "ui/Widget.h"
+
+namespace eng {
+
+class InputField : public Widget {
+public:
+    std::string text;
+    /// 0: no limit; otherwise the most characters (code points) kept.
+    int characterLimit = 0;
+    bool interactable = true;
+    /// The text widget that shows the text.
+    Ref<Text> textWidget;
+    std::vector<PersistentCall> onValueChanged;
+    std::vector<PersistentCall> onEndEdit;
+    bool focused = false;
+
+    /// Changes the text (cut to the limit); when it changed, shows it and calls onValueChanged.
+    void setText(const std::string& value);
+    std::string getText() const { return text; }
+    /// Ends the edit: drops the focus and calls onEndEdit with the text.
+    void endEdit();
+
+    void onStart() override;
+    void onPointerClick(PointerEvent&) override { focused = interactable; }
+    bool takesPress() const override { return true; }
+
+    static void bind(ClassBuilder<InputField>& c);
+};
+
+}  // namespace eng

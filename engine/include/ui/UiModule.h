@@ -1,0 +1,78 @@
+#pragma once
+// UiModule: the widget toolkit's part of the frame. Pointer input (mouse, touches, scripts) is
+// queued in screen pixels and handled in the input phase of the next frame (beginFrame): each
+// event goes to the topmost raycast-target widget under the pointer, then to whoever on that
+// object or above takes it (see Widget.h). Several pointers (fingers) are tracked apart, so both
+// joysticks can be held at once.
+//
+// A press followed by a movement beyond dragThreshold pixels begins a drag (if something there
+// takes drags); the release then ends the drag instead of clicking.
+#include <map>
+#include <vector>
+
+#include "core/Handle.h"
+#include "core/Math.h"
+#include "core/World.h"
+#include "ui/Widget.h"
+
+namespace eng {
+
+struct PointerInput {
+    enum class Kind { Move, Down, Up };
+    Kind kind = Kind::Move;
+    Vec2 screen{0.0f};  // pixels, origin at the upper left corner, y downwards
+    int pointerId = 0;
+};
+
+class UiModule : public WorldSubsystem {
+public:
+    explicit UiModule(World& world);
+    ~UiModule() override;
+    UiModule(const UiModule&) = delete;
+    UiModule& operator=(const UiModule&) = delete;
+
+    /// The module of the running world (the last one made and not yet destroyed).
+    static UiModule* current();
+
+    void queuePointer(const PointerInput& input);
+    void queueMove(Vec2 screen, int pointerId = 0) { queuePointer({PointerInput::Kind::Move, screen, pointerId}); }
+    void queueDown(Vec2 screen, int pointerId = 0) { queuePointer({PointerInput::Kind::Down, screen, pointerId}); }
+    void queueUp(Vec2 screen, int pointerId = 0) { queuePointer({PointerInput::Kind::Up, screen, pointerId}); }
+
+    /// Where a pointer is (screen pixels) and whether it is held.
+    Vec2 pointerPosition(int pointerId = 0) const;
+    bool pointerHeld(int pointerId = 0) const;
+
+    /// The topmost raycast-target widget at a screen point, over every canvas; nullptr if none.
+    Widget* hitTest(Vec2 screen) const;
+
+    float dragThreshold = 10.0f;  // pixels
+
+    /// Handles what is queued now (beginFrame does this; benchmarks call it directly).
+    void processInput();
+
+    void beginFrame() override;
+
+private:
+    struct Pointer {
+        Vec2 position{0.0f};
+        Vec2 pressPosition{0.0f};
+        bool held = false;
+        bool dragging = false;
+        Ref<Widget> pressTarget;  // takes down, up and click
+        Ref<Widget> dragTarget;   // takes drags
+    };
+    void handle(const PointerInput& input);
+    PointerEvent eventFor(const Pointer& p, Widget* target, Vec2 delta) const;
+
+    World& world_;
+    std::vector<PointerInput> queue_;
+    std::map<int, Pointer> pointers_;
+    UiModule* previous_ = nullptr;
+};
+
+/// The widget on `object` or its nearest ancestor that takes presses (or drags), or nullptr.
+Widget* pressHandlerFor(SceneObject* object);
+Widget* dragHandlerFor(SceneObject* object);
+
+}  // namespace eng

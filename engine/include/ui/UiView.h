@@ -1,0 +1,53 @@
+#pragma once
+// What the renderer reads from the widget toolkit: the visible widgets of each canvas in draw
+// order, with their screen rectangles and looks. Read-only; the lists are built on each call.
+#include <string>
+#include <vector>
+
+#include "core/Math.h"
+#include "ui/Image.h"
+#include "ui/Text.h"
+
+namespace eng {
+
+class World;
+class Canvas;
+class SceneObject;
+
+/// A rectangle in screen pixels: origin at the upper left corner, y downwards.
+struct ScreenRect {
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+    bool contains(Vec2 p) const { return p.x >= x && p.y >= y && p.x <= x + width && p.y <= y + height; }
+};
+
+struct WidgetDraw {
+    enum class Kind { Image, Text };
+    Kind kind = Kind::Image;
+    const SceneObject* object = nullptr;
+    ScreenRect rect;  // screen pixels
+    Vec4 color{1.0f};
+    // images
+    std::string picture;
+    float fillAmount = 1.0f;
+    FillDirection fillDirection = FillDirection::Horizontal;
+    // texts
+    std::string text;
+    int fontSize = 14;       // in canvas units
+    float pixelFontSize = 14.0f;  // fontSize × the canvas scale
+    TextAlign alignment = TextAlign::UpperLeft;
+};
+
+namespace ui {
+/// Active, enabled canvases in draw order (sort order, then tree order).
+std::vector<Canvas*> canvases(World& world);
+/// The visible widgets of `canvas` (active objects, enabled images and texts), back to front:
+/// depth first, parents before children, components in their order on the object.
+std::vector<WidgetDraw> drawList(const Canvas& canvas);
+/// The screen rectangle of an object on a canvas.
+ScreenRect screenRectOf(const SceneObject& object);
+}  // namespace ui
+
+}  // namespace eng

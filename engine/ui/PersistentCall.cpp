@@ -1,0 +1,96 @@
+#include "ui/PersistentCall.h"
+
+#include <set>
+
+#include "core/Log.h"
+#include "core/Reflection.h"
+
+namespace eng {
+
+void CallArgument::bind(ClassBuilder<CallArgument>& c) {
+    c.field("type", &CallArgument::type);
+    c.field("boolValue", &CallArgument::boolValue);
+    c.field("intValue", &CallArgument::intValue);
+    c.field("floatValue", &CallArgument::floatValue);
+    c.field("stringValue", &CallArgument::stringValue);
+    c.field("objectValue", &CallArgument::objectValue);
+}
+
+void PersistentCall::bind(ClassBuilder<PersistentCall>& c) {
+    c.field("target", &PersistentCall::target);
+    c.field("component", &PersistentCall::component);
+    c.field("method", &PersistentCall::method);
+    c.field("argument", &PersistentCall::argument);
+}
+
+namespace {
+
+ValueList argumentsOf(const CallArgument& a, const Value& eventValue) {
+    switch (a.type) {
+        case CallArgumentType::None: return {};
+        case CallArgumentType::Bool: return {Value(a.boolValue)};
+        case CallArgumentType::Int: return {Value(a.intValue)};
+        case CallArgumentType::Float: return {Value(a.floatValue)};
+        case CallArgumentType::String: return {Value(a.stringValue)};
+        case CallArgumentType::Object: return {Value(a.objectValue)};
+        case CallArgumentType::Event: return {eventValue};
+    }
+    return {};
+}
+
+// The component of `call` that has the method: the named kind, or the first that has it.
+Component* receiver(const PersistentCall& call, SceneObject& target, std::string& error) {
+    if (!call.component.empty()) {
+        const ClassInfo* kind = reflection::findClass(call.component);
+        if (!kind || !kind->isComponent) {
+            error = "no component kind \"" + call.component + "\" is known";
+            return nullptr;
+        }
+        Component* c = target.getComponent(*kind);
+        if (!c) error = target.path() + " has no " + call.component;
+        return c;
+    }
+    for (size_t i = 0; i < target.componentCount(); ++i) {
+        Component* c = target.componentAt(i);
+        if (c->classInfo() && !c->classInfo()->findMethods(call.method).empty()) return c;
+    }
+    error = "no component of " + target.path() + " has a method \"" + call.method + "\"";
+    return nullptr;
+}
+
+void reportOnce(const Component& owner, const char* event, size_t index, const std::string& message) {
+    static std::set<std::string> reported;
+    const std::string where = (owner.object() ? owner.object()->path() : std::string("?")) + ":" +
+                              owner.kindName() + "." + event + "[" + std::to_string(index) + "]";
+    const std::string line = where + ": " + message;
+    if (reported.insert(line).second) log().error(line);
+}
+
+}  // namespace
+
+void invokeCalls(const std::vector<PersistentCall>& calls, const Component& owner, const char* event,
+                 const Value& eventValue) {
+    // A call may change the list (a scene load, a script): work on a copy.
+    const std::vector<PersistentCall> copy = calls;
+    for (size_t i = 0; i < copy.size(); ++i) {
+        const PersistentCall& call = copy[i];
+        SceneObject* target = call.target.get();
+        if (!target) {
+            reportOnce(owner, event, i, "the call to \"" + call.method + "\" has no target");
+            continue;
+        }
+        std::string error;
+        Component* c = receiver(call, *target, error);
+        if (!c) {
+            reportOnce(owner, event, i, error);
+            continue;
+        }
+        try {
+            reflection::call(*c->classInfo(), c, call.method, argumentsOf(call.argument, eventValue));
+        } catch (const std::exception& e) {
+            reportOnce(owner, event, i, c->kindName() + "." + call.method + ": " + e.what());
+        }
+    }
+}
+
+}  // namespace eng
