@@ -1,10 +1,14 @@
 // Registers every class of the game with reflection, subsystem by subsystem.
 #include "register_game.h"
 
+#include "animation/Animation.h"
 #include "physics/Physics.h"
+#include "render/FrameCapture.h"
 #include "ui/Text.h"
 
 void registerGamestate();
+void registerUi();
+void registerJoysticks();
 
 void registerGameTypes() {
     static bool done = false;
@@ -12,5 +16,9 @@ void registerGameTypes() {
     done = true;
     eng::registerUiTypes();
     eng::registerPhysicsTypes();
+    eng::registerRenderTypes();
+    eng::registerAnimationTypes();
     registerGamestate();
+    registerUi();
+    registerJoysticks();
 }

@@ -1,0 +1,153 @@
+// Controllers: transitions on integer parameters, state hooks, clip events through reflection,
+// transform tracks, play-from-time with immediate evaluation, and faulty assets.
+#include <gtest/gtest.h>
+
+#include "animation/Animation.h"
+#include "core/Bind.h"
+#include "core/Log.h"
+#include "core/Time.h"
+#include "core/World.h"
+
+using namespace eng;
+
+namespace {
+
+struct Journal : Component {
+    static inline std::vector<std::string> lines;
+    void note(std::string s) { lines.push_back(s); }
+    void hit(int n) { lines.push_back("hit " + std::to_string(n)); }
+    void boom() { throw std::runtime_error("boom"); }
+    static void bind(ClassBuilder<Journal>& c) {
+        c.method("note", &Journal::note);
+        c.method("hit", &Journal::hit);
+        c.method("boom", &Journal::boom);
+    }
+};
+
+const char* kController = R"({
+  "parameters": {"State": 0},
+  "clips": {
+    "idle": {"length": 1.0},
+    "attack": {"length": 0.5, "events": [{"time": 0, "method": "note", "argument": "swing"},
+                                          {"time": 0.25, "method": "hit", "argument": 100}]},
+    "walk": {"length": 1.0, "tracks": [{"path": "zdd", "property": "position", "keys": [[0, 0, 0, 0], [1, 0, 2, 0]]}]},
+    "win": {"length": 2.0, "tracks": [{"property": "rotation", "keys": [[0, 0, 0, 0], [2, 0, 90, 0]]}]}
+  },
+  "layers": [{
+    "default": "Idle",
+    "states": [
+      {"name": "Idle", "clip": "idle", "onEnter": [{"method": "note", "argument": "enter Idle"}],
+                                        "onExit": [{"method": "note", "argument": "exit Idle"}]},
+      {"name": "Attack", "clip": "attack", "onEnter": [{"method": "note", "argument": "enter Attack"}]},
+      {"name": "Walk", "clip": "walk"},
+      {"name": "p2 0", "clip": "win", "loop": false}
+    ],
+    "transitions": [
+      {"from": "*", "to": "Attack", "when": [{"parameter": "State", "op": "==", "value": 6}]},
+      {"from": "*", "to": "Walk", "when": [{"parameter": "State", "op": "==", "value": 1}]},
+      {"from": "*", "to": "Idle", "when": [{"parameter": "State", "value": 0}]}
+    ]
+  }]
+})";
+
+struct AnimFixture : ::testing::Test {
+    AnimFixture() {
+        registerComponent<Journal>("Journal");
+        registerAnimationTypes();
+        timeState() = TimeState{};
+        Journal::lines.clear();
+        std::string error;
+        asset = AnimationController::parse(kController, "animation/Test.json", error);
+        EXPECT_TRUE(asset) << error;
+        world = std::make_unique<World>();
+        body = world->createObject("Hero");
+        world->createObject("zdd", body);
+        body->addComponent<Journal>();
+        anim = body->addComponent<AnimationControl>();
+        anim->use(asset);
+    }
+    std::shared_ptr<const AnimationController> asset;
+    std::unique_ptr<World> world;
+    SceneObject* body;
+    AnimationControl* anim;
+};
+
+TEST_F(AnimFixture, ParametersDriveTransitionsWithHooksAndEventsInOrder) {
+    anim->evaluate(0.0f);
+    EXPECT_EQ(anim->currentState(0), "Idle");
+    anim->setInt("State", 6);
+    anim->evaluate(0.1f);
+    EXPECT_EQ(anim->currentState(0), "Attack");
+    anim->evaluate(0.2f);  // passes 0.25
+    anim->evaluate(0.1f);  // state still 6: the any-state transition does not restart it
+    EXPECT_EQ(Journal::lines, (std::vector<std::string>{"enter Idle", "exit Idle", "enter Attack", "swing", "hit 100"}));
+    // Looping: the next pass fires both events again.
+    Journal::lines.clear();
+    anim->evaluate(0.5f);
+    EXPECT_EQ(Journal::lines, (std::vector<std::string>{"swing", "hit 100"}));
+}
+
+TEST_F(AnimFixture, TracksMoveTheNamedDescendantAndPlayFromTimeEvaluatesAtOnce) {
+    anim->setInt("State", 1);
+    anim->evaluate(0.5f);  // enters Walk at 0, then advances
+    EXPECT_NEAR(body->findChild("zdd")->localPosition().y, 1.0f, 1e-4f);
+    anim->setInt("State", 3);  // no transition: the played state stays
+    anim->play("p2 0", 0, 0.5f);
+    anim->evaluate(0.0f);
+    EXPECT_EQ(anim->currentState(0), "p2 0");
+    EXPECT_NEAR(body->localEuler().y, 45.0f, 1e-3f);
+    anim->evaluate(5.0f);  // not looping: holds at the end
+    EXPECT_NEAR(anim->normalizedTime(0), 1.0f, 1e-5f);
+    EXPECT_NEAR(body->localEuler().y, 90.0f, 1e-3f);
+}
+
+TEST_F(AnimFixture, DisabledControlDoesNotAdvanceAndMissingTargetsAreReportedOnce) {
+    auto capture = std::make_shared<CaptureSink>();
+    log().addSink(capture);
+    anim->setEnabled(false);
+    anim->setInt("State", 6);
+    world->frame(0.1f);
+    EXPECT_EQ(anim->currentState(0), "");  // nothing ran
+    anim->setEnabled(true);
+    world->frame(0.1f);
+    EXPECT_EQ(anim->currentState(0), "Attack");
+    anim->setInt("Nope", 1);
+    anim->setInt("Nope", 2);
+    world->destroyNow(world->find("zdd"));
+    anim->setInt("State", 1);
+    world->frame(0.1f);
+    world->frame(0.1f);
+    int params = 0, tracks = 0;
+    for (auto& l : capture->lines()) {
+        params += l.find("no parameter \"Nope\"") != std::string::npos;
+        tracks += l.find("moves \"zdd\"") != std::string::npos;
+    }
+    EXPECT_EQ(params, 1);
+    EXPECT_EQ(tracks, 1);
+    log().removeSink(capture);
+}
+
+TEST(AnimationAsset, FaultsNameTheSourceAndThePlace) {
+    struct Case {
+        const char* text;
+        const char* says;
+    } cases[] = {
+        {"{\"layers\": [", "animation/Bad.json: "},
+        {R"({"layers": []})", "\"layers\": expected a list"},
+        {R"({"layers": [{"states": [{"name": "A", "clip": "none"}]}]})", "layers[0].states[0].clip: no clip \"none\""},
+        {R"({"layers": [{"states": [{"name": "A"}], "transitions": [{"to": "B"}]}]})", "transitions[0].to: no state \"B\""},
+        {R"({"layers": [{"states": [{"name": "A"}], "transitions": [{"to": "A", "when": [{"parameter": "S", "value": 1}]}]}]})",
+         "no parameter \"S\""},
+        {R"({"parameters": {"State": 1.5}, "layers": [{"states": [{"name": "A"}]}]})", "parameter \"State\": expected an integer"},
+        {R"({"layers": [{"states": [{"name": "A", "lop": true}]}]})", "unknown key \"lop\""},
+        {R"({"clips": {"c": {"length": 0}}, "layers": [{"states": [{"name": "A"}]}]})", "clip \"c\".length: must be above 0"},
+    };
+    for (auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(AnimationController::parse(c.text, "animation/Bad.json", error)) << c.text;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(error.rfind("animation/Bad.json", 0), 0u) << error;
+    }
+}
+
+}  // namespace
