@@ -4,6 +4,8 @@
 #include "input/InputFrame.h"
 #include "physics/Physics.h"
 #include "register_game.h"
+#include "ui/UiModule.h"
+#include "uiscript/UiCommands.h"
 
 GameSession::GameSession(const std::string& assetRoot) {
     registerGameTypes();
@@ -12,6 +14,7 @@ GameSession::GameSession(const std::string& assetRoot) {
     // Frame modules, in the order they run their passes (each adds itself to the world).
     modules_.push_back(std::make_unique<eng::InputFrame>(*world_));
     modules_.push_back(std::make_unique<eng::PhysicsWorld>(*world_));
+    modules_.push_back(std::make_unique<eng::UiModule>(*world_));  // pointer input for the widgets
     std::string error;
     if (!scenes_->loadSceneList(error)) error_ = error;
 }
@@ -32,4 +35,5 @@ bool GameSession::start(const std::string& name, std::string* error) {
 void GameSession::installConsole(eng::Console& console) {
     (void)console;  // each module adds its commands here
     eng::InputFrame::installConsole(console);
+    eng::installUiCommands(console);
 }

@@ -4,6 +4,7 @@
 #include "gamestate/GameTime.h"
 #include "gamestate/Gsen.h"
 #include "gamestate/Gtime.h"
+#include "gamestate/Language.h"
 #include "gamestate/MangerEvent.h"
 #include "gamestate/Records.h"
 
@@ -16,6 +17,21 @@ void bindGameTime(eng::ClassBuilder<GameTime>& c) {
     c.method("up", &GameTime::up);
     c.method("stop", &GameTime::stop);
     c.method("Ctime", &GameTime::Ctime);
+}
+}  // namespace
+
+namespace {
+void registerLanguage() {
+    std::vector<std::pair<std::string, int>> names;
+    const char* all[] = {"Afrikaans", "Arabic", "Basque", "Belarusian", "Bulgarian", "Catalan", "Chinese", "Czech",
+                         "Danish", "Dutch", "English", "Estonian", "Faroese", "Finnish", "French", "German", "Greek",
+                         "Hebrew", "Hungarian", "Icelandic", "Indonesian", "Italian", "Japanese", "Korean", "Latvian",
+                         "Lithuanian", "Norwegian", "Polish", "Portuguese", "Romanian", "Russian", "SerboCroatian",
+                         "Slovak", "Slovenian", "Spanish", "Swedish", "Thai", "Turkish", "Ukrainian", "Vietnamese",
+                         "ChineseSimplified", "ChineseTraditional", "Unknown"};
+    for (int i = 0; i < static_cast<int>(std::size(all)); ++i) names.emplace_back(all[i], i);
+    eng::registerEnum<SystemLanguage>("SystemLanguage", std::move(names));
+    eng::registerComponent<Language>("Language");
 }
 }  // namespace
 
@@ -36,4 +52,5 @@ void registerGamestate() {
     eng::registerComponent<Gsen>("Gsen");
     eng::registerComponent<Gtime>("Gtime");
     eng::registerComponent<MangerEvent>("MangerEvent");
+    registerLanguage();
 }

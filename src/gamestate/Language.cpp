@@ -1,0 +1,224 @@
+#include "gamestate/Language.h"
+
+#include "core/Log.h"
+#include "core/SceneObject.h"
+#include "core/Time.h"
+#include "core/World.h"
+#include "scene/Resources.h"
+
+namespace {
+int column(GLanguage gg) { return static_cast<int>(gg) + 2; }
+bool known(GLanguage gg) { return static_cast<int>(gg) >= 0 && static_cast<int>(gg) <= 4; }
+}  // namespace
+
+void Language::onCreate() {
+    eng::time::setTargetFrameRate(fff);
+    dicLan.clear();
+    l = this;
+    std::string error;
+    if (auto text = eng::resources::readText(ta, error)) {
+        addTable(*text, ta);
+    } else {
+        eng::log().error("Language: cannot read the translation table \"" + ta + "\": " + error +
+                         "; texts keep what they show");
+    }
+}
+
+void Language::onStart() { registerTexts(); }
+
+void Language::registerTexts() {
+    textList.clear();
+    eng::SceneObject* root = world().find("Canvasz");
+    if (!root) {
+        eng::log().warning("Language: no active object named \"Canvasz\"; no texts are registered");
+        return;
+    }
+    for (eng::Text* t : root->getComponentsInTree<eng::Text>(true))
+        if (t->object()->name() != "Text") textList.emplace_back(t);
+}
+
+void Language::addTable(const std::string& text, const std::string& source) {
+    // Lines split at line feeds, empty ones dropped (a carriage return stays in its line); the
+    // first line left is the header. Cells split at every comma, with no quoting.
+    std::unordered_map<std::string, int> lineOf;  // key -> line of this text that brought it
+    bool header = true;
+    int lineNo = 0;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(pos, end - pos);
+        ++lineNo;
+        pos = end + 1;
+        if (line.empty()) continue;
+        if (header) {
+            header = false;
+            continue;
+        }
+        std::vector<std::string> cells;
+        size_t from = 0;
+        for (;;) {
+            const size_t comma = line.find(',', from);
+            cells.push_back(line.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+            if (comma == std::string::npos) break;
+            from = comma + 1;
+        }
+        const std::string where = source + ":" + std::to_string(lineNo) + ": ";
+        if (cells.size() < 2) {
+            eng::log().error(where + "a row without a key is left out");
+            continue;
+        }
+        const std::string& key = cells[1];
+        if (cells.size() < 7)
+            eng::log().error(where + "the row of \"" + key + "\" has " + std::to_string(cells.size()) +
+                             " cells, 7 expected; the languages it lacks show the key or keep their text");
+        if (dicLan.count(key)) {
+            auto first = lineOf.find(key);
+            eng::log().error(where + "the key \"" + key + "\" is repeated" +
+                             (first != lineOf.end() ? " (first on line " + std::to_string(first->second) + ")" : "") +
+                             "; the first row is kept");
+            continue;
+        }
+        lineOf.emplace(key, lineNo);
+        dicLan.emplace(key, std::move(cells));
+    }
+}
+
+std::string Language::Getstring(const std::string& a, int a2) const {
+    auto it = dicLan.find(a);
+    if (it == dicLan.end() || a2 < 0 || static_cast<size_t>(a2) >= it->second.size()) return a;
+    return it->second[static_cast<size_t>(a2)];
+}
+
+std::string Language::Getstring(eng::Ref<eng::Text> at, int a2) const {
+    const eng::Text* t = at.get();
+    if (!t) return {};
+    auto it = dicLan.find(t->object()->name());
+    if (it == dicLan.end() || a2 < 0 || static_cast<size_t>(a2) >= it->second.size()) return t->text;
+    return it->second[static_cast<size_t>(a2)];
+}
+
+std::string Language::byName(const std::string& name, GLanguage gg) const {
+    return gg == GLanguage::zh_j ? name : Getstring(name, column(gg));
+}
+
+void Language::ChangerLanguage(GLanguage gg) {
+    g = gg;
+    if (gg == curlan) return;
+    if (known(gg))
+        for (auto& r : textList)
+            if (eng::Text* t = r.get()) t->text = Getstring(r, column(gg));
+    curlan = gg;
+    notify(gg);
+}
+
+void Language::ChangerLanguage() {
+    if (curlan == g) return;
+    if (known(g))
+        for (auto& r : textList)
+            if (eng::Text* t = r.get()) {
+                t->fontSize = fontSizeFor(g);
+                t->text = Getstring(r, column(g));
+            }
+    curlan = g;
+    notify(g);
+}
+
+void Language::ChangerLanguage1(GLanguage gg) {
+    g = gg;
+    if (gg == curlan) return;
+    if (known(gg))
+        for (auto& r : textList)
+            if (eng::Text* t = r.get()) t->text = byName(t->object()->name(), gg);
+    curlan = gg;
+    notify(gg);
+}
+
+void Language::ChangerLanguage1() {
+    if (curlan == g) return;
+    if (known(g))
+        for (auto& r : textList)
+            if (eng::Text* t = r.get()) {
+                t->fontSize = fontSizeFor(g);
+                t->text = byName(t->object()->name(), g);
+            }
+    curlan = g;
+    notify(g);
+}
+
+int Language::fontSizeFor(GLanguage language) {
+    switch (language) {
+        case GLanguage::zh_j:
+        case GLanguage::zh_f: return 30;
+        case GLanguage::en:
+        case GLanguage::ko: return 19;
+        case GLanguage::ja: return 15;
+    }
+    return 19;
+}
+
+void Language::prive(SystemLanguage sysl) {
+    switch (sysl) {
+        case SystemLanguage::Chinese:
+        case SystemLanguage::ChineseSimplified:
+        case SystemLanguage::Hungarian:
+        case SystemLanguage::Unknown: g = GLanguage::zh_j; break;
+        case SystemLanguage::ChineseTraditional: g = GLanguage::zh_f; break;
+        case SystemLanguage::English: g = GLanguage::en; break;
+        case SystemLanguage::Japanese: g = GLanguage::ja; break;
+        case SystemLanguage::Korean: g = GLanguage::ko; break;
+        default:
+            if (static_cast<int>(sysl) > static_cast<int>(SystemLanguage::Unknown)) {
+                g = GLanguage::zh_j;
+                break;
+            }
+            return;  // another language: nothing changes
+    }
+    ChangerLanguage();
+}
+
+int Language::addChangeHandle(changel listener) {
+    const int id = nextHandle_++;
+    changeHandle_.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void Language::removeChangeHandle(int id) {
+    std::erase_if(changeHandle_, [id](const auto& e) { return e.first == id; });
+}
+
+void Language::notify(GLanguage gg) {
+    if (changeHandle_.empty()) return;
+    // A listener may add or remove listeners: the ones there now are notified.
+    const auto listeners = changeHandle_;
+    for (const auto& [id, fn] : listeners) {
+        try {
+            fn(gg);
+        } catch (const std::exception& e) {
+            eng::log().error("Language: a changeHandle listener failed: " + std::string(e.what()));
+        }
+    }
+}
+
+void Language::bind(eng::ClassBuilder<Language>& c) {
+    c.field("syslangu", &Language::syslangu);
+    c.staticField("l", &Language::l);
+    c.field("tj", &Language::tj);
+    c.field("kh", &Language::kh);
+    c.field("fc", &Language::fc);
+    c.field("fff", &Language::fff);
+    c.field("ta", &Language::ta);
+    c.field("g", &Language::g);
+    c.field("tjs", &Language::tjs);
+    c.field("tjs1", &Language::tjs1);
+    c.field("curlan", &Language::curlan);
+    c.field("textList", &Language::textList);
+    c.method("Textadd", &Language::Textadd);
+    c.method("Getstring", eng::overload<const std::string&, int>(&Language::Getstring));
+    c.method("Getstring", eng::overload<eng::Ref<eng::Text>, int>(&Language::Getstring));
+    c.method("ChangerLanguage", eng::overload<GLanguage>(&Language::ChangerLanguage));
+    c.method("ChangerLanguage", eng::overload<>(&Language::ChangerLanguage));
+    c.method("ChangerLanguage1", eng::overload<GLanguage>(&Language::ChangerLanguage1));
+    c.method("ChangerLanguage1", eng::overload<>(&Language::ChangerLanguage1));
+    c.method("prive", &Language::prive);
+}

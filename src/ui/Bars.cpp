@@ -1,0 +1,62 @@
+// The health bars: UIHead (the player's) and UIBos (the boss's).
+#include "core/SceneObject.h"
+#include "ui/ByName.h"
+#include "ui/UIBos.h"
+#include "ui/UIHead.h"
+
+namespace {
+// cur / max in floating point from two int fields read by name; nothing when they are not there.
+std::optional<float> ratio(const std::string& cls, const std::string& field, const std::vector<std::string>& record,
+                           const char* cur, const char* max, const std::string& who) {
+    std::vector<std::string> a = record, b = record;
+    a.push_back(cur);
+    b.push_back(max);
+    auto c = byname::read(cls, field, a);
+    auto m = byname::read(cls, field, b);
+    if (!c || !m || !c->isNumber() || !m->isNumber()) {
+        byname::reportOnce(cls + "." + field + " is not there: " + who + " reaches nothing");
+        return std::nullopt;
+    }
+    // A maximum of 0 would divide by zero: the bar shows empty.
+    if (m->asFloat() <= 0.0) return 0.0f;
+    return static_cast<float>(c->asFloat()) / static_cast<float>(m->asFloat());
+}
+}  // namespace
+
+void UIHead::Set() {
+    if (auto f = ratio("Player", "_Player", {"pd"}, "curBlood", "blood", "UIHead.Set")) Set(*f);
+}
+
+void UIHead::Set(float fill) {
+    if (eng::Image* i = im.get()) i->setFill(fill);
+}
+
+void UIHead::bind(eng::ClassBuilder<UIHead>& c) {
+    c.field("im", &UIHead::im);
+    c.method("Set", eng::overload<>(&UIHead::Set));
+    c.method("Set", eng::overload<float>(&UIHead::Set));
+}
+
+void UIBos::UpDateUI() {
+    if (auto f = ratio("Bos", "_bos", {}, "curblood", "blood", "UIBos.UpDateUI")) UpDateUI(*f);
+}
+
+void UIBos::UpDateUI(float a) {
+    if (eng::Image* i = bl.get()) i->setFill(a);
+    if (a == 0.0f) object()->setActive(false);
+}
+
+void UIBos::SetIco(std::string s) {
+    if (eng::Image* i = ico.get()) i->picture = s;
+}
+
+void UIBos::bind(eng::ClassBuilder<UIBos>& c) {
+    c.staticField("_UIBos", &UIBos::_UIBos);
+    c.field("bl", &UIBos::bl);
+    c.field("nl", &UIBos::nl);
+    c.field("nq", &UIBos::nq);
+    c.field("ico", &UIBos::ico);
+    c.method("UpDateUI", eng::overload<>(&UIBos::UpDateUI));
+    c.method("UpDateUI", eng::overload<float>(&UIBos::UpDateUI));
+    c.method("SetIco", &UIBos::SetIco);
+}

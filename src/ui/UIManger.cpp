@@ -1,0 +1,96 @@
+#include "ui/UIManger.h"
+
+#include "core/SceneObject.h"
+#include "core/World.h"
+#include "ui/ByName.h"
+#include "ui/UIMain.h"
+#include "ui/UISMain.h"
+
+namespace {
+void show(const eng::Ref<eng::SceneObject>& o, bool on) {
+    if (eng::SceneObject* p = o.get()) p->setActive(on);
+}
+}  // namespace
+
+void UIManger::onCreate() {
+    if (M && M.get() != this) {
+        // The first scene loaded again: the manager already there keeps its panels.
+        duplicate_ = true;
+        object()->setActive(false);
+        return;
+    }
+    M = this;
+    world().keepAcrossLoads(object());
+    if (eng::SceneObject* overlay = object()->findChild("changeMap")) uimapchui = overlay;
+    tttt.clear();
+    for (eng::Text* t : object()->getComponentsInTree<eng::Text>(true)) tttt.emplace_back(t);
+}
+
+void UIManger::ZhongShang() { show(UIZhongShang, true); }
+
+void UIManger::Shengli() {
+    show(UIShengli, true);
+    show(UIZhongShang, false);
+}
+
+void UIManger::Bos(bool a) { show(UIBos, a); }
+
+void UIManger::ShowBos() { show(UIBos, true); }
+
+void UIManger::mapchange(std::string netmap) {
+    eng::Component* holder = byname::instance("SpainPos", "ScenePos");
+    const eng::FieldInfo* f = holder ? holder->classInfo()->findField("nextScene") : nullptr;
+    if (f)
+        f->set(holder, eng::Value(netmap));
+    else
+        byname::reportOnce("SpainPos.ScenePos is not there: UIManger.mapchange cannot set the next scene");
+    mapchange();
+}
+
+void UIManger::mapchange() { show(uimapchui, true); }
+
+void UIManger::hideDetail() { show(uiwp, false); }
+
+void UIManger::Upzb(int a, std::string ic, int cont) {
+    byname::callOn(UIzb.get(), "UIzhuangnbei", "the equipment panel UIzhuangnbei", "Updatebj",
+                   {eng::Value(a), eng::Value(ic), eng::Value(cont)});
+    if (ic.empty()) hideDetail();
+}
+
+void UIManger::UpKj(int a, std::string s) {
+    if ((a != 0 && a != 1) || !s.empty()) return;
+    if (UISMain* hud = sm.get())
+        if (eng::Image* icon = (a == 0 ? hud->k1 : hud->k2).get()) icon->setEnabled(false);
+    hideDetail();
+}
+
+void UIManger::ShowXi(int a) {
+    show(uiwp, true);
+    byname::callOn(uiwp.get(), "UIWPxx", "the item detail panel UIWPxx", "Show", {eng::Value(a)});
+}
+
+void UIManger::bind(eng::ClassBuilder<UIManger>& c) {
+    c.field("tttt", &UIManger::tttt);
+    c.field("uiMain", &UIManger::uiMain);
+    c.staticField("aaaa", &UIManger::aaaa);
+    c.field("uimapchui", &UIManger::uimapchui);
+    c.staticField("M", &UIManger::M);
+    c.field("UIZhongShang", &UIManger::UIZhongShang);
+    c.field("UIShengli", &UIManger::UIShengli);
+    c.field("UIBos", &UIManger::UIBos);
+    c.field("UIzb", &UIManger::UIzb);
+    c.field("uiwp", &UIManger::uiwp);
+    c.field("sm", &UIManger::sm);
+    c.field("bcz", &UIManger::bcz);
+    c.method("ZhongShang", &UIManger::ZhongShang);
+    c.method("Shengli", &UIManger::Shengli);
+    c.method("ShowShengli", &UIManger::ShowShengli);
+    c.method("Bos", &UIManger::Bos);
+    c.method("ShowBos", &UIManger::ShowBos);
+    c.method("mapchange", eng::overload<std::string>(&UIManger::mapchange));
+    c.method("mapchange", eng::overload<>(&UIManger::mapchange));
+    c.method("Upzb", &UIManger::Upzb);
+    c.method("UpKj", &UIManger::UpKj);
+    c.method("ShowXi", &UIManger::ShowXi);
+    c.method("CloseAllshengli", &UIManger::CloseAllshengli);
+}

@@ -1,0 +1,62 @@
+#include "ui/UISMain.h"
+
+#include <cstdio>
+
+#include "core/Time.h"
+#include "ui/ByName.h"
+#include "ui/UIHead.h"
+
+namespace {
+eng::Component* player() { return byname::instance("Player", "_Player"); }
+}  // namespace
+
+void UISMain::set(int a, std::string s) {
+    if (a != 0 && a != 1) return;
+    eng::Image* icon = (a == 0 ? k1 : k2).get();
+    if (!icon) return;
+    if (s.empty()) {
+        icon->setEnabled(false);
+    } else {
+        icon->picture = s;
+        icon->setEnabled(true);
+    }
+}
+
+std::string UISMain::timerText(float t) {
+    // Whole hours from the whole seconds, minutes and seconds from what is left (in floating
+    // point), milliseconds truncated from the fraction: 3725.25 -> 01:02:05:250.
+    const int n = static_cast<int>(t);
+    const int h = n / 3600;
+    const float r = t - static_cast<float>(h * 3600);
+    const int mi = static_cast<int>(r) / 60;
+    const int s = static_cast<int>(r - static_cast<float>(mi * 60));
+    const int ms = static_cast<int>((t - static_cast<float>(n)) * 1000.0f);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d:%02d", h, mi, s, ms);
+    return buf;
+}
+
+void UISMain::jiTime() {
+    curTime += eng::time::delta();
+    if (eng::Text* t = timeText.get()) t->text = timerText(curTime);
+}
+
+void UISMain::playerATK() { byname::call(player(), "Player._Player", "Atk"); }
+void UISMain::playerjump() { byname::call(player(), "Player._Player", "Jump"); }
+void UISMain::playerFangyu() { byname::call(player(), "Player._Player", "Fangyu"); }
+void UISMain::yaoopin(int c) { byname::call(player(), "Player._Player", "yaopin1", {eng::Value(c)}); }
+
+void UISMain::bind(eng::ClassBuilder<UISMain>& c) {
+    c.field("uihead", &UISMain::uihead);
+    c.field("k1", &UISMain::k1);
+    c.field("k2", &UISMain::k2);
+    c.field("timeText", &UISMain::timeText);
+    c.field("curTime", &UISMain::curTime);
+    c.field("g2", &UISMain::g2);
+    c.method("set", &UISMain::set);
+    c.method("jiTime", &UISMain::jiTime);
+    c.method("playerATK", &UISMain::playerATK);
+    c.method("playerjump", &UISMain::playerjump);
+    c.method("playerFangyu", &UISMain::playerFangyu);
+    c.method("yaoopin", &UISMain::yaoopin);
+}

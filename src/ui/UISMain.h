@@ -1,0 +1,35 @@
+#pragma once
+// UISMain: the battle HUD: action buttons (bound by name to the operations below), two
+// quick-slot icons and the run timer.
+#include <string>
+
+#include "core/Bind.h"
+#include "core/Component.h"
+#include "ui/Image.h"
+#include "ui/Text.h"
+
+class UIHead;
+
+class UISMain : public eng::Component {
+public:
+    eng::Ref<UIHead> uihead;      // the player's health bar
+    eng::Ref<eng::Image> k1;      // quick-slot icon 0
+    eng::Ref<eng::Image> k2;      // quick-slot icon 1
+    eng::Ref<eng::Text> timeText; // the run timer
+    float curTime = 0.0f;
+    eng::Ref<eng::SceneObject> g2;  // not used by any operation
+
+    /// Quick slot `a` (0 or 1) shows picture `s`, or is switched off for "".
+    void set(int a, std::string s);
+    /// Advances the run timer by the frame's time and shows it as hh:mm:ss:ms.
+    void jiTime();
+    void playerATK();
+    void playerjump();
+    void playerFangyu();  // "defend"
+    void yaoopin(int c);  // "potion"
+
+    /// The timer text for `t` seconds: "{h:D2}:{m:D2}:{s:D2}:{ms:D2}".
+    static std::string timerText(float t);
+
+    static void bind(eng::ClassBuilder<UISMain>& c);
+};
