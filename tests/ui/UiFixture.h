@@ -1,0 +1,80 @@
+#pragma once
+// A world with the widget module, and helpers to build a small canvas in code or load the first
+// scene, press, drag and release in canvas units.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/Log.h"
+#include "core/Time.h"
+#include "core/World.h"
+#include "register_game.h"
+#include "scene/Resources.h"
+#include "scene/SceneManager.h"
+#include "ui/Canvas.h"
+#include "ui/Layout.h"
+#include "ui/UiModule.h"
+
+struct UiFixture : ::testing::Test {
+    UiFixture() {
+        registerGameTypes();
+        eng::timeState() = eng::TimeState{};
+        eng::setScreenSize({1280, 720});
+        capture = std::make_shared<eng::CaptureSink>();
+        eng::log().addSink(capture);
+        world = std::make_unique<eng::World>();
+        scenes = std::make_unique<eng::SceneManager>(*world, GAME_ASSET_DIR);
+        ui = std::make_unique<eng::UiModule>(*world);
+    }
+    ~UiFixture() override {
+        while (world->rootCount()) world->destroyNow(world->rootAt(world->rootCount() - 1));
+        ui.reset();
+        scenes.reset();
+        world.reset();
+        eng::log().removeSink(capture);
+    }
+    void loadMain() {
+        std::string error;
+        ASSERT_TRUE(scenes->loadSceneList(error)) << error;
+        ASSERT_TRUE(scenes->loadScene("Main", &error)) << error;
+        frame();
+    }
+    eng::SceneObject* canvasObject(const char* name = "UiRoot") {
+        eng::SceneObject* o = world->createObject(name);
+        o->addComponent<eng::Canvas>();
+        return o;
+    }
+    // An object with a rect of `size` whose centre sits at canvas point `centre` (anchored at the
+    // parent's lower left corner).
+    eng::SceneObject* box(eng::SceneObject* parent, const char* name, eng::Vec2 centre, eng::Vec2 size) {
+        eng::SceneObject* o = world->createObject(name, parent);
+        auto* r = o->addComponent<eng::LayoutRect>();
+        r->anchorMin = r->anchorMax = {0, 0};
+        r->size = size;
+        r->anchoredPosition = centre - eng::layout::rectOf(*parent).min;
+        return o;
+    }
+    void frame(float dt = 1.0f / 60.0f) { world->frame(dt); }
+    eng::Vec2 screen(eng::Vec2 canvasPoint) const { return {canvasPoint.x, 720.0f - canvasPoint.y}; }
+    void down(eng::Vec2 p, int id = 0) { ui->queueDown(screen(p), id); }
+    void move(eng::Vec2 p, int id = 0) { ui->queueMove(screen(p), id); }
+    void up(eng::Vec2 p, int id = 0) { ui->queueUp(screen(p), id); }
+    // Press at `from`, move to `to` over `steps` frames; the pointer stays down.
+    void drag(eng::Vec2 from, eng::Vec2 to, int steps = 10) {
+        down(from);
+        for (int i = 1; i <= steps; ++i) {
+            move(from + (to - from) * (float(i) / float(steps)));
+            frame();
+        }
+    }
+    int linesWith(const std::string& text) const {
+        int n = 0;
+        for (auto& l : capture->lines()) n += l.find(text) != std::string::npos;
+        return n;
+    }
+
+    std::shared_ptr<eng::CaptureSink> capture;
+    std::unique_ptr<eng::World> world;
+    std::unique_ptr<eng::SceneManager> scenes;
+    std::unique_ptr<eng::UiModule> ui;
+};
