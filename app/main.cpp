@@ -14,6 +14,9 @@
 #include "register_game.h"
 #include "scene/SceneManager.h"
 #include "store/Store.h"
+#ifdef GAME_WITH_WINDOW
+#include "WindowRun.h"
+#endif
 
 namespace {
 
@@ -30,6 +33,10 @@ const char* kUsage =
     "  --assets DIR       the asset folder\n"
     "  --log FILE         also write the log to FILE\n"
     "  --seed N           seed of the random source\n"
+    "  --gles             draw through a GLES 3.0 context (as on phones) instead of GL 3.3 core\n"
+    "  --fullscreen       start in full screen (F11 or Alt+Enter switches)\n"
+    "  --size WxH         the window's size (default 1280x720)\n"
+    "  --font FILE        the font for texts (default: the CJK font Debian installs)\n"
     "  --help             this text\n";
 
 struct Options {
@@ -43,6 +50,11 @@ struct Options {
     std::string assets;
     std::string logFile;
     long seed = -1;
+    bool gles = false;
+    bool fullscreen = false;
+    int width = 1280;
+    int height = 720;
+    std::string font;
 };
 
 bool parse(int argc, char** argv, Options& o, std::string& error) {
@@ -104,6 +116,24 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
             const char* v = next("a file");
             if (!v) return false;
             o.logFile = v;
+        } else if (a == "--gles") {
+            o.gles = true;
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (a == "--size") {
+            const char* v = next("a size such as 1280x720");
+            if (!v) return false;
+            int w = 0, h = 0;
+            char x = 0;
+            if (std::sscanf(v, "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w < 64 || h < 64 || w > 16384 ||
+                h > 16384)
+                return error = "--size: \"" + std::string(v) + "\" is not a size such as 1280x720", false;
+            o.width = w;
+            o.height = h;
+        } else if (a == "--font") {
+            const char* v = next("a font file");
+            if (!v) return false;
+            o.font = v;
         } else if (a == "--seed") {
             if (!number("a number", d)) return false;
             o.seed = static_cast<long>(d);
@@ -174,9 +204,29 @@ int main(int argc, char** argv) {
     if (opt.seed >= 0) world.random().seed(static_cast<std::uint32_t>(opt.seed));
     if (!session.start(opt.scene, &error)) return 1;
 
-    if (!opt.headless)
-        eng::log().info(std::getenv("DISPLAY") ? "this build has no window yet: running headless"
-                                               : "no display: running headless");
+#ifdef GAME_WITH_WINDOW
+    if (!opt.headless) {
+        WindowRunOptions wo;
+        wo.gles = opt.gles;
+        wo.fullscreen = opt.fullscreen;
+        wo.width = opt.width;
+        wo.height = opt.height;
+        wo.font = opt.font;
+        wo.script = opt.script;
+        wo.scriptFrameTime = opt.frameTime;
+        wo.frames = opt.frames >= 0 ? opt.frames : opt.seconds >= 0 ? static_cast<long>(opt.seconds * 60.0 + 0.5) : -1;
+        int windowCode = 0;
+        std::string why;
+        if (runWindowed(session, wo, capture, windowCode, why)) {
+            if (!why.empty()) eng::log().error(why);
+            eng::setActiveStore(nullptr);
+            return windowCode;
+        }
+        eng::log().info("no display: running headless (" + why + ")");
+    }
+#else
+    if (!opt.headless) eng::log().info("this build has no window: running headless");
+#endif
 
     int code = 0;
     if (!opt.script.empty()) {

@@ -6,6 +6,7 @@
 #include "register_game.h"
 #include "ui/UiModule.h"
 #include "uiscript/UiCommands.h"
+#include "render/RenderCommands.h"
 
 GameSession::GameSession(const std::string& assetRoot) {
     registerGameTypes();
@@ -36,4 +37,5 @@ void GameSession::installConsole(eng::Console& console) {
     (void)console;  // each module adds its commands here
     eng::InputFrame::installConsole(console);
     eng::installUiCommands(console);
+    eng::installRenderConsole(console);
 }

@@ -7,6 +7,7 @@
 #include "ui/Text.h"
 
 void registerGamestate();
+void registerDiagnostics();
 void registerUi();
 void registerJoysticks();
 
@@ -19,6 +20,7 @@ void registerGameTypes() {
     eng::registerRenderTypes();
     eng::registerAnimationTypes();
     registerGamestate();
+    registerDiagnostics();
     registerUi();
     registerJoysticks();
 }

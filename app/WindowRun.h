@@ -1,0 +1,25 @@
+#pragma once
+// The desktop game's loop: a window, the renderer, real frame times and the target frame rate.
+#include <memory>
+#include <string>
+
+#include "core/Log.h"
+
+class GameSession;
+
+struct WindowRunOptions {
+    bool gles = false;
+    bool fullscreen = false;
+    bool hidden = false;
+    int width = 1280;
+    int height = 720;
+    std::string font;
+    std::string script;     // run this console script in the window instead of playing
+    long frames = -1;       // quit after this many frames (-1: when the window closes)
+    float scriptFrameTime = 1.0f / 60.0f;
+};
+
+/// Opens the window and plays until it closes. Returns false with `error` set when no window
+/// could be opened (no display): the caller then runs headless. `code` is the exit code.
+bool runWindowed(GameSession& session, const WindowRunOptions& options, std::shared_ptr<eng::CaptureSink> capture,
+                 int& code, std::string& error);

@@ -1,0 +1,68 @@
+// Frames per second at 1280x720 for 1,000 lit meshes under the first scene's full HUD, and the
+// draw calls each frame takes. Run under a display (Mesa's software renderer on a virtual X
+// display in CI): xvfb-run -s "-screen 0 1280x720x24" bench_render_scene
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "GameSession.h"
+#include "core/SceneObject.h"
+#include "diagnostics/fps.h"
+#include "platform/Window.h"
+#include "render/Camera.h"
+#include "render/MeshRenderer.h"
+#include "render/Renderer.h"
+#include "store/Store.h"
+
+static void BM_LitMeshesWithHud(benchmark::State& state) {
+    GameSession session(GAME_ASSET_DIR);
+    std::string error;
+    eng::WindowSettings ws;
+    ws.hidden = true;
+    ws.vsync = false;
+    ws.width = 1280;
+    ws.height = 720;
+    auto window = eng::Window::open(session.world(), ws, error);
+    if (!window) {
+        state.SkipWithError(("no window: " + error).c_str());
+        return;
+    }
+    eng::RendererSettings rs;
+    rs.present = [w = window.get()] { w->present(); };
+    auto renderer = std::make_unique<eng::Renderer>(session.world(), rs);
+    if (!session.start("", &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    eng::World& world = session.world();
+    world.createObject("Fps")->addComponent<fps>();
+    // 1,000 meshes of three kinds and four colours on a 40 x 25 grid in front of the camera.
+    const eng::MeshPtr meshes[3] = {eng::primitives::box(), eng::primitives::sphere(), eng::primitives::capsule()};
+    const eng::Vec4 colours[4] = {{0.9f, 0.3f, 0.3f, 1}, {0.3f, 0.8f, 0.4f, 1}, {0.3f, 0.5f, 0.9f, 1}, {0.9f, 0.8f, 0.3f, 1}};
+    std::vector<eng::MaterialPtr> materials;
+    for (const eng::Vec4& c : colours) {
+        auto m = std::make_shared<eng::Material>(*eng::Material::shared("shaders/lit.glsl", error));
+        m->setColor("_Color", c);
+        materials.push_back(m);
+    }
+    for (int i = 0; i < 1000; ++i) {
+        eng::SceneObject* o = world.createObject("Mesh" + std::to_string(i));
+        o->setPosition(eng::Vec3(float(i % 40) - 20.0f, 0.5f + float(i / 40 % 5), 4.0f + float(i / 200) * 3.0f));
+        o->setLocalScale(eng::Vec3(0.6f));
+        o->addComponent<eng::MeshHolder>()->setMesh(meshes[i % 3]);
+        o->addComponent<eng::MeshRenderer>()->setSharedMaterial(materials[size_t(i % 4)]);
+    }
+    for (int i = 0; i < 5; ++i) world.frame(1.0f / 60.0f);  // warm up: buffers, glyphs
+    for (auto _ : state) world.frame(1.0f / 60.0f);
+    const eng::RenderStats& st = eng::renderStats();
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["draws"] = st.drawCalls;
+    state.counters["hud_draws"] = st.guiDrawCalls;
+    state.counters["meshes"] = st.meshesDrawn;
+    std::printf("1,000 lit meshes + HUD at 1280x720 (%s): %d draw calls a frame, %d of them for the HUD\n",
+                renderer->glDescription().c_str(), st.drawCalls, st.guiDrawCalls);
+    while (world.rootCount()) world.destroyNow(world.rootAt(world.rootCount() - 1));
+}
+BENCHMARK(BM_LitMeshesWithHud)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,69 @@
+#pragma once
+// The desktop window on SDL2: a resizable, high-DPI aware window with a GL 3.3 core or a
+// GLES 3.0 context, and the frame module that turns its events into the engine's input
+// (keys, pointer events for the widgets, clicks for the immediate-mode GUI).
+//
+// Nothing outside engine/platform includes SDL; this header names none of its types.
+#include <memory>
+#include <string>
+
+#include "core/World.h"
+
+namespace eng {
+
+struct WindowSettings {
+    std::string title = "Hehua";
+    int width = 1280;
+    int height = 720;
+    bool gles = false;        // a GLES 3.0 context (as phones have) instead of GL 3.3 core
+    bool fullscreen = false;
+    bool hidden = false;      // tests and benchmarks draw without showing the window
+    bool vsync = true;
+};
+
+class Window : public WorldSubsystem {
+public:
+    /// Opens the window and makes its context current; nullptr with `error` set when there is no
+    /// display or no such context. The window takes part in `world`'s frames (input first).
+    static std::unique_ptr<Window> open(World& world, const WindowSettings& settings, std::string& error);
+    ~Window() override;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    /// Polls the window's events: keys, mouse and touch, resizing, quitting.
+    void beginFrame() override;
+
+    bool quitRequested() const { return quit_; }
+    void requestQuit() { quit_ = true; }
+    /// Shows the frame drawn so far.
+    void present();
+    void setFullscreen(bool on);
+    bool fullscreen() const { return fullscreen_; }
+    bool gles() const { return gles_; }
+    /// Drawable size in pixels (larger than the window's size on a high-DPI screen).
+    int drawableWidth() const;
+    int drawableHeight() const;
+
+    /// Hands the window to Dear ImGui's SDL2 backend (after the renderer made ImGui's context),
+    /// and its per-frame half.
+    void attachGui();
+    void guiFrame();
+    void detachGui();
+
+    /// Where F12 saves screenshots ("." by default).
+    void setScreenshotFolder(std::string folder) { screenshotFolder_ = std::move(folder); }
+
+    struct Impl;
+
+private:
+    Window(World& world);
+    std::unique_ptr<Impl> impl_;
+    World& world_;
+    bool quit_ = false;
+    bool fullscreen_ = false;
+    bool gles_ = false;
+    bool guiAttached_ = false;
+    std::string screenshotFolder_ = ".";
+};
+
+}  // namespace eng

@@ -1,0 +1,91 @@
+#pragma once
+// Meshes: vertex data kept on the CPU, always; the renderer makes GPU buffers from it lazily
+// and remakes them when the version changes.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Math.h"
+
+namespace eng {
+
+/// Up to four bones that move a vertex, with weights that add up to 1.
+struct BoneWeight {
+    std::array<int, 4> bone{0, 0, 0, 0};
+    std::array<float, 4> weight{0, 0, 0, 0};
+};
+
+/// A range of the index list drawn with one material.
+struct SubMesh {
+    std::uint32_t indexStart = 0;
+    std::uint32_t indexCount = 0;
+};
+
+class Mesh {
+public:
+    std::string name;
+    std::vector<Vec3> positions;
+    std::vector<Vec3> normals;         // empty or one per position
+    std::vector<Vec2> uvs;             // empty or one per position
+    std::vector<Vec4> colors;          // empty or one per position
+    std::vector<BoneWeight> boneWeights;  // empty or one per position
+    std::vector<Mat4> bindPoses;       // inverse bind matrix of each bone
+    std::vector<std::uint32_t> indices;  // triangles
+    std::vector<SubMesh> subMeshes;    // at least one once the mesh is complete
+
+    size_t vertexCount() const { return positions.size(); }
+    /// Call after changing the data, so the GPU copy is remade.
+    void markChanged() { ++version_; }
+    std::uint64_t version() const { return version_; }
+    /// One sub-mesh over all indices when there is none.
+    void ensureSubMesh();
+    /// Smooth normals from the triangles (area-weighted).
+    void recalculateNormals();
+    /// A text naming the first inconsistency ("uvs: 3 for 4 positions"), or "" when sound.
+    std::string validate() const;
+    Vec3 boundsMin() const;
+    Vec3 boundsMax() const;
+
+private:
+    std::uint64_t version_ = 1;
+};
+
+using MeshPtr = std::shared_ptr<Mesh>;
+
+/// Unit primitives centred on the origin (the plane and the quad face -Z / +Y as noted).
+namespace primitives {
+MeshPtr box(Vec3 size = Vec3(1.0f));
+MeshPtr sphere(float radius = 0.5f, int segments = 24, int rings = 16);
+/// Along +Y: total height `height` including the two caps.
+MeshPtr capsule(float radius = 0.5f, float height = 2.0f, int segments = 24, int rings = 8);
+/// In the XZ plane facing +Y, `size` units square, split into `divisions` squares a side.
+MeshPtr plane(float size = 10.0f, int divisions = 10);
+/// In the XY plane facing -Z (towards a camera that looks along +Z), 1 unit square.
+MeshPtr quad();
+/// By name: "Box", "Sphere", "Capsule", "Plane", "Quad"; nullptr for another name.
+MeshPtr byName(const std::string& name);
+}  // namespace primitives
+
+/// One piece of a mesh merge: a mesh, which of its sub-meshes (-1: all of them), and where it goes.
+struct MeshMergeEntry {
+    MeshPtr mesh;
+    int subMesh = -1;
+    Mat4 transform{1.0f};
+};
+
+struct MeshMergeOptions {
+    /// One sub-mesh for everything, or one sub-mesh per entry (so each keeps its material).
+    bool mergeSubMeshes = true;
+    /// Apply each entry's transform to positions and normals, or keep them as they are.
+    bool applyTransforms = true;
+};
+
+/// Combines the entries into one new mesh. Entries with no mesh or a sub-mesh index out of range
+/// are skipped and named in `skipped` (when given). Bone weights and bind poses are kept only when
+/// every entry has them for all its vertices.
+MeshPtr mergeMeshes(const std::vector<MeshMergeEntry>& entries, const MeshMergeOptions& options = {},
+                    std::vector<std::string>* skipped = nullptr);
+
+}  // namespace eng

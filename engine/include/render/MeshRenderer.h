@@ -1,0 +1,79 @@
+#pragma once
+// Mesh holders keep a mesh on an object; mesh renderers draw it with their materials (one per
+// sub-mesh; the last is reused for the rest). Sprite renderers draw a textured quad.
+#include <string>
+#include <vector>
+
+#include "core/Bind.h"
+#include "core/Component.h"
+#include "render/Material.h"
+#include "render/Mesh.h"
+
+namespace eng {
+
+class MeshHolder : public Component {
+public:
+    /// Set from a scene file: a primitive's name ("Box", "Sphere", "Capsule", "Plane", "Quad").
+    std::string primitive;
+
+    void onCreate() override;
+    const MeshPtr& mesh() const { return mesh_; }
+    void setMesh(MeshPtr mesh) { mesh_ = std::move(mesh); }
+
+    static void bind(ClassBuilder<MeshHolder>& c);
+
+private:
+    MeshPtr mesh_;
+};
+
+class MeshRenderer : public Component {
+public:
+    /// Set from a scene file: the shader, the main colour and an optional main texture.
+    std::string shader = "shaders/lit.glsl";
+    Vec4 color{1.0f};
+    std::string texture;
+
+    void onCreate() override;
+    void onEnabled() override;
+    void onDisabled() override;
+    /// Every enabled mesh renderer on an active object, in the order they were enabled.
+    static const std::vector<MeshRenderer*>& enabledRenderers();
+    /// This renderer's own copy of its first material, made on first use (later changes touch
+    /// only this renderer).
+    Material& material();
+    /// The material shared with other renderers.
+    const MaterialPtr& sharedMaterial() const;
+    void setSharedMaterial(MaterialPtr material);
+    const std::vector<MaterialPtr>& materials() const { return materials_; }
+    void setMaterials(std::vector<MaterialPtr> materials) { materials_ = std::move(materials); ownCopy_ = false; }
+
+    static void bind(ClassBuilder<MeshRenderer>& c);
+
+private:
+    void ensureMaterial();
+    std::vector<MaterialPtr> materials_;
+    bool ownCopy_ = false;
+};
+
+class SpriteRenderer : public Component {
+public:
+    std::string texture;      // asset path; a white square when empty
+    Vec4 color{1.0f};
+    float pixelsPerUnit = 100.0f;
+
+    void onCreate() override;
+    void onEnabled() override;
+    void onDisabled() override;
+    static const std::vector<SpriteRenderer*>& enabledRenderers();
+    const TexturePtr& sprite() const { return sprite_; }
+    void setSprite(TexturePtr t) { sprite_ = std::move(t); }
+    /// Size in world units (the picture's pixels over pixelsPerUnit).
+    Vec2 size() const;
+
+    static void bind(ClassBuilder<SpriteRenderer>& c);
+
+private:
+    TexturePtr sprite_;
+};
+
+}  // namespace eng

@@ -1,0 +1,40 @@
+#pragma once
+// Shaders as assets: one GLSL source holds both stages and compiles for desktop GL 3.3 core
+// and for GLES 3.0. The file is written in the common subset; the loader puts the version line,
+// the precision lines and the stage's define in front:
+//
+//   #ifdef VERTEX
+//   layout(location = 0) in vec3 aPosition;  ...  void main() { ... }
+//   #endif
+//   #ifdef FRAGMENT
+//   ...
+//   #endif
+#include <memory>
+#include <string>
+
+namespace eng {
+
+enum class GlslTarget { Gl33Core, Gles30 };
+enum class ShaderStage { Vertex, Fragment };
+
+class Shader {
+public:
+    /// Reads "shaders/<name>.glsl"-style paths from the asset folder; nullptr with `error` set.
+    static std::shared_ptr<Shader> load(const std::string& assetPath, std::string& error);
+    /// Shaders by asset path, read once.
+    static std::shared_ptr<Shader> find(const std::string& assetPath, std::string& error);
+    Shader(std::string name, std::string source) : name_(std::move(name)), source_(std::move(source)) {}
+
+    const std::string& name() const { return name_; }
+    const std::string& source() const { return source_; }
+    /// The full text of one stage for one target.
+    std::string stageSource(GlslTarget target, ShaderStage stage) const;
+
+private:
+    std::string name_;
+    std::string source_;
+};
+
+using ShaderPtr = std::shared_ptr<Shader>;
+
+}  // namespace eng

@@ -1,0 +1,11 @@
+#pragma once
+// The size of the picture, known whether or not there is a window: the window sets it when it
+// opens or changes (drawable pixels, larger than the window on a high-DPI screen); headless it
+// stays at 1280 x 720. The widget toolkit's screen size is kept equal to it.
+namespace eng::screen {
+
+int width();
+int height();
+void setSize(int width, int height);
+
+}  // namespace eng::screen

@@ -1,0 +1,240 @@
+#include "platform/Window.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <map>
+#include <optional>
+
+#include "core/Log.h"
+#include "input/Keys.h"
+#include "render/FrameCapture.h"
+#include "screen/Gui.h"
+#include "screen/Screen.h"
+#include "ui/UiModule.h"
+
+namespace eng {
+
+struct Window::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::map<SDL_FingerID, int> fingers;  // touch ids to pointer ids 1, 2, ...
+    std::map<int, Vec2> downAt;           // where each pointer went down
+};
+
+namespace {
+int sdlUsers = 0;
+
+// SDL's key names, lowered, are the keyboard module's names for letters, digits and F keys;
+// the rest are told apart here.
+std::optional<Key> keyOf(SDL_Keycode k) {
+    switch (k) {
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Enter;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return Key::Shift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return Key::Control;
+    case SDLK_LALT:
+    case SDLK_RALT: return Key::Alt;
+    default: break;
+    }
+    std::string n = SDL_GetKeyName(k);
+    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return keys::fromName(n);
+}
+
+std::string stamp() {
+    std::time_t t = std::time(nullptr);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", std::localtime(&t));
+    return buf;
+}
+}  // namespace
+
+Window::Window(World& world) : impl_(std::make_unique<Impl>()), world_(world) {}
+
+std::unique_ptr<Window> Window::open(World& world, const WindowSettings& s, std::string& error) {
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches arrive once, as touches
+    SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+    if (sdlUsers == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("no display (") + SDL_GetError() + ")";
+        return nullptr;
+    }
+    ++sdlUsers;
+    std::unique_ptr<Window> w(new Window(world));
+    w->gles_ = s.gles;
+    SDL_GL_ResetAttributes();
+    if (s.gles) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    } else {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    }
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= s.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    if (s.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    w->impl_->window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        std::max(s.width, 64), std::max(s.height, 64), flags);
+    if (!w->impl_->window) {
+        error = std::string("cannot open a window (") + SDL_GetError() + ")";
+        return nullptr;  // the destructor quits SDL
+    }
+    w->impl_->context = SDL_GL_CreateContext(w->impl_->window);
+    if (!w->impl_->context) {
+        error = std::string("cannot make a ") + (s.gles ? "GLES 3.0" : "GL 3.3 core") + " context (" + SDL_GetError() + ")";
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(w->impl_->window, w->impl_->context);
+    if (SDL_GL_SetSwapInterval(s.vsync ? 1 : 0) != 0 && s.vsync) SDL_GL_SetSwapInterval(0);
+    w->fullscreen_ = s.fullscreen;
+    screen::setSize(w->drawableWidth(), w->drawableHeight());
+    world.addSubsystem(w.get());
+    return w;
+}
+
+Window::~Window() {
+    world_.removeSubsystem(this);
+    detachGui();
+    if (impl_->context) SDL_GL_DeleteContext(impl_->context);
+    if (impl_->window) SDL_DestroyWindow(impl_->window);
+    if (--sdlUsers == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+int Window::drawableWidth() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+    return w;
+}
+int Window::drawableHeight() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+    return h;
+}
+
+void Window::present() { SDL_GL_SwapWindow(impl_->window); }
+
+void Window::setFullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
+    else log().warning(std::string("cannot switch full screen: ") + SDL_GetError());
+    screen::setSize(drawableWidth(), drawableHeight());
+}
+
+void Window::attachGui() {
+    if (guiAttached_) return;
+    ImGui_ImplSDL2_InitForOpenGL(impl_->window, impl_->context);
+    guiAttached_ = true;
+}
+void Window::guiFrame() {
+    if (guiAttached_) ImGui_ImplSDL2_NewFrame();
+}
+void Window::detachGui() {
+    if (!guiAttached_) return;
+    ImGui_ImplSDL2_Shutdown();
+    guiAttached_ = false;
+}
+
+void Window::beginFrame() {
+    gui::clearClicks();
+    // Window coordinates to drawable pixels (they differ on a high-DPI screen).
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(impl_->window, &ww, &wh);
+    const Vec2 scale(float(drawableWidth()) / float(std::max(ww, 1)), float(drawableHeight()) / float(std::max(wh, 1)));
+    using Phase = PointerInput::Kind;
+    auto pointer = [&](Phase phase, int id, Vec2 at) {
+        if (UiModule* ui = UiModule::current()) ui->queuePointer({phase, at, id});
+        if (phase == Phase::Down) impl_->downAt[id] = at;
+        if (phase == Phase::Up) {
+            auto it = impl_->downAt.find(id);
+            if (it != impl_->downAt.end()) {
+                gui::reportClick(it->second, at);
+                impl_->downAt.erase(it);
+            }
+        }
+    };
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (guiAttached_) ImGui_ImplSDL2_ProcessEvent(&e);
+        switch (e.type) {
+        case SDL_QUIT:
+            quit_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) screen::setSize(drawableWidth(), drawableHeight());
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys::releaseAll();
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const bool down = e.type == SDL_KEYDOWN;
+            if (down && !e.key.repeat) {
+                const SDL_Keycode k = e.key.keysym.sym;
+                const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+                if (k == SDLK_F11 || (alt && (k == SDLK_RETURN || k == SDLK_KP_ENTER))) setFullscreen(!fullscreen_);
+                if (k == SDLK_F12) {
+                    if (FrameCapturer* c = capture::current())
+                        c->requestScreenshot(screenshotFolder_ + "/screenshot-" + stamp() + ".png");
+                }
+            }
+            if (!e.key.repeat)
+                if (std::optional<Key> key = keyOf(e.key.keysym.sym)) down ? keys::press(*key) : keys::release(*key);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            pointer(e.type == SDL_MOUSEBUTTONDOWN ? Phase::Down : Phase::Up, 0,
+                    Vec2(float(e.button.x), float(e.button.y)) * scale);
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            pointer(Phase::Move, 0, Vec2(float(e.motion.x), float(e.motion.y)) * scale);
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            const Vec2 at(e.tfinger.x * float(drawableWidth()), e.tfinger.y * float(drawableHeight()));
+            int id;
+            auto it = impl_->fingers.find(e.tfinger.fingerId);
+            if (it != impl_->fingers.end()) {
+                id = it->second;
+            } else {
+                if (e.type != SDL_FINGERDOWN) break;  // a finger we never saw go down
+                id = 1;
+                for (const auto& [f, used] : impl_->fingers) id = std::max(id, used + 1);
+                impl_->fingers[e.tfinger.fingerId] = id;
+            }
+            const Phase phase = e.type == SDL_FINGERDOWN ? Phase::Down
+                                : e.type == SDL_FINGERUP ? Phase::Up
+                                                         : Phase::Move;
+            pointer(phase, id, at);
+            if (phase == Phase::Up) impl_->fingers.erase(e.tfinger.fingerId);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+}  // namespace eng

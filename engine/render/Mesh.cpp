@@ -1,0 +1,261 @@
+#include "render/Mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace eng {
+
+void Mesh::ensureSubMesh() {
+    if (subMeshes.empty()) subMeshes.push_back({0, static_cast<std::uint32_t>(indices.size())});
+}
+
+void Mesh::recalculateNormals() {
+    normals.assign(positions.size(), Vec3(0.0f));
+    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+        const std::uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
+        if (a >= positions.size() || b >= positions.size() || c >= positions.size()) continue;
+        // The cross product's length is twice the triangle's area, so bigger faces weigh more.
+        const Vec3 n = glm::cross(positions[b] - positions[a], positions[c] - positions[a]);
+        normals[a] += n;
+        normals[b] += n;
+        normals[c] += n;
+    }
+    for (Vec3& n : normals) {
+        const float len = glm::length(n);
+        n = len > 0.0f ? n / len : Vec3(0, 1, 0);
+    }
+    markChanged();
+}
+
+std::string Mesh::validate() const {
+    const size_t n = positions.size();
+    auto check = [n](const char* what, size_t count) -> std::string {
+        if (count != 0 && count != n)
+            return std::string(what) + ": " + std::to_string(count) + " for " + std::to_string(n) + " positions";
+        return "";
+    };
+    for (std::string e : {check("normals", normals.size()), check("uvs", uvs.size()), check("colors", colors.size()),
+                          check("bone weights", boneWeights.size())})
+        if (!e.empty()) return e;
+    if (indices.size() % 3 != 0) return "indices: " + std::to_string(indices.size()) + " is not a whole number of triangles";
+    for (size_t i = 0; i < indices.size(); ++i)
+        if (indices[i] >= n)
+            return "index " + std::to_string(i) + " is " + std::to_string(indices[i]) + ", past the " +
+                   std::to_string(n) + " positions";
+    for (size_t s = 0; s < subMeshes.size(); ++s)
+        if (size_t(subMeshes[s].indexStart) + subMeshes[s].indexCount > indices.size())
+            return "sub-mesh " + std::to_string(s) + " reaches past the index list";
+    return "";
+}
+
+Vec3 Mesh::boundsMin() const {
+    Vec3 m(std::numeric_limits<float>::max());
+    for (const Vec3& p : positions) m = glm::min(m, p);
+    return positions.empty() ? Vec3(0.0f) : m;
+}
+
+Vec3 Mesh::boundsMax() const {
+    Vec3 m(std::numeric_limits<float>::lowest());
+    for (const Vec3& p : positions) m = glm::max(m, p);
+    return positions.empty() ? Vec3(0.0f) : m;
+}
+
+// ---- primitives --------------------------------------------------------------------------------
+
+namespace primitives {
+namespace {
+constexpr float kPi = 3.14159265358979f;
+
+void finish(Mesh& m, const char* name) {
+    m.name = name;
+    m.colors.clear();
+    m.ensureSubMesh();
+}
+
+// A latitude-longitude surface of revolution about +Y: ring r (0 at the top) has radius and height
+// given by `shape`. Used for the sphere and, with its halves pulled apart, the capsule.
+template <class F>
+void revolve(Mesh& m, int segments, int rings, F&& shape) {
+    for (int r = 0; r <= rings; ++r) {
+        Vec3 ringPos, ringNormal;
+        float v = float(r) / float(rings);
+        shape(r, ringPos, ringNormal, v);
+        for (int s = 0; s <= segments; ++s) {
+            const float u = float(s) / float(segments);
+            const float a = u * 2.0f * kPi;
+            const float ca = std::cos(a), sa = std::sin(a);
+            m.positions.push_back({ringPos.x * sa, ringPos.y, ringPos.x * ca});
+            m.normals.push_back(glm::normalize(Vec3(ringNormal.x * sa, ringNormal.y, ringNormal.x * ca)));
+            m.uvs.push_back({u, 1.0f - v});
+        }
+    }
+    const int stride = segments + 1;
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            const std::uint32_t i0 = r * stride + s, i1 = i0 + 1, i2 = i0 + stride, i3 = i2 + 1;
+            m.indices.insert(m.indices.end(), {i0, i2, i1, i1, i2, i3});
+        }
+}
+}  // namespace
+
+MeshPtr box(Vec3 size) {
+    auto m = std::make_shared<Mesh>();
+    const Vec3 h = size * 0.5f;
+    // Each face: its normal and two axes spanning it, so that (u x v) points along the normal.
+    const Vec3 faces[6][3] = {{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+                              {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+                              {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},   {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}}};
+    for (const auto& f : faces) {
+        const std::uint32_t base = static_cast<std::uint32_t>(m->positions.size());
+        const Vec2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (const Vec2& c : corners) {
+            m->positions.push_back((f[0] + f[1] * c.x + f[2] * c.y) * h);
+            m->normals.push_back(f[0]);
+            m->uvs.push_back((c + 1.0f) * 0.5f);
+        }
+        m->indices.insert(m->indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+    finish(*m, "Box");
+    return m;
+}
+
+MeshPtr sphere(float radius, int segments, int rings) {
+    auto m = std::make_shared<Mesh>();
+    segments = std::max(segments, 3);
+    rings = std::max(rings, 2);
+    revolve(*m, segments, rings, [&](int r, Vec3& pos, Vec3& normal, float&) {
+        const float phi = kPi * float(r) / float(rings);
+        normal = {std::sin(phi), std::cos(phi), 0};
+        pos = normal * radius;
+    });
+    finish(*m, "Sphere");
+    return m;
+}
+
+MeshPtr capsule(float radius, float height, int segments, int rings) {
+    auto m = std::make_shared<Mesh>();
+    segments = std::max(segments, 3);
+    rings = std::max(rings, 1);
+    const float half = std::max(height * 0.5f - radius, 0.0f);  // half the straight part
+    // 2 * rings + 1 latitude lines: the top cap's, then the bottom cap's shifted down; the band
+    // between the two equators is the cylinder.
+    const int total = 2 * rings + 1;
+    revolve(*m, segments, total, [&](int r, Vec3& pos, Vec3& normal, float& v) {
+        const bool top = r <= rings;
+        const float phi = top ? 0.5f * kPi * float(r) / float(rings) : 0.5f * kPi * float(r - 1) / float(rings);
+        normal = {std::sin(phi), std::cos(phi), 0};
+        pos = normal * radius + Vec3(0, top ? half : -half, 0);
+        v = 0.5f - pos.y / std::max(height, 1e-6f);
+    });
+    finish(*m, "Capsule");
+    return m;
+}
+
+MeshPtr plane(float size, int divisions) {
+    auto m = std::make_shared<Mesh>();
+    divisions = std::max(divisions, 1);
+    for (int z = 0; z <= divisions; ++z)
+        for (int x = 0; x <= divisions; ++x) {
+            const float u = float(x) / float(divisions), v = float(z) / float(divisions);
+            m->positions.push_back({(u - 0.5f) * size, 0, (v - 0.5f) * size});
+            m->normals.push_back({0, 1, 0});
+            m->uvs.push_back({u, v});
+        }
+    const int stride = divisions + 1;
+    for (int z = 0; z < divisions; ++z)
+        for (int x = 0; x < divisions; ++x) {
+            const std::uint32_t i0 = z * stride + x, i1 = i0 + 1, i2 = i0 + stride, i3 = i2 + 1;
+            m->indices.insert(m->indices.end(), {i0, i2, i1, i1, i2, i3});
+        }
+    finish(*m, "Plane");
+    return m;
+}
+
+MeshPtr quad() {
+    auto m = std::make_shared<Mesh>();
+    m->positions = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+    m->normals.assign(4, Vec3(0, 0, -1));
+    m->uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    m->indices = {0, 2, 1, 0, 3, 2};
+    finish(*m, "Quad");
+    return m;
+}
+
+MeshPtr byName(const std::string& name) {
+    if (name == "Box" || name == "Cube") return box();
+    if (name == "Sphere") return sphere();
+    if (name == "Capsule") return capsule();
+    if (name == "Plane") return plane();
+    if (name == "Quad") return quad();
+    return nullptr;
+}
+}  // namespace primitives
+
+// ---- merge -------------------------------------------------------------------------------------
+
+MeshPtr mergeMeshes(const std::vector<MeshMergeEntry>& entries, const MeshMergeOptions& options,
+                    std::vector<std::string>* skipped) {
+    auto out = std::make_shared<Mesh>();
+    out->name = "Merged";
+    bool allNormals = true, allUvs = true, allColors = true, allBones = true;
+    for (const auto& e : entries) {
+        if (!e.mesh) continue;
+        allNormals &= e.mesh->normals.size() == e.mesh->positions.size();
+        allUvs &= e.mesh->uvs.size() == e.mesh->positions.size();
+        allColors &= e.mesh->colors.size() == e.mesh->positions.size();
+        allBones &= e.mesh->boneWeights.size() == e.mesh->positions.size();
+    }
+    for (size_t ei = 0; ei < entries.size(); ++ei) {
+        const MeshMergeEntry& e = entries[ei];
+        const std::string label = "entry " + std::to_string(ei);
+        if (!e.mesh) {
+            if (skipped) skipped->push_back(label + ": no mesh");
+            continue;
+        }
+        const Mesh& src = *e.mesh;
+        std::vector<SubMesh> subs = src.subMeshes;
+        if (subs.empty()) subs.push_back({0, static_cast<std::uint32_t>(src.indices.size())});
+        if (e.subMesh >= 0) {
+            if (e.subMesh >= int(subs.size())) {
+                if (skipped)
+                    skipped->push_back(label + " (\"" + src.name + "\"): sub-mesh " + std::to_string(e.subMesh) +
+                                       " of " + std::to_string(subs.size()));
+                continue;
+            }
+            subs = {subs[e.subMesh]};
+        }
+        const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(e.transform)));
+        // Only the vertices the chosen sub-meshes use are copied, renumbered in order of first use.
+        std::vector<std::int64_t> remap(src.positions.size(), -1);
+        for (const SubMesh& s : subs) {
+            const std::uint32_t start = static_cast<std::uint32_t>(out->indices.size());
+            for (std::uint32_t i = s.indexStart; i < s.indexStart + s.indexCount && i < src.indices.size(); ++i) {
+                const std::uint32_t v = src.indices[i];
+                if (v >= src.positions.size()) continue;
+                if (remap[v] < 0) {
+                    remap[v] = static_cast<std::int64_t>(out->positions.size());
+                    const Vec3 p = src.positions[v];
+                    out->positions.push_back(options.applyTransforms ? Vec3(e.transform * Vec4(p, 1.0f)) : p);
+                    if (allNormals) {
+                        const Vec3 n = src.normals[v];
+                        out->normals.push_back(options.applyTransforms ? glm::normalize(normalMatrix * n) : n);
+                    }
+                    if (allUvs) out->uvs.push_back(src.uvs[v]);
+                    if (allColors) out->colors.push_back(src.colors[v]);
+                    if (allBones) out->boneWeights.push_back(src.boneWeights[v]);
+                }
+                out->indices.push_back(static_cast<std::uint32_t>(remap[v]));
+            }
+            const std::uint32_t count = static_cast<std::uint32_t>(out->indices.size()) - start;
+            if (!options.mergeSubMeshes) out->subMeshes.push_back({start, count});
+        }
+        if (allBones && out->bindPoses.empty()) out->bindPoses = src.bindPoses;
+    }
+    if (!allBones) out->bindPoses.clear();
+    if (options.mergeSubMeshes || out->subMeshes.empty())
+        out->subMeshes = {{0, static_cast<std::uint32_t>(out->indices.size())}};
+    return out;
+}
+
+}  // namespace eng

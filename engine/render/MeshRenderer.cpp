@@ -1,0 +1,119 @@
+#include "render/MeshRenderer.h"
+
+#include <algorithm>
+#include <map>
+
+#include "core/Log.h"
+#include "core/SceneObject.h"
+
+namespace eng {
+namespace {
+std::vector<MeshRenderer*>& meshList() {
+    static std::vector<MeshRenderer*> v;
+    return v;
+}
+std::vector<SpriteRenderer*>& spriteList() {
+    static std::vector<SpriteRenderer*> v;
+    return v;
+}
+template <class T>
+void removeFrom(std::vector<T*>& v, T* x) {
+    v.erase(std::remove(v.begin(), v.end(), x), v.end());
+}
+std::string where(const Component& c) { return "\"" + c.object()->path() + "\" (" + c.kindName() + ")"; }
+
+// Textures by asset path, read once per asset folder.
+TexturePtr textureAt(const std::string& path, const Component& owner) {
+    static std::map<std::string, TexturePtr> cache;
+    auto it = cache.find(path);
+    if (it != cache.end()) return it->second;
+    std::string error;
+    TexturePtr t = Texture2D::load(path, error);
+    if (!t) log().error(error + ", on " + where(owner));
+    cache[path] = t;
+    return t;
+}
+}  // namespace
+
+void MeshHolder::onCreate() {
+    if (mesh_ || primitive.empty()) return;
+    mesh_ = primitives::byName(primitive);
+    if (!mesh_)
+        log().error("unknown primitive \"" + primitive + "\" on " + where(*this) +
+                    " (known: Box, Sphere, Capsule, Plane, Quad)");
+}
+
+void MeshHolder::bind(ClassBuilder<MeshHolder>& c) { c.field("primitive", &MeshHolder::primitive); }
+
+void MeshRenderer::onCreate() { ensureMaterial(); }
+void MeshRenderer::onEnabled() { meshList().push_back(this); }
+void MeshRenderer::onDisabled() { removeFrom(meshList(), this); }
+const std::vector<MeshRenderer*>& MeshRenderer::enabledRenderers() { return meshList(); }
+void SpriteRenderer::onEnabled() { spriteList().push_back(this); }
+void SpriteRenderer::onDisabled() { removeFrom(spriteList(), this); }
+const std::vector<SpriteRenderer*>& SpriteRenderer::enabledRenderers() { return spriteList(); }
+
+void MeshRenderer::ensureMaterial() {
+    if (!materials_.empty()) return;
+    std::string error;
+    MaterialPtr base = Material::shared(shader, error);
+    if (!base) {
+        log().error(error + ", on " + where(*this));
+        return;
+    }
+    const bool plain = color == Vec4(1.0f) && texture.empty();
+    if (plain) {
+        materials_.push_back(base);
+        return;
+    }
+    // A renderer with its own colour or picture in the scene file gets a material of its own.
+    auto m = std::make_shared<Material>(*base);
+    m->setColor("_Color", color);
+    if (!texture.empty())
+        if (TexturePtr t = textureAt(texture, *this)) m->setTexture("_MainTex", t);
+    materials_.push_back(m);
+}
+
+Material& MeshRenderer::material() {
+    ensureMaterial();
+    if (materials_.empty()) materials_.push_back(std::make_shared<Material>());
+    if (!ownCopy_) {
+        materials_[0] = std::make_shared<Material>(*materials_[0]);
+        ownCopy_ = true;
+    }
+    return *materials_[0];
+}
+
+const MaterialPtr& MeshRenderer::sharedMaterial() const {
+    static const MaterialPtr none;
+    return materials_.empty() ? none : materials_[0];
+}
+
+void MeshRenderer::setSharedMaterial(MaterialPtr m) {
+    if (materials_.empty()) materials_.push_back(std::move(m));
+    else materials_[0] = std::move(m);
+    ownCopy_ = false;
+}
+
+void MeshRenderer::bind(ClassBuilder<MeshRenderer>& c) {
+    c.field("shader", &MeshRenderer::shader);
+    c.field("color", &MeshRenderer::color);
+    c.field("texture", &MeshRenderer::texture);
+}
+
+void SpriteRenderer::onCreate() {
+    if (!sprite_ && !texture.empty()) sprite_ = textureAt(texture, *this);
+}
+
+Vec2 SpriteRenderer::size() const {
+    if (!sprite_ || pixelsPerUnit <= 0.0f) return Vec2(1.0f);
+    return Vec2(sprite_->width(), sprite_->height()) / pixelsPerUnit;
+}
+
+void SpriteRenderer::bind(ClassBuilder<SpriteRenderer>& c) {
+    c.field("texture", &SpriteRenderer::texture);
+    c.field("color", &SpriteRenderer::color);
+    c.field("pixelsPerUnit", &SpriteRenderer::pixelsPerUnit);
+}
+
+}  // namespace eng

@@ -1,0 +1,43 @@
+#include "render/Shader.h"
+
+#include <map>
+
+#include "scene/Resources.h"
+
+namespace eng {
+
+std::shared_ptr<Shader> Shader::load(const std::string& assetPath, std::string& error) {
+    std::string why;
+    auto text = resources::readText(assetPath, why);
+    if (!text) {
+        error = "shader \"" + assetPath + "\": " + why;
+        return nullptr;
+    }
+    if (text->find("#ifdef VERTEX") == std::string::npos || text->find("#ifdef FRAGMENT") == std::string::npos) {
+        error = "shader \"" + assetPath + "\": needs an \"#ifdef VERTEX\" and an \"#ifdef FRAGMENT\" section";
+        return nullptr;
+    }
+    return std::make_shared<Shader>(assetPath, std::move(*text));
+}
+
+std::shared_ptr<Shader> Shader::find(const std::string& assetPath, std::string& error) {
+    // Keyed by the asset folder too: tests switch folders.
+    static std::map<std::string, std::shared_ptr<Shader>> cache;
+    const std::string key = resources::root() + "|" + assetPath;
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    auto s = load(assetPath, error);
+    if (s) cache[key] = s;
+    return s;
+}
+
+std::string Shader::stageSource(GlslTarget target, ShaderStage stage) const {
+    std::string head = target == GlslTarget::Gl33Core ? "#version 330 core\n"
+                                                      : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+    head += stage == ShaderStage::Vertex ? "#define VERTEX 1\n" : "#define FRAGMENT 1\n";
+    // Keep the file's line numbers in compiler messages.
+    head += "#line 1\n";
+    return head + source_;
+}
+
+}  // namespace eng

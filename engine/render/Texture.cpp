@@ -1,0 +1,86 @@
+#include "render/Texture.h"
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "scene/Resources.h"
+
+namespace eng {
+namespace {
+std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+}  // namespace
+
+Texture2D::Texture2D(int width, int height, Vec4 fill) {
+    std::vector<std::uint8_t> px(size_t(std::max(width, 0)) * std::max(height, 0) * 4);
+    for (size_t i = 0; i < px.size(); i += 4) {
+        px[i] = toByte(fill.r);
+        px[i + 1] = toByte(fill.g);
+        px[i + 2] = toByte(fill.b);
+        px[i + 3] = toByte(fill.a);
+    }
+    setPixels(width, height, std::move(px));
+}
+
+std::shared_ptr<Texture2D> Texture2D::decode(const std::uint8_t* data, size_t size, std::string& error) {
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* px = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
+    if (!px) {
+        error = std::string("not a readable image (") + stbi_failure_reason() + ")";
+        return nullptr;
+    }
+    auto t = std::make_shared<Texture2D>();
+    t->setPixels(w, h, std::vector<std::uint8_t>(px, px + size_t(w) * h * 4));
+    stbi_image_free(px);
+    return t;
+}
+
+std::shared_ptr<Texture2D> Texture2D::load(const std::string& assetPath, std::string& error) {
+    std::string why;
+    auto full = resources::resolve(assetPath, why);
+    if (!full) {
+        error = "texture \"" + assetPath + "\": " + why;
+        return nullptr;
+    }
+    std::ifstream in(*full, std::ios::binary);
+    if (!in) {
+        error = "texture \"" + assetPath + "\": cannot open the file";
+        return nullptr;
+    }
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto t = decode(bytes.data(), bytes.size(), why);
+    if (!t) {
+        error = "texture \"" + assetPath + "\": " + why;
+        return nullptr;
+    }
+    t->name = assetPath;
+    return t;
+}
+
+void Texture2D::setPixels(int width, int height, std::vector<std::uint8_t> rgba) {
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    rgba.resize(size_t(width_) * height_ * 4, 255);
+    pixels_ = std::move(rgba);
+    markChanged();
+}
+
+Vec4 Texture2D::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return Vec4(0.0f);
+    const std::uint8_t* p = &pixels_[(size_t(y) * width_ + x) * 4];
+    return Vec4(p[0], p[1], p[2], p[3]) / 255.0f;
+}
+
+void Texture2D::setPixel(int x, int y, Vec4 c) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    std::uint8_t* p = &pixels_[(size_t(y) * width_ + x) * 4];
+    p[0] = toByte(c.r);
+    p[1] = toByte(c.g);
+    p[2] = toByte(c.b);
+    p[3] = toByte(c.a);
+    markChanged();
+}
+
+}  // namespace eng

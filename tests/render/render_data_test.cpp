@@ -1,0 +1,189 @@
+// Render data without GL: primitives, the mesh merge, materials shared and copied, textures and
+// the glyph atlas.
+#include <gtest/gtest.h>
+
+#include "core/World.h"
+#include "render/FontAtlas.h"
+#include "render/Material.h"
+#include "render/Mesh.h"
+#include "render/MeshRenderer.h"
+#include "render/Texture.h"
+#include "scene/Resources.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
+#include <set>
+
+using namespace eng;
+
+TEST(Primitives, AreSoundAndOfTheirSize) {
+    struct Case {
+        const char* name;
+        Vec3 size;
+    };
+    for (Case c : {Case{"Box", {1, 1, 1}}, Case{"Sphere", {1, 1, 1}}, Case{"Capsule", {1, 2, 1}},
+                   Case{"Plane", {10, 0, 10}}, Case{"Quad", {1, 1, 0}}}) {
+        MeshPtr m = primitives::byName(c.name);
+        ASSERT_TRUE(m) << c.name;
+        EXPECT_EQ(m->validate(), "") << c.name;
+        EXPECT_EQ(m->normals.size(), m->positions.size()) << c.name;
+        EXPECT_EQ(m->subMeshes.size(), 1u) << c.name;
+        const Vec3 extent = m->boundsMax() - m->boundsMin();
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(extent[i], c.size[i], 1e-3f) << c.name << " axis " << i;
+    }
+    EXPECT_FALSE(primitives::byName("Teapot"));
+}
+
+TEST(Primitives, NormalsPointOutwards) {
+    for (MeshPtr m : {primitives::box(), primitives::sphere(), primitives::capsule()})
+        for (size_t i = 0; i < m->positions.size(); ++i)
+            EXPECT_GT(glm::dot(m->normals[i], m->positions[i]), 0.0f) << m->name << " vertex " << i;
+}
+
+namespace {
+MeshPtr twoPartMesh() {
+    // Two triangles, each its own sub-mesh, sharing no vertex.
+    auto m = std::make_shared<Mesh>();
+    m->positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}};
+    m->normals.assign(6, Vec3(0, 0, -1));
+    m->uvs.assign(6, Vec2(0.5f));
+    m->indices = {0, 2, 1, 3, 5, 4};
+    m->subMeshes = {{0, 3}, {3, 3}};
+    return m;
+}
+}  // namespace
+
+TEST(MeshMerge, OptionsAndSubMeshSelection) {
+    const MeshPtr a = twoPartMesh();
+    const Mat4 moved = glm::translate(Mat4(1.0f), Vec3(0, 0, 10));
+    struct Case {
+        const char* what;
+        std::vector<MeshMergeEntry> entries;
+        MeshMergeOptions options;
+        size_t vertices, subMeshes;
+        float firstZ;
+    };
+    const Case cases[] = {
+        {"merged, moved", {{a, -1, moved}, {a, -1, Mat4(1.0f)}}, {true, true}, 12, 1, 10.0f},
+        {"kept apart", {{a, -1, moved}, {a, 0, Mat4(1.0f)}}, {false, true}, 9, 3, 10.0f},
+        {"transforms ignored", {{a, 1, moved}}, {true, false}, 3, 1, 0.0f},
+    };
+    for (const Case& c : cases) {
+        MeshPtr m = mergeMeshes(c.entries, c.options);
+        EXPECT_EQ(m->validate(), "") << c.what;
+        EXPECT_EQ(m->vertexCount(), c.vertices) << c.what;
+        EXPECT_EQ(m->subMeshes.size(), c.subMeshes) << c.what;
+        EXPECT_FLOAT_EQ(m->positions[0].z, c.firstZ) << c.what;
+    }
+    // Only the chosen sub-mesh's vertices come along, renumbered from 0.
+    MeshPtr second = mergeMeshes({{a, 1, Mat4(1.0f)}});
+    EXPECT_EQ(second->indices, (std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_FLOAT_EQ(second->positions[0].x, 5.0f);
+}
+
+TEST(MeshMerge, BadEntriesAreSkippedAndNamed) {
+    std::vector<std::string> skipped;
+    MeshPtr m = mergeMeshes({{nullptr, -1, Mat4(1.0f)}, {twoPartMesh(), 7, Mat4(1.0f)}, {primitives::quad(), -1, Mat4(1.0f)}},
+                            {}, &skipped);
+    EXPECT_EQ(m->vertexCount(), 4u);
+    ASSERT_EQ(skipped.size(), 2u);
+    EXPECT_NE(skipped[0].find("no mesh"), std::string::npos);
+    EXPECT_NE(skipped[1].find("sub-mesh 7 of 2"), std::string::npos);
+}
+
+TEST(MeshMerge, NormalsFollowARotation) {
+    const Mat4 turn = glm::rotate(Mat4(1.0f), glm::radians(90.0f), Vec3(0, 1, 0));
+    MeshPtr m = mergeMeshes({{primitives::quad(), -1, turn}});
+    // The quad faces -Z; turned 90 degrees about +Y it faces -X.
+    EXPECT_NEAR(m->normals[0].x, -1.0f, 1e-5f);
+    EXPECT_NEAR(m->normals[0].z, 0.0f, 1e-5f);
+}
+
+TEST(Materials, OwnCopyLeavesTheSharedOneAlone) {
+    resources::setRoot(GAME_ASSET_DIR);
+    World world;
+    SceneObject* a = world.createObject("A");
+    SceneObject* b = world.createObject("B");
+    auto* ra = a->addComponent<MeshRenderer>();
+    auto* rb = b->addComponent<MeshRenderer>();
+    ASSERT_TRUE(ra->sharedMaterial());
+    EXPECT_EQ(ra->sharedMaterial(), rb->sharedMaterial());
+    ra->material().setColor("_Color", Vec4(1, 0, 0, 1));
+    EXPECT_NE(ra->sharedMaterial(), rb->sharedMaterial());
+    EXPECT_EQ(rb->sharedMaterial()->getColor("_Color"), Vec4(1.0f));
+    EXPECT_EQ(ra->sharedMaterial()->getColor("_Color"), Vec4(1, 0, 0, 1));
+    // Reads of a missing property or of another kind give the fallback.
+    Material m;
+    m.setFloat("_Cutoff", 0.5f);
+    EXPECT_EQ(m.getInt("_Cutoff", 3), 3);
+    EXPECT_FLOAT_EQ(m.getFloat("_Cutoff"), 0.5f);
+    EXPECT_FLOAT_EQ(m.getFloat("_Missing", 2.0f), 2.0f);
+}
+
+TEST(Textures, MissingOrBrokenFilesAreNamed) {
+    resources::setRoot(GAME_ASSET_DIR);
+    std::string error;
+    EXPECT_FALSE(Texture2D::load("textures/none.png", error));
+    EXPECT_NE(error.find("textures/none.png"), std::string::npos) << error;
+    const std::uint8_t junk[] = {1, 2, 3, 4, 5};
+    EXPECT_FALSE(Texture2D::decode(junk, sizeof junk, error));
+    EXPECT_NE(error.find("not a readable image"), std::string::npos) << error;
+    Texture2D t(4, 2, Vec4(0, 0, 1, 1));
+    t.setPixel(3, 1, Vec4(1, 0, 0, 1));
+    EXPECT_EQ(t.pixel(3, 1), Vec4(1, 0, 0, 1));
+    EXPECT_EQ(t.pixel(0, 0), Vec4(0, 0, 1, 1));
+    EXPECT_EQ(t.pixel(9, 9), Vec4(0.0f));  // outside: nothing, no crash
+}
+
+TEST(FontAtlas, BakesTheGlyphsOfEveryLanguage) {
+    std::string tried;
+    const std::string path = FontAtlas::findCjkFont("", tried);
+    ASSERT_FALSE(path.empty()) << "no CJK font installed; looked at " << tried;
+    FontAtlas atlas(1024);
+    std::string error;
+    ASSERT_TRUE(atlas.load(path, error)) << error;
+    // Simplified and traditional Chinese, English, Japanese and Korean.
+    for (const char* text : {"开始游戏", "開始遊戲", "Start", "ゲーム開始", "게임 시작"}) {
+        auto glyphs = atlas.layout(text, Vec2(0), Vec2(400, 100), 32, HAlign::Left, VAlign::Top);
+        EXPECT_GE(glyphs.size(), 4u) << text;
+        for (const PlacedGlyph& g : glyphs) {
+            EXPECT_GT(g.max.x - g.min.x, 2.0f) << text;
+            EXPECT_GT(g.uvMax.x, g.uvMin.x) << text;
+        }
+    }
+    // Every baked glyph has coverage in the atlas.
+    const Glyph* g = atlas.glyph(U'游', 32);
+    ASSERT_TRUE(g);
+    const auto& px = atlas.texture()->pixels();
+    int covered = 0;
+    for (int y = int(g->uvMin.y * 1024); y < int(g->uvMax.y * 1024); ++y)
+        for (int x = int(g->uvMin.x * 1024); x < int(g->uvMax.x * 1024); ++x) covered += px[(size_t(y) * 1024 + x) * 4 + 3] > 128;
+    EXPECT_GT(covered, 40);
+}
+
+TEST(FontAtlas, WrapsAndAlignsInItsRectangle) {
+    std::string tried;
+    const std::string path = FontAtlas::findCjkFont("", tried);
+    ASSERT_FALSE(path.empty());
+    FontAtlas atlas(1024);
+    std::string error;
+    ASSERT_TRUE(atlas.load(path, error)) << error;
+    auto lines = [&](const std::string& s, float width) {
+        auto gl = atlas.layout(s, Vec2(0), Vec2(width, 500), 20, HAlign::Left, VAlign::Top);
+        std::set<float> ys;
+        for (auto& g : gl) ys.insert(std::floor(g.max.y / atlas.lineHeight(20)));
+        return ys.size();
+    };
+    EXPECT_EQ(lines("one two three", 1000), 1u);
+    EXPECT_EQ(lines("one two three", 60), 3u);         // breaks between words
+    EXPECT_EQ(lines("一二三四五六七八九十", 60), 4u);  // CJK breaks anywhere
+    auto right = atlas.layout("A", Vec2(0), Vec2(300, 40), 20, HAlign::Right, VAlign::Top);
+    ASSERT_EQ(right.size(), 1u);
+    EXPECT_GT(right[0].min.x, 270.0f);
+    // A font file that is not there is an error naming it, never a crash.
+    FontAtlas none;
+    EXPECT_FALSE(none.load("/nonexistent/font.ttf", error));
+    EXPECT_NE(error.find("/nonexistent/font.ttf"), std::string::npos);
+    EXPECT_TRUE(none.layout("text", Vec2(0), Vec2(100), 20, HAlign::Left, VAlign::Top).empty());
+}

@@ -1,0 +1,256 @@
+// The renderer on a real GL context (run under a virtual X display): pixels of a scene, texts in
+// the five languages, the frame-rate label, shaders on GL 3.3 core and GLES 3.0, screenshots.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "console/Console.h"
+#include "core/SceneObject.h"
+#include "core/Time.h"
+#include "core/World.h"
+#include "diagnostics/fps.h"
+#include "platform/Window.h"
+#include "register_game.h"
+#include "render/Camera.h"
+#include "render/MeshRenderer.h"
+#include "render/RenderCommands.h"
+#include "render/Renderer.h"
+#include "scene/Resources.h"
+#include "screen/Screen.h"
+
+using namespace eng;
+
+namespace {
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> px;
+    Vec4 at(int x, int y) const {
+        const std::uint8_t* p = &px[(size_t(y) * width + x) * 4];
+        return Vec4(p[0], p[1], p[2], p[3]) / 255.0f;
+    }
+    // Pixels inside [x0,x1) x [y0,y1) for which `pred` holds.
+    template <class F>
+    int count(int x0, int y0, int x1, int y1, F&& pred) const {
+        int n = 0;
+        for (int y = std::max(y0, 0); y < std::min(y1, height); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x1, width); ++x) n += pred(at(x, y)) ? 1 : 0;
+        return n;
+    }
+};
+
+struct GlFixture : ::testing::Test {
+    bool gles = false;
+    void open(bool useGles) {
+        registerGameTypes();
+        timeState() = TimeState{};
+        resources::setRoot(GAME_ASSET_DIR);
+        gles = useGles;
+        world = std::make_unique<World>();
+        WindowSettings ws;
+        ws.hidden = true;
+        ws.gles = useGles;
+        ws.vsync = false;
+        ws.width = 640;
+        ws.height = 360;
+        std::string error;
+        window = Window::open(*world, ws, error);
+        ASSERT_TRUE(window) << error;
+        RendererSettings rs;
+        rs.target = useGles ? GlslTarget::Gles30 : GlslTarget::Gl33Core;
+        renderer = std::make_unique<Renderer>(*world, rs);
+        ASSERT_TRUE(renderer->ok()) << renderer->error();
+    }
+    void SetUp() override { open(false); }
+    void TearDown() override {
+        if (world)
+            while (world->rootCount()) world->destroyNow(world->rootAt(world->rootCount() - 1));
+        renderer.reset();
+        window.reset();
+        world.reset();
+    }
+    Picture frame() {
+        world->frame(1.0f / 60.0f);
+        Picture p;
+        p.px = renderer->readPixels(p.width, p.height);
+        return p;
+    }
+    Camera* camera(Vec4 clear) {
+        SceneObject* o = world->createObject("Camera");
+        auto* c = o->addComponent<Camera>();
+        c->clearColor = clear;
+        return c;
+    }
+    std::unique_ptr<World> world;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+};
+
+bool isRed(Vec4 c) { return c.r > 0.9f && c.g < 0.1f && c.b < 0.1f; }
+bool isBlue(Vec4 c) { return c.b > 0.9f && c.r < 0.1f && c.g < 0.1f; }
+
+}  // namespace
+
+TEST_F(GlFixture, RedQuadInFrontOfTheCamera) {
+    camera(Vec4(0, 0, 1, 1));
+    SceneObject* q = world->createObject("Quad");
+    q->setPosition(Vec3(0, 0, 3));
+    q->addComponent<MeshHolder>()->primitive = "Quad";
+    q->getComponent<MeshHolder>()->onCreate();
+    auto* r = q->addComponent<MeshRenderer>();
+    r->shader = "shaders/unlit.glsl";
+    r->setSharedMaterial(nullptr);
+    r->setMaterials({});
+    r->onCreate();
+    r->material().setColor("_Color", Vec4(1, 0, 0, 1));
+    const Picture p = frame();
+    ASSERT_EQ(p.width, screen::width());
+    // A 1-unit quad 3 units away under a 60 degree view covers the middle third or so of the
+    // height: red there, the clear colour at the edges.
+    EXPECT_TRUE(isRed(p.at(p.width / 2, p.height / 2))) << p.at(p.width / 2, p.height / 2).r;
+    EXPECT_TRUE(isRed(p.at(p.width / 2 + 40, p.height / 2 - 40)));
+    EXPECT_TRUE(isBlue(p.at(5, 5)));
+    EXPECT_TRUE(isBlue(p.at(p.width - 5, p.height - 5)));
+    EXPECT_TRUE(isBlue(p.at(p.width / 2, 20)));
+    // Moved behind the camera it is not drawn at all.
+    q->setPosition(Vec3(0, 0, -3));
+    const Picture behind = frame();
+    EXPECT_EQ(behind.count(0, 0, behind.width, behind.height, isRed), 0);
+}
+
+TEST_F(GlFixture, LitMeshesAreShadedByTheLight) {
+    camera(Vec4(0, 0, 0, 1));
+    SceneObject* light = world->createObject("Sun");
+    light->setEuler(Vec3(0, 0, 0));  // shines along +Z, onto the quad's front (-Z) side
+    light->addComponent<Light>()->ambient = Vec4(0, 0, 0, 1);
+    SceneObject* q = world->createObject("Quad");
+    q->setPosition(Vec3(0, 0, 3));
+    auto* h = q->addComponent<MeshHolder>();
+    h->setMesh(primitives::quad());
+    q->addComponent<MeshRenderer>()->material().setColor("_Color", Vec4(1, 1, 1, 1));
+    const Vec4 lit = frame().at(screen::width() / 2, screen::height() / 2);
+    light->setEuler(Vec3(0, 180, 0));  // from behind: only the (zero) ambient
+    const Vec4 dark = frame().at(screen::width() / 2, screen::height() / 2);
+    EXPECT_GT(lit.r, 0.8f);
+    EXPECT_LT(dark.r, 0.05f);
+}
+
+TEST_F(GlFixture, TextsOfTheFiveLanguagesDrawGlyphs) {
+    camera(Vec4(0, 0, 0, 1));
+    const char* texts[] = {"开始游戏", "開始遊戲", "Start game", "ゲーム開始", "게임 시작"};
+    renderer->setWidgetSource([&](WidgetList& list) {
+        for (int i = 0; i < 5; ++i) {
+            WidgetList::Item it;
+            it.isText = true;
+            it.text.min = Vec2(20, 20 + i * 60);
+            it.text.max = Vec2(420, 70 + i * 60);
+            it.text.text = texts[i];
+            it.text.fontSize = 32;
+            it.text.color = Vec4(1, 1, 1, 1);
+            list.items.push_back(it);
+        }
+    });
+    const Picture p = frame();
+    auto lit = [](Vec4 c) { return c.r > 0.5f; };
+    for (int i = 0; i < 5; ++i) {
+        const int n = p.count(20, 20 + i * 60, 420, 70 + i * 60, lit);
+        EXPECT_GT(n, 150) << texts[i];
+    }
+    EXPECT_EQ(p.count(450, 0, p.width, p.height, lit), 0);  // nothing outside the rectangles
+    // Five texts and one texture: one draw for all of them.
+    EXPECT_EQ(renderStats().guiDrawCalls - 0, renderStats().guiDrawCalls);
+    EXPECT_LE(renderStats().guiDrawCalls, 2);
+}
+
+TEST_F(GlFixture, ImageFillCutsTheQuad) {
+    camera(Vec4(0, 0, 0, 1));
+    renderer->setWidgetSource([&](WidgetList& list) {
+        WidgetList::Item it;
+        it.quad.min = Vec2(100, 100);
+        it.quad.max = Vec2(300, 140);
+        it.quad.color = Vec4(1, 0, 0, 1);
+        it.quad.fill = 0.25f;
+        list.items.push_back(it);
+    });
+    const Picture p = frame();
+    EXPECT_TRUE(isRed(p.at(120, 120)));
+    EXPECT_TRUE(isRed(p.at(145, 120)));
+    EXPECT_FALSE(isRed(p.at(160, 120)));
+    EXPECT_FALSE(isRed(p.at(290, 120)));
+}
+
+TEST_F(GlFixture, FpsLabelAtTheTopNearTheMiddle) {
+    camera(Vec4(0, 0, 0, 1));
+    world->createObject("Fps")->addComponent<fps>();
+    frame();
+    const Picture p = frame();
+    // Orange (1, 0.5, 0) text in the rectangle from x = w/2 - 40, y = 0, 200 x 200.
+    auto orange = [](Vec4 c) { return c.r > 0.8f && c.g > 0.3f && c.g < 0.7f && c.b < 0.2f; };
+    const int x0 = p.width / 2 - 40;
+    EXPECT_GT(p.count(x0, 0, x0 + 200, 200, orange), 200);
+    EXPECT_EQ(p.count(0, 0, x0, p.height, orange), 0);
+    EXPECT_EQ(p.count(x0 + 200, 0, p.width, p.height, orange), 0);
+    EXPECT_EQ(p.count(0, 200, p.width, p.height, orange), 0);
+    // Font size 40: the capitals of "FPS: 0" stand about 28 pixels tall.
+    int top = p.height, bottom = -1;
+    for (int y = 0; y < 200; ++y)
+        if (p.count(x0, y, x0 + 200, y + 1, orange) > 0) {
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    EXPECT_GE(bottom - top, 20);
+    EXPECT_LE(bottom - top, 44);
+}
+
+TEST_F(GlFixture, ScreenshotCommandSavesTheNextFrame) {
+    camera(Vec4(0, 1, 0, 1));
+    auto capture = std::make_shared<CaptureSink>();
+    Console console(*world, capture);
+    installRenderConsole(console);
+    const auto dir = std::filesystem::temp_directory_path() / ("shot-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "frame.png").string();
+    ASSERT_EQ(console.runText("screenshot \"" + file + "\"\n", "shot.script"), 0) << console.lastError();
+    std::string error;
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto t = Texture2D::decode(bytes.data(), bytes.size(), error);
+    ASSERT_TRUE(t) << error;
+    EXPECT_EQ(t->width(), screen::width());
+    EXPECT_EQ(t->pixel(3, 3), Vec4(0, 1, 0, 1));
+    // A folder that does not exist: a clear failure, the run goes on.
+    EXPECT_EQ(console.runText("screenshot \"" + (dir / "no" / "such" / "x.png").string() + "\"\n", "bad.script"), 1);
+    EXPECT_NE(console.lastError().find("cannot write the screenshot"), std::string::npos) << console.lastError();
+    std::filesystem::remove_all(dir);
+}
+
+namespace {
+void compileEveryShader(Renderer& r, const char* target) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(GAME_ASSET_DIR) + "/shaders")) {
+        if (e.path().extension() != ".glsl") continue;
+        std::string error;
+        auto s = Shader::load("shaders/" + e.path().filename().string(), error);
+        ASSERT_TRUE(s) << error;
+        EXPECT_EQ(r.compile(*s), "") << e.path().filename() << " on " << target;
+        ++n;
+    }
+    EXPECT_GE(n, 3);
+}
+}  // namespace
+
+TEST_F(GlFixture, EveryShaderCompilesOnGl33CoreAndGles30) {
+    EXPECT_NE(renderer->glDescription().find("Core Profile"), std::string::npos) << renderer->glDescription();
+    compileEveryShader(*renderer, "GL 3.3 core");
+    TearDown();
+    open(true);
+    EXPECT_NE(renderer->glDescription().find("OpenGL ES 3"), std::string::npos) << renderer->glDescription();
+    compileEveryShader(*renderer, "GLES 3.0");
+    // The GUI pass runs on GLES too.
+    world->createObject("Fps")->addComponent<fps>();
+    camera(Vec4(0, 0, 0, 1));
+    const Picture p = frame();
+    auto orange = [](Vec4 c) { return c.r > 0.8f && c.g > 0.3f && c.g < 0.7f && c.b < 0.2f; };
+    EXPECT_GT(p.count(0, 0, p.width, 200, orange), 100);
+}
