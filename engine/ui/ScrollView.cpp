@@ -102,6 +102,13 @@ void ScrollView::onDragEnd(PointerEvent&) {
     if (!inertia) velocity_ = Vec2(0.0f);
 }
 
+void ScrollView::onDisabled() {
+    if (!dragging_) return;
+    PointerEvent e;
+    e.pointerId = -1;  // no pointer: the widget went away under it
+    onDragEnd(e);
+}
+
 void ScrollView::onFrame() {
     LayoutRect* c = content.get();
     if (dragging_ || !c || !started_) return;

@@ -129,6 +129,13 @@ void UiModule::handle(const PointerInput& in) {
                 p.dragging = true;
                 send(d, "onDragBegin", delta, &Widget::onDragBegin);
             }
+            if (p.dragging && !live(d)) {
+                // The dragged widget went away (its own onDisabled ends what it was doing): the
+                // rest of this press drags nothing.
+                p.dragging = false;
+                p.dragTarget.reset();
+                p.pressTarget.reset();
+            }
             if (p.dragging) send(d, "onDragMove", delta, &Widget::onDragMove);
             break;
         }

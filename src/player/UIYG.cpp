@@ -33,6 +33,7 @@ void UIYG::onStart() {
 
 void UIYG::onDragMove(eng::PointerEvent& e) {
     ScrollView::onDragMove(e);
+    if (!isDragging()) return;
     v2 = joystick::normalised(joystick::clampThumb(*this, mRadius));
     dir.x = -v2.x;
     dir.z = -v2.y;

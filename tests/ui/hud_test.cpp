@@ -83,6 +83,22 @@ TEST_F(Hud, ThumbBeyondTheCircleStaysOnItAndAThumbAtRestPublishesNoDirection) {
     EXPECT_FALSE(UIYG::Move);
 }
 
+TEST_F(Hud, HidingTheHudMidDragReleasesTheJoystick) {
+    const Vec2 m = centre("/Canvasz/HUD/MoveStick");
+    drag(m, m + Vec2(0, 60));
+    ASSERT_TRUE(UIYG::Move);
+    at("/Canvasz/HUD")->setActive(false);
+    EXPECT_FALSE(UIYG::Move);
+    EXPECT_EQ(UIYG::dir, Vec3(0.0f));
+    // Shown again under the same finger: the old press steers nothing.
+    at("/Canvasz/HUD")->setActive(true);
+    move(m + Vec2(0, 90));
+    frame();
+    EXPECT_FALSE(UIYG::Move);
+    up(m + Vec2(0, 90));
+    frame();
+}
+
 TEST_F(Hud, PanelsShowAndHideThroughTheManager) {
     UIManger& m = manager();
     SceneObject* defeat = at("/Canvasz/DefeatPanel");

@@ -4,6 +4,7 @@
 #include "core/Bind.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
+#include "ui/InputField.h"
 #include "ui/ScrollView.h"
 #include "ui/Slider.h"
 #include "ui/Text.h"
@@ -18,7 +19,9 @@ class Counter : public Component {
 public:
     int hits = 0;
     int last = -1;
+    std::string said;
     void Hit() { ++hits; }
+    void Say(std::string s) { said = s; }
     void HitWith(int v) {
         ++hits;
         last = v;
@@ -26,6 +29,7 @@ public:
     static void bind(ClassBuilder<Counter>& c) {
         c.method("Hit", &Counter::Hit);
         c.method("HitWith", &Counter::HitWith);
+        c.method("Say", &Counter::Say);
     }
 };
 
@@ -274,4 +278,47 @@ TEST_F(Toolkit, DrawListShowsVisibleWidgetsBackToFrontInScreenPixels) {
     EXPECT_FLOAT_EQ(list[0].rect.width, 200.0f);
     EXPECT_EQ(list[1].text, "HP");
     EXPECT_FLOAT_EQ(list[1].pixelFontSize, 40.0f);
+}
+
+TEST_F(Toolkit, InputFieldCutsToItsLimitAndPassesItsTextToEndEditCalls) {
+    SceneObject* root = canvasObject();
+    auto* counter = world->createObject("Target")->addComponent<Counter>();
+    SceneObject* f = box(root, "Name", {300, 300}, {300, 60});
+    auto* shown = box(f, "Shown", {300, 300}, {300, 60})->addComponent<Text>();
+    auto* field = f->addComponent<InputField>();
+    field->textWidget = shown;
+    field->characterLimit = 4;
+    PersistentCall say;
+    say.target = counter->object();
+    say.method = "Say";  // no kind named: the first component that has it
+    say.argument.type = CallArgumentType::Event;
+    field->onEndEdit = {say};
+    frame();
+    down({300, 300});
+    up({300, 300});
+    frame();
+    EXPECT_TRUE(field->focused);
+    field->setText("荷花仙子来了");  // cut by characters, not bytes
+    EXPECT_EQ(field->text, "荷花仙子");
+    EXPECT_EQ(shown->text, "荷花仙子");
+    field->endEdit();
+    EXPECT_FALSE(field->focused);
+    EXPECT_EQ(counter->said, "荷花仙子");
+}
+
+TEST_F(Toolkit, ASceneWithAMisspeltCallFieldIsRefusedNamingTheField) {
+    scenes = std::make_unique<SceneManager>(*world, GAME_TEST_DIR "/ui/assets");
+    std::string error;
+    ASSERT_TRUE(scenes->loadSceneList(error)) << error;
+    EXPECT_FALSE(scenes->loadScene("BadCall", &error));
+    EXPECT_NE(error.find("Button"), std::string::npos) << error;
+    EXPECT_NE(error.find("onClick[0].methd"), std::string::npos) << error;
+    EXPECT_EQ(world->rootCount(), 0u);
+    ASSERT_TRUE(scenes->loadScene("GoodCall", &error)) << error;
+    auto* b = world->findByPath("/Root/B")->getComponent<Button>();
+    ASSERT_EQ(b->onClick.size(), 2u);
+    EXPECT_EQ(b->onClick[1].argument.type, CallArgumentType::String);
+    EXPECT_EQ(b->onClick[1].argument.stringValue, "hi");
+    EXPECT_EQ(b->onClick[1].target.get(), world->findByPath("/Root"));
+    EXPECT_EQ(b->onClick[0].argument.type, CallArgumentType::None);
 }

@@ -33,6 +33,8 @@ public:
 
     void onStart() override;
     void onFrame() override;
+    /// A drag in progress ends (through onDragEnd) when the scroll view is switched off.
+    void onDisabled() override;
     void onDragBegin(PointerEvent& e) override;
     void onDragMove(PointerEvent& e) override;
     void onDragEnd(PointerEvent& e) override;
