@@ -8,9 +8,8 @@
 #include "core/Bind.h"
 #include "core/Component.h"
 #include "ui/Text.h"
-
-class UIMain;
-class UISMain;
+#include "ui/UIMain.h"
+#include "ui/UISMain.h"
 
 class UIManger : public eng::Component {
 public:

@@ -7,8 +7,7 @@
 #include "core/Component.h"
 #include "ui/Image.h"
 #include "ui/Text.h"
-
-class UIHead;
+#include "ui/UIHead.h"
 
 class UISMain : public eng::Component {
 public:
