@@ -160,4 +160,10 @@ TEST_F(Lang, TheRealTableCoversEveryTextOfTheFirstSceneInAllLanguages) {
     }
     // What the scene shows is the simplified Chinese column, so language 0 at start changes nothing.
     for (auto& r : l->textList) EXPECT_EQ(r->text, l->Getstring(r, 2)) << r->object()->path();
+    // Every language reaches every registered text.
+    for (int g : {2, 1, 3, 4, 0}) {
+        l->ChangerLanguage(static_cast<GLanguage>(g));
+        for (auto& r : l->textList)
+            EXPECT_EQ(r->text, l->dicLan.at(r->object()->name())[static_cast<size_t>(g) + 2]) << r->object()->path();
+    }
 }
