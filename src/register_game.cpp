@@ -7,6 +7,8 @@
 #include "ui/Text.h"
 
 void registerGamestate();
+void registerPlayer();
+void registerLevels();
 void registerDiagnostics();
 void registerUi();
 void registerJoysticks();
@@ -20,6 +22,8 @@ void registerGameTypes() {
     eng::registerRenderTypes();
     eng::registerAnimationTypes();
     registerGamestate();
+    registerPlayer();
+    registerLevels();
     registerDiagnostics();
     registerUi();
     registerJoysticks();

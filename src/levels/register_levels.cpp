@@ -1,0 +1,13 @@
+// Registers the levels subsystem's classes with reflection; nothing else.
+#include "core/Bind.h"
+#include "levels/LevelM.h"
+#include "levels/MapChangeMap.h"
+#include "levels/SpainPos.h"
+#include "levels/UIMapChange.h"
+
+void registerLevels() {
+    eng::registerComponent<SpainPos>("SpainPos");
+    eng::registerComponent<LevelM>("LevelM");
+    eng::registerComponent<MapChangeMap>("MapChangeMap");
+    eng::registerComponent<UIMapChange>("UIMapChange");
+}

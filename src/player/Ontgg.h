@@ -1,0 +1,14 @@
+#pragma once
+// Ontgg: the boss-arena entry volume. The player entering it goes into the arena, and the boss
+// objects are switched on.
+#include "core/Bind.h"
+#include "core/Component.h"
+#include "physics/Physics.h"
+
+class Ontgg : public eng::Component, public eng::ContactListener {
+public:
+    eng::Ref<eng::SceneObject> bos;  // switched on when inactive; may be empty
+
+    void onOverlapBegin(const eng::Contact& c) override;
+    static void bind(eng::ClassBuilder<Ontgg>& c);
+};

@@ -1,0 +1,35 @@
+#include "player/PanelLink.h"
+
+#include <set>
+#include <string>
+
+#include "core/Log.h"
+#include "ui/UIHead.h"
+#include "ui/UIManger.h"
+#include "ui/UISMain.h"
+
+namespace panels {
+
+namespace {
+void reportOnce(const std::string& line) {
+    static std::set<std::string> said;
+    if (said.insert(line).second) eng::log().warning(line);
+}
+}  // namespace
+
+UIManger* manager(const char* who) {
+    UIManger* m = UIManger::M.get();
+    if (!m) reportOnce(std::string("UIManger.M is not there: ") + who + " reaches nothing");
+    return m;
+}
+
+void redrawHealth() {
+    UIManger* m = manager("the health bar redraw");
+    if (!m) return;
+    UISMain* hud = m->sm.get();
+    UIHead* head = hud ? hud->uihead.get() : nullptr;
+    if (!head) return reportOnce("UIManger.M.sm.uihead is not set: the health bar does not redraw");
+    head->Set();
+}
+
+}  // namespace panels

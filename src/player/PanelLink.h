@@ -1,0 +1,12 @@
+#pragma once
+// The player's and the backpack's way to the panels: UIManger.M and the health bar under it.
+// A stage without a UI manager (a test stage, a broken scene) reports the first call that
+// reaches nothing, names it, and the game goes on.
+class UIManger;
+
+namespace panels {
+/// UIManger.M, or nullptr after one log line naming `who`.
+UIManger* manager(const char* who);
+/// UIManger.M.sm.uihead.Set(): the health bar redraws from Player._Player.pd.
+void redrawHealth();
+}  // namespace panels

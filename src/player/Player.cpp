@@ -1,0 +1,549 @@
+#include "player/Player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "core/Log.h"
+#include "core/SceneObject.h"
+#include "core/Time.h"
+#include "core/World.h"
+#include "gamestate/Gsen.h"
+#include "input/Keys.h"
+#include "levels/SpainPos.h"
+#include "player/PanelLink.h"
+#include "player/UIRYG.h"
+#include "player/UIYG.h"
+#include "ui/UIManger.h"
+
+namespace {
+
+constexpr int kGroundLayer = 8;
+
+// Critically damped smoothing towards `target` (the usual ease-in, ease-out spring): a
+// third-order fit of exp(-w·dt) gives k, the spring's stretch is kept within maximum speed x
+// smoothing time, and a result past the target lands exactly on it.
+eng::Vec3 smoothDamp(eng::Vec3 current, eng::Vec3 target, eng::Vec3& velocity, float smoothTime, float maxSpeed, float dt) {
+    smoothTime = std::max(0.0001f, smoothTime);
+    const float w = 2.0f / smoothTime;
+    const float x = w * dt;
+    const float k = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    eng::Vec3 d = current - target;
+    const float maxLen = maxSpeed * smoothTime;
+    if (glm::length(d) > maxLen) d = glm::normalize(d) * maxLen;
+    const eng::Vec3 shifted = current - d;
+    const eng::Vec3 m = (velocity + w * d) * dt;
+    velocity = (velocity - w * m) * k;
+    eng::Vec3 out = shifted + (d + m) * k;
+    if (glm::dot(target - current, out - target) > 0.0f) {
+        out = target;
+        velocity = eng::Vec3(0.0f);
+    }
+    return out;
+}
+
+void show(eng::SceneObject* o, bool on) {
+    if (o) o->setActive(on);
+}
+
+}  // namespace
+
+void Player::missing(const std::string& what) {
+    static std::set<std::string> said;
+    const std::string line = "Player on \"" + (object() ? object()->path() : std::string("?")) + "\": " + what;
+    if (said.insert(line).second) eng::log().error(line);
+}
+
+void Player::setState(int v) {
+    if (eng::AnimationControl* a = amt.get()) a->setInt("State", v);
+    else missing("amt is not set: \"State\" " + std::to_string(v) + " reaches no animation controller");
+}
+
+void Player::onCreate() {
+    if (_Player && _Player.get() != this) {
+        // A copy of the player in a later scene never takes over.
+        duplicate_ = true;
+        object()->setActive(false);
+        return;
+    }
+    _Player = this;
+    world().keepAcrossLoads(object());
+}
+
+void Player::onStart() {
+    if (duplicate_ || !object()->activeInHierarchy()) return;
+    anim = object()->getComponent<eng::AnimationControl>();
+    if (eng::Camera* c = eng::Camera::main()) mCamera = c;
+}
+
+void Player::putAt(const eng::Vec3& p) {
+    object()->setPosition(p);
+    // A put-back starts at rest: a fall's speed must not carry into the ground or, with gravity
+    // off in the arena, drift on for ever.
+    if (eng::Body* b = rgbd.get()) b->setVelocity(eng::Vec3(0.0f));
+}
+
+eng::SceneObject* Player::startPoint(const char* who) {
+    SpainPos* holder = SpainPos::ScenePos.get();
+    if (!holder) {
+        missing(std::string("the stage has no spawn holder SpainPos: ") + who + " has no start point");
+        return nullptr;
+    }
+    eng::SceneObject* p = holder->pos.empty() ? nullptr : holder->pos[0].get();
+    if (!p) missing(std::string("SpainPos on \"") + holder->object()->path() + "\" has no spawn point 0: " + who +
+                    " has no start point");
+    return p;
+}
+
+void Player::onStep() {
+    if (duplicate_) return;
+    eng::SceneObject* self = object();
+    const float dt = eng::time::delta();
+
+    // 1. Keys, each on its own; opposite keys cancel.
+    using eng::Key;
+    if (eng::keys::isHeld(Key::W)) self->translate(eng::Vec3(0, 0, -1) * dt * speed);
+    if (eng::keys::isHeld(Key::S)) self->translate(eng::Vec3(0, 0, 1) * dt * speed);
+    if (eng::keys::isHeld(Key::A)) self->translate(eng::Vec3(-1, 0, 0) * dt * speed);
+    if (eng::keys::isHeld(Key::D)) self->translate(eng::Vec3(1, 0, 0) * dt * speed);
+
+    // 2. The view joystick turns the character (and pitches zdd).
+    if (UIRYG::Move) {
+        const float t = dt * rspeed * UIRYG::dist;
+        if (zyrotate) {
+            self->rotate(eng::Vec3(0, UIRYG::dir.y * t, 0), eng::Space::World);
+        } else {
+            if (eng::SceneObject* z = zdd.get()) z->rotate(eng::Vec3(UIRYG::dir.x * t, 0, 0), eng::Space::Self);
+            else missing("zdd is not set: the view joystick cannot pitch");
+            self->rotate(eng::Vec3(0, UIRYG::dir.y * t, 0), eng::Space::Self);
+        }
+    }
+
+    // 3. The movement joystick.
+    if (UIYG::Move && camMove) {
+        self->translate(UIYG::dir * dt * speed);
+        if (guandi) {
+            // In the arena the stick also climbs or sinks, towards the camera's height.
+            eng::Camera* main = eng::Camera::main();
+            eng::SceneObject* head = tou.get();
+            if (main && head) {
+                const float s = main->object()->position().y >= head->position().y ? 1.0f : -1.0f;
+                self->translate(eng::Vec3(0, 1, 0) * (s * UIYG::dir.z * dt * speed));
+            } else {
+                missing("the arena's vertical correction needs the main camera and tou");
+            }
+        }
+        Move();
+    }
+
+    // 4. The victory walk towards the boss position.
+    if (moving) {
+        SpainPos* holder = SpainPos::ScenePos.get();
+        eng::SceneObject* boss = holder ? holder->transformbos.get() : nullptr;
+        if (!boss) {
+            missing("the victory walk needs SpainPos.ScenePos.transformbos, which the stage does not have");
+            moving = false;
+        } else {
+            const eng::Vec3 target = boss->position();
+            vv = target - self->position();
+            self->setPosition(smoothDamp(self->position(), target, vv, 30.0f, 0.05f, dt));
+            mtime += dt;
+            if (glm::length(self->position() - target) < 2.0f || mtime > 10.0f) {
+                mtime = 0.0f;
+                if (eng::Camera* main = eng::Camera::main()) main->object()->setActive(false);
+                if (UIManger* m = panels::manager("the end of the victory walk")) show(m->bcz.get(), true);
+                moving = false;
+                if (eng::AnimationControl* a = anim.get()) {
+                    a->setEnabled(true);
+                    a->play("p2 0", 0, 0.0f);
+                    a->evaluate(0.0f);
+                } else {
+                    missing("no animation controller on the player's own object: the victory clip \"p2 0\" does not play");
+                }
+                if (eng::Camera* c = camRen.get()) c->object()->setActive(true);
+                setState(0);
+            }
+        }
+    }
+
+    // 5. Regeneration: one point every ccc2 + 1 steps while hurt and alive.
+    if (pd.curBlood > 0 && pd.curBlood < pd.blood) {
+        if (ccc >= ccc2) {
+            ccc = 0;
+            pd.curBlood += 1;
+            panels::redrawHealth();
+        } else {
+            ++ccc;
+        }
+    }
+
+    // Out of the world: reported, and back on the start point.
+    if (self->position().y < killHeight) {
+        const eng::Vec3 p = self->position();
+        eng::SceneObject* start = startPoint("the fall below the kill height");
+        const eng::Vec3 to = start ? start->position() : eng::Vec3(0.0f);
+        eng::log().warning("Player fell below the kill height " + std::to_string(killHeight) + " at (" +
+                           std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) +
+                           "): put back on the start point");
+        putAt(to);
+    }
+}
+
+void Player::onContactBegin(const eng::Contact& c) {
+    if (c.layer == kGroundLayer) {
+        jum2 = 2;
+        jishi = true;
+    }
+}
+
+void Player::onContactEnd(const eng::Contact& c) {
+    if (c.layer == kGroundLayer)
+        if (Player* p = _Player.get()) p->jishi = false;
+}
+
+void Player::onOverlapBegin(const eng::Contact& c) {
+    if (c.tag == "Player") object()->setActive(false);
+}
+
+// ---- movement ------------------------------------------------------------------------------------
+
+void Player::Move() {
+    const eng::Vec3 d = UIYG::dir;
+    auto write = [&](int v) {
+        setState(v);
+        tc2 = v;
+    };
+    if (d.z < 0) write(1);
+    if (d.z > 0) write(4);
+    if (d.x < -0.5f) write(3);
+    if (d.x > 0.5f) write(2);
+}
+
+void Player::move1(eng::Vec3 v) { object()->translate(v * eng::time::delta() * speed); }
+
+void Player::Jump() {
+    if (jum2 <= 0) return;
+    if (eng::Body* b = rj.get()) b->applyForce(eng::Vec3(0, jum, 0));
+    else missing("rj is not set: the jump has no body to push");
+    setState(5);
+    tc2 = 5;
+    float wait = 1.5f;
+    if (jum2 != 2) {
+        // A jump in the air cancels the pending end-of-jump or end-of-defence check.
+        stopAllRoutines();
+        wait = 2.0f;
+    }
+    startRoutine(sis(wait));
+    jum2 -= 1;
+}
+
+eng::Routine Player::sis(float a) {
+    co_await eng::waitSeconds(a);
+    if (pd.curBlood > 0 && tc2 == 5) setState(0);
+}
+
+void Player::sis2() { startRoutine(sis2Run()); }
+
+eng::Routine Player::sis2Run() {
+    jishi = false;
+    co_await eng::waitSeconds(1.0f);
+    jum2 = 2;
+    jishi = true;
+}
+
+void Player::Idel() {
+    if (pd.curBlood > 0) {
+        setState(0);
+        tc2 = 0;
+    }
+}
+
+void Player::Guandi() {
+    if (eng::Body* b = rgbd.get()) b->setGravity(false);
+    else missing("rgbd is not set: the arena cannot switch gravity off");
+    SpainPos* holder = SpainPos::ScenePos.get();
+    if (eng::SceneObject* boss = holder ? holder->transformbos.get() : nullptr) putAt(boss->position());
+    else missing("the stage has no boss position (SpainPos.ScenePos.transformbos): the arena entry stays in place");
+    if (Gsen* g = Gsen::gse.get()) g->ShowBos(true);
+    else missing("Gsen.gse is not there: the arena entry shows no boss");
+    if (eng::Camera* main = eng::Camera::main()) main->farClip = 1000.0f;
+    guandi = true;
+}
+
+void Player::Addzb(eng::Ref<eng::SceneObject> g) {
+    for (auto& z : zuoqi) show(z.get(), false);
+    zuoqi.clear();
+    zuoqi.push_back(g);
+}
+
+void Player::MStart() {
+    if (eng::Camera* main = eng::Camera::main()) main->farClip = 400.0f;
+    putAt(eng::Vec3(0.0f));
+    if (eng::Camera* c = camRen.get()) c->object()->setActive(false);
+}
+
+// ---- combat, death, revival -----------------------------------------------------------------------
+
+void Player::lose(std::int32_t a) {
+    if (pd.curBlood - a >= 1) {
+        pd.curBlood -= a;
+    } else {
+        pd.curBlood = 0;
+        Dead();
+    }
+}
+
+void Player::Shanghai(std::int32_t a) {
+    eng::SceneObject* shield = fangyuq.get();
+    if (shield && shield->activeInHierarchy() && guandi) return;
+    camMove = false;
+    callLater("Vmvo1", 1.0f);  // each hit unlocks 1 s after itself
+    lose(a);
+    panels::redrawHealth();
+}
+
+void Player::Shanghai() {
+    if (eng::Body* b = rgbd.get()) b->applyForce(object()->forward() * 10.0f);
+    else missing("rgbd is not set: the knock-back has no body to push");
+    lose(20);
+    panels::redrawHealth();
+}
+
+void Player::Shanghai(std::int32_t a, eng::Ref<eng::SceneObject>) {
+    lose(a);
+    panels::redrawHealth();
+}
+
+void Player::Vmvo1() {
+    if (pd.curBlood > 0) camMove = true;
+}
+
+void Player::Vmvo() { startRoutine(VmvoRun()); }
+
+eng::Routine Player::VmvoRun() {
+    co_await eng::waitSeconds(1.0f);
+    Vmvo1();
+}
+
+void Player::Dead() {
+    camMove = false;
+    setState(7);
+    if (UIManger* m = panels::manager("Player.Dead (the defeat panel)")) m->ZhongShang();
+}
+
+void Player::Atk() {
+    setState(6);
+    tc2 = 6;
+}
+
+void Player::Fangyu() {
+    setState(5);
+    tc2 = 5;
+    show(fangyuq.get(), true);
+    startRoutine(sis5());
+}
+
+eng::Routine Player::sis5() {
+    co_await eng::waitSeconds(1.0f);
+    if (tc2 == 5) setState(0);
+}
+
+void Player::sis1() { startRoutine(sis1Run()); }
+
+eng::Routine Player::sis1Run() {
+    co_await eng::waitSeconds(0.5f);
+    setState(0);
+}
+
+void Player::shengli() {
+    camMove = false;
+    setState(0);
+    moving = true;
+    speed = 9.0f;
+}
+
+void Player::shengli1() {
+    camMove = false;
+    setState(0);
+    speed = 9.0f;
+}
+
+void Player::playshengli() {
+    setState(0);
+    if (eng::Camera* c = camRen.get()) c->object()->setActive(true);
+    moving = true;
+    speed = 9.0f;
+}
+
+void Player::shengliui() {
+    if (UIManger* m = panels::manager("Player.shengliui")) m->Shengli();
+}
+
+void Player::chushi() {
+    if (eng::Camera* c = mCamera.get()) {
+        c->object()->setActive(true);
+        c->farClip = 400.0f;
+    }
+    if (eng::Camera* c = camRen.get()) c->object()->setActive(false);
+    if (eng::Body* b = rgbd.get()) b->setGravity(true);
+    setState(0);
+    pd.curBlood = pd.blood;
+    if (eng::SceneObject* start = startPoint("Player.chushi")) putAt(start->position());
+    guandi = false;
+    camMove = true;
+    panels::redrawHealth();
+    tc2 = 0;
+}
+
+void Player::chushi1() {
+    if (eng::Camera* main = eng::Camera::main()) main->object()->setActive(true);
+    if (eng::Camera* c = camRen.get()) c->object()->setActive(false);
+    if (eng::Body* b = rgbd.get()) b->setGravity(true);
+    setState(0);
+    pd.curBlood = pd.blood;
+    Gsen* g = Gsen::gse.get();
+    eng::SceneObject* first = g && !g->chusheng.empty() ? g->chusheng[0].get() : nullptr;
+    if (first) putAt(first->position());
+    else missing("Gsen.gse.chusheng has no first spawn point: chushi1 stays in place");
+    if (eng::Camera* main = eng::Camera::main()) main->farClip = 400.0f;
+    show(gg22.get(), false);
+    guandi = false;
+    if (eng::AnimationControl* a = anim.get()) a->setEnabled(false);
+    camMove = true;
+    panels::redrawHealth();
+    tc2 = 0;
+}
+
+void Player::Fuhuo() {
+    if (eng::SceneObject* p = fuhuo.get()) putAt(p->position());
+    pd.curBlood = pd.blood;
+    camMove = true;
+    countdead += 1;
+    setState(0);
+    tc2 = 0;
+    panels::redrawHealth();
+}
+
+void Player::Fuhuoyd() {
+    chushi();
+    if (eng::SceneObject* start = startPoint("Player.Fuhuoyd")) putAt(start->position());
+    panels::redrawHealth();
+}
+
+void Player::Fuhuox() {
+    pd.curBlood = pd.blood;
+    camMove = true;
+    panels::redrawHealth();
+    setState(0);
+    tc2 = 0;
+}
+
+void Player::hiasfenghuo() {
+    show(fenghuor.get(), true);
+    show(fenghuoz.get(), true);
+}
+
+void Player::yaopin1(std::int32_t c) { pk.Shiyong1(c); }
+
+// ---- reflection -------------------------------------------------------------------------------------
+
+void Player::bind(eng::ClassBuilder<Player>& c) {
+    c.staticField("pk", &Player::pk);
+    c.staticField("DontDestrory", &Player::DontDestrory);
+    c.staticField("_Player", &Player::_Player);
+    c.field("anim", &Player::anim);
+    c.field("mCamera", &Player::mCamera);
+    c.field("countdead", &Player::countdead);
+    c.field("amt", &Player::amt);
+    c.field("pl", &Player::pl);
+    c.field("pd", &Player::pd);
+    c.field("speed", &Player::speed);
+    c.field("rspeed", &Player::rspeed);
+    c.field("zyrotate", &Player::zyrotate);
+    c.field("cam", &Player::cam);
+    c.field("zdd", &Player::zdd);
+    c.field("guandi", &Player::guandi);
+    c.field("rj", &Player::rj);
+    c.field("jum", &Player::jum);
+    c.field("jum2", &Player::jum2);
+    c.field("jishi", &Player::jishi);
+    c.field("tc2", &Player::tc2);
+    c.field("rgbd", &Player::rgbd);
+    c.field("fangyuq", &Player::fangyuq);
+    c.field("zuoqi", &Player::zuoqi);
+    c.field("ccccc", &Player::ccccc);
+    {
+        // The projectile pool reads as a list, oldest first.
+        eng::FieldInfo f;
+        f.name = "jn";
+        f.type = eng::TypeDesc{"list<SceneObject>", [](const eng::Value& v) { return v.type() == eng::Value::Type::List ? 2 : 0; }};
+        f.get = [](void* self) {
+            auto* p = static_cast<Player*>(static_cast<eng::Component*>(self));
+            eng::ValueList out;
+            for (auto& o : p->jn) out.push_back(eng::Value(o));
+            return eng::Value(std::move(out));
+        };
+        f.set = [](void* self, const eng::Value& v) {
+            auto* p = static_cast<Player*>(static_cast<eng::Component*>(self));
+            auto list = eng::Convert<std::vector<eng::Ref<eng::SceneObject>>>::from(v);
+            p->jn.assign(list.begin(), list.end());
+        };
+        c.info().fields.push_back(std::move(f));
+    }
+    c.field("skmesh", &Player::skmesh);
+    c.field("camMove", &Player::camMove);
+    c.field("v33", &Player::v33);
+    c.field("tou", &Player::tou);
+    c.field("vv", &Player::vv);
+    c.field("ccc", &Player::ccc);
+    c.field("ccc2", &Player::ccc2);
+    c.field("mtime", &Player::mtime);
+    c.field("camRen", &Player::camRen);
+    c.field("moving", &Player::moving);
+    c.field("dhfh", &Player::dhfh);
+    c.field("dhfh2", &Player::dhfh2);
+    c.field("jineng", &Player::jineng);
+    c.field("zid", &Player::zid);
+    c.field("fuhuo", &Player::fuhuo);
+    c.field("fenghuoz", &Player::fenghuoz);
+    c.field("fenghuor", &Player::fenghuor);
+    c.field("gg22", &Player::gg22);
+    c.field("killHeight", &Player::killHeight);
+
+    c.method("Jump", &Player::Jump);
+    c.method("Idel", &Player::Idel);
+    c.method("Move", eng::overload<>(&Player::Move));
+    c.method("Move", eng::overload<eng::Vec3>(&Player::Move));
+    c.method("move1", &Player::move1);
+    c.method("dimian", &Player::dimian);
+    c.method("Guandi", &Player::Guandi);
+    c.method("Addzb", &Player::Addzb);
+    c.method("MStart", &Player::MStart);
+    c.method("huanzhuang", &Player::huanzhuang);
+    c.method("Shanghai", eng::overload<std::int32_t>(&Player::Shanghai));
+    c.method("Shanghai", eng::overload<>(&Player::Shanghai));
+    c.method("Shanghai", eng::overload<std::int32_t, eng::Ref<eng::SceneObject>>(&Player::Shanghai));
+    c.method("Shanghaili", &Player::Shanghaili);
+    c.method("Atk", &Player::Atk);
+    c.method("Fangyu", &Player::Fangyu);
+    c.method("Dead", &Player::Dead);
+    c.method("Vmvo1", &Player::Vmvo1);
+    c.method("shengli", &Player::shengli);
+    c.method("shengli1", &Player::shengli1);
+    c.method("playshengli", &Player::playshengli);
+    c.method("shengliui", &Player::shengliui);
+    c.method("chushi", &Player::chushi);
+    c.method("chushi1", &Player::chushi1);
+    c.method("Fuhuo", &Player::Fuhuo);
+    c.method("Fuhuoyd", &Player::Fuhuoyd);
+    c.method("Fuhuox", &Player::Fuhuox);
+    c.method("hiasfenghuo", &Player::hiasfenghuo);
+    c.method("yaopin1", &Player::yaopin1);
+    c.method("Atk1", &Player::Atk1);
+    c.method("ssssaa", &Player::ssssaa);
+    c.method("yaopin", &Player::yaopin);
+    c.method("houtui", &Player::houtui);
+    c.method("sis1", &Player::sis1);
+    c.method("sis2", &Player::sis2);
+    c.method("Vmvo", &Player::Vmvo);
+}

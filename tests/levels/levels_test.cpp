@@ -1,0 +1,105 @@
+// Level markers, the spawn holder and a stage that lacks what the player needs.
+#include "../player/stage_fixture.h"
+
+#include "levels/SpainPos.h"
+#include "scene/SceneManager.h"
+
+using eng::Vec3;
+
+namespace {
+
+using LevelsTest = StageFixture;
+
+// Entering markers in turn (group, id) and whether the last entry threw the player back.
+TEST_F(LevelsTest, TheRouteCheckSendsAWrongRouteBackToASpawnPoint) {
+    struct Entry {
+        int zu, id;
+    };
+    struct Case {
+        std::vector<Entry> entries;
+        bool thrown;
+    } cases[] = {
+        {{{1, 1}, {2, 2}, {3, 2}}, false},
+        {{{1, 1}, {2, 3}, {3, 2}}, true},
+        {{{1, 1}, {2, 3}, {3, 2}, {2, 2}, {3, 2}}, false},  // group 1 still holds id 1
+        {{{3, 2}}, true},                                   // all zeros recorded
+        {{{0, 9}, {1, 1}, {2, 2}, {3, 2}}, false},          // group 0 is not looked at
+    };
+    eng::SceneObject* marker = session->world().createObject("Marker");
+    marker->setPosition({30, 1, 10});
+    auto* box = marker->addComponent<eng::Collider>();
+    box->trigger = true;
+    box->size = Vec3(2.0f);
+    auto* m = marker->addComponent<LevelM>();
+    for (auto& c : cases) {
+        LevelM::zui.assign(4, 0);
+        bool thrown = false;
+        for (auto& e : c.entries) {
+            m->zu = e.zu;
+            m->id = e.id;
+            place({30, 0.9f, 10});
+            steps(2);
+            thrown = glm::length(player->object()->position() - Vec3(30, 0.9f, 10)) > 1.0f;
+            place({30, 0.9f, 20});  // out again
+            steps(2);
+        }
+        EXPECT_EQ(thrown, c.thrown) << c.entries.size() << " entries";
+    }
+}
+
+TEST_F(LevelsTest, OnlyTheExactTagCountsAndASingleSpawnPointIsAlwaysTheTarget) {
+    eng::SceneObject* marker = session->world().createObject("Marker");
+    marker->setPosition({30, 1, 10});
+    auto* box = marker->addComponent<eng::Collider>();
+    box->trigger = true;
+    box->size = Vec3(2.0f);
+    auto* m = marker->addComponent<LevelM>();
+    m->zu = 1;
+    m->id = 7;
+    LevelM::zui.assign(4, 0);
+    for (const char* tag : {"player", "Untagged"}) {
+        player->object()->setTag(tag);
+        place({30, 0.9f, 10});
+        steps(2);
+        place({30, 0.9f, 20});
+        steps(2);
+    }
+    EXPECT_EQ(LevelM::zui[1], 0);
+    player->object()->setTag("Player");
+    auto* holder = SpainPos::ScenePos.get();
+    holder->pos.resize(1);
+    m->zu = 3;
+    place({30, 0.9f, 10});
+    steps(2);
+    EXPECT_NEAR(glm::length(player->object()->position() - holder->pos[0]->position()), 0.0f, 0.05f);
+}
+
+TEST_F(LevelsTest, AMapChangeVolumeStartsTheChangeForAnyBody) {
+    eng::SceneObject* ball = session->world().createObject("Projectile");
+    ball->setPosition({16, 4, -64});
+    ball->addComponent<eng::Collider>()->shape = eng::ShapeKind::Sphere;
+    ball->addComponent<eng::Body>();
+    SpainPos::ScenePos->nextScene = "";
+    steps(60);
+    EXPECT_EQ(SpainPos::ScenePos->nextScene, "Main");
+    EXPECT_TRUE(UIManger::M->uimapchui->activeSelf());
+}
+
+TEST_F(LevelsTest, AStageWithoutSpawnHolderReportsAndThePlayerStillCannotFallForEver) {
+    // A stage made in code: no spawn holder, no ground.
+    eng::World& w = session->world();
+    SpainPos::ScenePos->object()->setActive(false);
+    w.destroy(SpainPos::ScenePos->object());
+    w.destroy(find("/Ground"));
+    steps(1);
+    ASSERT_FALSE(SpainPos::ScenePos);
+    player->Guandi();
+    EXPECT_EQ(logged("the stage has no boss position"), 1);
+    player->Fuhuoyd();
+    EXPECT_EQ(logged("the stage has no spawn holder SpainPos: Player.chushi has no start point"), 1);
+    steps(200);  // falls: below the kill height it is reported and put back (at the origin here)
+    EXPECT_GE(logged("fell below the kill height"), 1);
+    EXPECT_GT(player->object()->position().y, -30.0f);
+}
+
+}  // namespace
