@@ -1,6 +1,7 @@
 // Switching the language with 2,000 registered texts (target: at most 0.3 ms a switch).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 #include "core/Log.h"
@@ -32,13 +33,13 @@ void LanguageSwitch2000Texts(benchmark::State& state) {
     world.frame(1.0f / 60.0f);  // start: registers the texts
     if (l->textList.size() != 2000) state.SkipWithError("texts not registered");
     int i = 0;
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         l->ChangerLanguage(static_cast<GLanguage>(++i % 5));
         benchmark::DoNotOptimize(l->textList.front()->text.data());
     }
-    state.counters["ms_per_switch"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-3,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    state.counters["ms_per_switch"] = ms / static_cast<double>(state.iterations());
     state.counters["texts"] = static_cast<double>(l->textList.size());
 }
 BENCHMARK(LanguageSwitch2000Texts)->Unit(benchmark::kMicrosecond);

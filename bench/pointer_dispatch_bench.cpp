@@ -3,6 +3,8 @@
 // is measured too.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "core/Log.h"
 #include "core/World.h"
 #include "register_game.h"
@@ -55,16 +57,16 @@ void PointerMoveOver1000Widgets(benchmark::State& state) {
     ui.processInput();
     if (!sv->isDragging()) state.SkipWithError("the drag did not begin");
     float x = 0;
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         x = x > 40 ? -40 : x + 1;
         ui.queueMove(centre + eng::Vec2(x, 10));
         ui.processInput();
     }
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    state.counters["us_per_move"] = us / static_cast<double>(state.iterations());
     ui.queueUp(centre);
     ui.processInput();
-    state.counters["us_per_move"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(PointerMoveOver1000Widgets)->Unit(benchmark::kMicrosecond);
 
@@ -84,14 +86,14 @@ void PointerPressOver1000Widgets(benchmark::State& state) {
         cell->addComponent<eng::Image>();
     }
     world.frame(1.0f / 60.0f);
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         ui.queueDown({400, 300});
         ui.queueUp({400, 300});
         ui.processInput();
     }
-    state.counters["us_per_press_and_release"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    state.counters["us_per_press_and_release"] = us / static_cast<double>(state.iterations());
 }
 BENCHMARK(PointerPressOver1000Widgets)->Unit(benchmark::kMicrosecond);
 
