@@ -1,20 +1,21 @@
-// Meshes lit by one directional light and an ambient term; colour times texture.
+// Meshes lit by one directional light and an ambient term; colour times texture. The placement
+// comes per instance, so many copies of one mesh with one material are one draw.
 #ifdef VERTEX
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
+layout(location = 4) in mat4 aModel;         // locations 4-7
+layout(location = 8) in mat3 aNormalMatrix;  // locations 8-10
 uniform mat4 uViewProj;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 void main() {
-    vNormal = uNormalMatrix * aNormal;
+    vNormal = aNormalMatrix * aNormal;
     vUv = aUv;
     vColor = aColor;
-    gl_Position = uViewProj * uModel * vec4(aPosition, 1.0);
+    gl_Position = uViewProj * aModel * vec4(aPosition, 1.0);
 }
 #endif
 #ifdef FRAGMENT
@@ -23,12 +24,14 @@ in vec2 vUv;
 in vec4 vColor;
 uniform vec4 _Color;
 uniform sampler2D _MainTex;
-uniform vec3 uLightDir;    // towards which the light shines
+uniform bool uTextured;    // false: no picture, the texture read is skipped
+uniform vec3 uLightDir;    // the direction the light shines in
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 out vec4 fragColor;
 void main() {
-    vec4 base = _Color * vColor * texture(_MainTex, vUv);
+    vec4 base = _Color * vColor;
+    if (uTextured) base *= texture(_MainTex, vUv);
     float diffuse = max(dot(normalize(vNormal), -uLightDir), 0.0);
     fragColor = vec4(base.rgb * (uAmbient + uLightColor * diffuse), base.a);
 }

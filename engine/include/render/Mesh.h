@@ -57,9 +57,9 @@ using MeshPtr = std::shared_ptr<Mesh>;
 /// Unit primitives centred on the origin (the plane and the quad face -Z / +Y as noted).
 namespace primitives {
 MeshPtr box(Vec3 size = Vec3(1.0f));
-MeshPtr sphere(float radius = 0.5f, int segments = 24, int rings = 16);
+MeshPtr sphere(float radius = 0.5f, int segments = 16, int rings = 10);
 /// Along +Y: total height `height` including the two caps.
-MeshPtr capsule(float radius = 0.5f, float height = 2.0f, int segments = 24, int rings = 8);
+MeshPtr capsule(float radius = 0.5f, float height = 2.0f, int segments = 16, int rings = 4);
 /// In the XZ plane facing +Y, `size` units square, split into `divisions` squares a side.
 MeshPtr plane(float size = 10.0f, int divisions = 10);
 /// In the XY plane facing -Z (towards a camera that looks along +Z), 1 unit square.

@@ -42,6 +42,30 @@ struct MeshGpu {
     std::weak_ptr<Mesh> owner;
     std::uint64_t version = 0;
     GLuint vao = 0, vbo = 0, ibo = 0;
+    Vec3 center{0.0f};  // bounding sphere in the mesh's own space
+    float radius = 0.0f;
+};
+
+// The six planes of a view-projection's frustum (Gribb and Hartmann: each is a sum or difference
+// of the matrix's last row and one of the others), normalised so that distances are in world
+// units; a point is inside when it is on the positive side of all six.
+struct Frustum {
+    Vec4 planes[6];
+    explicit Frustum(const Mat4& m) {
+        const Mat4 t = glm::transpose(m);  // rows of m as columns of t
+        planes[0] = t[3] + t[0];
+        planes[1] = t[3] - t[0];
+        planes[2] = t[3] + t[1];
+        planes[3] = t[3] - t[1];
+        planes[4] = t[3] + t[2];
+        planes[5] = t[3] - t[2];
+        for (Vec4& p : planes) p /= glm::length(Vec3(p));
+    }
+    bool sphereVisible(const Vec3& c, float r) const {
+        for (const Vec4& p : planes)
+            if (glm::dot(Vec3(p), c) + p.w < -r) return false;
+        return true;
+    }
 };
 
 struct TextureGpu {
@@ -155,13 +179,20 @@ struct Renderer::Impl {
     std::map<const Shader*, Program> programs;
     std::map<const Mesh*, MeshGpu> meshes;
     std::map<const Texture2D*, TextureGpu> textures;
-    TexturePtr white = std::make_shared<Texture2D>(1, 1, Vec4(1.0f));
+    TexturePtr white = [] {
+        auto t = std::make_shared<Texture2D>(1, 1, Vec4(1.0f));
+        t->mipmaps = false;
+        t->filter = TextureFilter::Nearest;
+        return t;
+    }();
     MeshPtr quad = primitives::quad();
     ShaderPtr widgetShader, unlitShader, litShader;
     FontAtlas font;
     bool fontTried = false;
     std::function<void(WidgetList&)> widgetSource;
     GLuint widgetVao = 0, widgetVbo = 0;
+    GLuint instanceVbo = 0;
+    std::vector<float> instanceData;
     std::vector<float> widgetVerts;
     std::vector<std::string> screenshots;
     // Dear ImGui's font: the same font file with the characters seen so far.
@@ -207,6 +238,7 @@ Renderer::Renderer(World& world, RendererSettings settings) : impl_(std::make_un
             if (std::string e = compile(*s); !e.empty()) impl_->error = "shader \"" + s->name() + "\": " + e;
     if (!impl_->error.empty()) log().error("renderer: " + impl_->error);
 
+    glGenBuffers(1, &impl_->instanceVbo);
     glGenVertexArrays(1, &impl_->widgetVao);
     glGenBuffers(1, &impl_->widgetVbo);
     glBindVertexArray(impl_->widgetVao);
@@ -250,6 +282,7 @@ Renderer::~Renderer() {
     for (auto& [k, p] : impl_->programs) glDeleteProgram(p.id);
     glDeleteVertexArrays(1, &impl_->widgetVao);
     glDeleteBuffers(1, &impl_->widgetVbo);
+    glDeleteBuffers(1, &impl_->instanceVbo);
 }
 
 bool Renderer::ok() const { return impl_->error.empty(); }
@@ -345,8 +378,19 @@ MeshGpu* Renderer::Impl::mesh(const MeshPtr& m) {
         glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset * sizeof(float)));
         offset += size_t(sizes[a]);
     }
+    // Placement per instance (locations 4-7 the model matrix's columns, 8-10 the normal matrix's);
+    // the pointers are set for each instanced draw.
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (GLuint a = 4; a <= 10; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribPointer(a, a < 8 ? 4 : 3, GL_FLOAT, GL_FALSE, 25 * sizeof(float), nullptr);
+        glVertexAttribDivisor(a, 1);
+    }
     glBindVertexArray(0);
     g.version = m->version();
+    g.center = (m->boundsMin() + m->boundsMax()) * 0.5f;
+    g.radius = 0.0f;
+    for (const Vec3& p : m->positions) g.radius = std::max(g.radius, glm::length(p - g.center));
     m->ensureSubMesh();
     return &g;
 }
@@ -399,6 +443,8 @@ void Renderer::Impl::applyMaterial(Program& p, const Material& m, int& unit) {
             glBindTexture(GL_TEXTURE_2D, texture(white));
             glUniform1i(l, unit++);
         }
+    // Shaders that can skip the texture read when there is no picture say so with uTextured.
+    if (GLint l = p.loc("uTextured"); l >= 0) glUniform1i(l, mainTex ? 1 : 0);
 }
 
 void Renderer::Impl::drawCameras(World&) {
@@ -418,6 +464,8 @@ void Renderer::Impl::drawCameras(World&) {
         const Mesh* mesh;
         int subMesh;
         Mat4 model;
+        Vec3 center;  // world bounding sphere
+        float radius;
     };
     std::vector<Item> items;
     items.reserve(MeshRenderer::enabledRenderers().size());
@@ -429,17 +477,14 @@ void Renderer::Impl::drawCameras(World&) {
         const Mat4 model = r->object()->localToWorld();
         const auto& mats = r->materials();
         if (mats.empty()) continue;
+        const float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+        const Vec3 center = Vec3(model * Vec4(g->center, 1.0f));
         for (size_t s = 0; s < holder->mesh()->subMeshes.size(); ++s) {
             const Material* mat = mats[std::min(s, mats.size() - 1)].get();
             if (!mat || !mat->shader()) continue;
-            items.push_back({mat, mat->shader().get(), g, holder->mesh().get(), int(s), model});
+            items.push_back({mat, mat->shader().get(), g, holder->mesh().get(), int(s), model, center, g->radius * scale});
         }
     }
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-        if (a.shader != b.shader) return a.shader < b.shader;
-        if (a.material != b.material) return a.material < b.material;
-        return a.mesh < b.mesh;
-    });
     Vec3 lightDir = glm::normalize(Vec3(0.3f, -1.0f, 0.5f));
     Vec3 lightColor(1.0f), ambient(0.35f);
     if (Light* l = Light::main()) {
@@ -454,27 +499,76 @@ void Renderer::Impl::drawCameras(World&) {
         }
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
-        glDisable(GL_CULL_FACE);
+        // Left-handed space: a face is seen from its front when its corners run clockwise.
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CW);
+        glCullFace(GL_BACK);
         glDisable(GL_BLEND);
         const Mat4 viewProj = cam->projection(cam->aspectFor(w, h)) * cam->view();
+        const Frustum frustum(viewProj);
         const Shader* curShader = nullptr;
         const Material* curMat = nullptr;
         const Mesh* curMesh = nullptr;
         Program* p = nullptr;
-        for (const Item& it : items) {
+        // Visible items; runs of the same shader, material, mesh and sub-mesh become one
+        // instanced draw when the shader takes its placement per instance (aModel), else one
+        // draw each with the placement in uniforms.
+        std::vector<const Item*> visible;
+        visible.reserve(items.size());
+        for (const Item& it : items)
+            if (frustum.sphereVisible(it.center, it.radius)) visible.push_back(&it);
+        // Few state changes first; inside a run, near before far, so the depth test spares the
+        // shading of what is hidden.
+        const Vec3 eye = cam->object()->position();
+        std::vector<float> distance(items.size());
+        for (const Item* it : visible) distance[size_t(it - items.data())] = glm::length(it->center - eye);
+        std::sort(visible.begin(), visible.end(), [&](const Item* a, const Item* b) {
+            if (a->shader != b->shader) return a->shader < b->shader;
+            if (a->material != b->material) return a->material < b->material;
+            if (a->mesh != b->mesh) return a->mesh < b->mesh;
+            if (a->subMesh != b->subMesh) return a->subMesh < b->subMesh;
+            return distance[size_t(a - items.data())] < distance[size_t(b - items.data())];
+        });
+        // Per instance: the model matrix (16 floats) and the normal matrix (9).
+        instanceData.clear();
+        for (const Item* it : visible) {
+            const float* m = &it->model[0][0];
+            instanceData.insert(instanceData.end(), m, m + 16);
+            const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(it->model)));
+            const float* n = &normal[0][0];
+            instanceData.insert(instanceData.end(), n, n + 9);
+        }
+        if (!instanceData.empty()) {
+            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceData.size() * sizeof(float)), instanceData.data(),
+                         GL_STREAM_DRAW);
+        }
+        bool instanced = false;
+        for (size_t i = 0; i < visible.size();) {
+            const Item& it = *visible[i];
+            size_t run = 1;
+            while (i + run < visible.size() && visible[i + run]->shader == it.shader &&
+                   visible[i + run]->material == it.material && visible[i + run]->mesh == it.mesh &&
+                   visible[i + run]->subMesh == it.subMesh)
+                ++run;
             if (it.shader != curShader) {
                 curShader = it.shader;
                 p = program(*it.shader);
                 if (!p && compileFor(*it.shader)) p = program(*it.shader);
-                if (!p) continue;
-                glUseProgram(p->id);
-                glUniformMatrix4fv(p->loc("uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
-                glUniform3fv(p->loc("uLightDir"), 1, &lightDir.x);
-                glUniform3fv(p->loc("uLightColor"), 1, &lightColor.x);
-                glUniform3fv(p->loc("uAmbient"), 1, &ambient.x);
+                if (p) {
+                    glUseProgram(p->id);
+                    glUniformMatrix4fv(p->loc("uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
+                    glUniform3fv(p->loc("uLightDir"), 1, &lightDir.x);
+                    glUniform3fv(p->loc("uLightColor"), 1, &lightColor.x);
+                    glUniform3fv(p->loc("uAmbient"), 1, &ambient.x);
+                    instanced = glGetAttribLocation(p->id, "aModel") == 4;
+                }
                 curMat = nullptr;
             }
-            if (!p) continue;
+            if (!p) {
+                i += run;
+                continue;
+            }
             if (it.material != curMat) {
                 int unit = 0;
                 applyMaterial(*p, *it.material, unit);
@@ -484,14 +578,33 @@ void Renderer::Impl::drawCameras(World&) {
                 glBindVertexArray(it.gpu->vao);
                 curMesh = it.mesh;
             }
-            glUniformMatrix4fv(p->loc("uModel"), 1, GL_FALSE, &it.model[0][0]);
-            const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(it.model)));
-            glUniformMatrix3fv(p->loc("uNormalMatrix"), 1, GL_FALSE, &normal[0][0]);
             const SubMesh& sm = it.mesh->subMeshes[size_t(it.subMesh)];
-            glDrawElements(GL_TRIANGLES, GLsizei(sm.indexCount), GL_UNSIGNED_INT,
-                           reinterpret_cast<void*>(size_t(sm.indexStart) * sizeof(std::uint32_t)));
-            ++drawCalls;
-            ++meshesDrawn;
+            const void* first = reinterpret_cast<void*>(size_t(sm.indexStart) * sizeof(std::uint32_t));
+            if (instanced) {
+                // The instance attributes of this mesh's vertex array, pointed at this run.
+                glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+                const GLsizei stride = 25 * sizeof(float);
+                const size_t base = i * 25 * sizeof(float);
+                for (GLuint c = 0; c < 4; ++c)
+                    glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                                          reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
+                for (GLuint c = 0; c < 3; ++c)
+                    glVertexAttribPointer(8 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                                          reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
+                glDrawElementsInstanced(GL_TRIANGLES, GLsizei(sm.indexCount), GL_UNSIGNED_INT, first, GLsizei(run));
+                ++drawCalls;
+            } else {
+                for (size_t k = 0; k < run; ++k) {
+                    const Item& one = *visible[i + k];
+                    glUniformMatrix4fv(p->loc("uModel"), 1, GL_FALSE, &one.model[0][0]);
+                    const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(one.model)));
+                    glUniformMatrix3fv(p->loc("uNormalMatrix"), 1, GL_FALSE, &normal[0][0]);
+                    glDrawElements(GL_TRIANGLES, GLsizei(sm.indexCount), GL_UNSIGNED_INT, first);
+                    ++drawCalls;
+                }
+            }
+            meshesDrawn += int(run);
+            i += run;
         }
         // Sprites after the opaque meshes, blended.
         if (!SpriteRenderer::enabledRenderers().empty()) {
@@ -501,6 +614,7 @@ void Renderer::Impl::drawCameras(World&) {
                 glEnable(GL_BLEND);
                 glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
                 glDepthMask(GL_FALSE);
+                glDisable(GL_CULL_FACE);  // sprites show from both sides
                 glUseProgram(sp->id);
                 glUniformMatrix4fv(sp->loc("uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
                 glBindVertexArray(q->vao);
