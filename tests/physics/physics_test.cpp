@@ -187,6 +187,57 @@ TEST_F(PhysicsFixture, CodeMovesTeleportAndReparentingKeepsTheWorldPlace) {
     EXPECT_NEAR(o->position().y, before.y + 1.0f, 1e-4f);
 }
 
+TEST_F(PhysicsFixture, EachShapeRestsAtItsExtentOnBoxAndMeshGround) {
+    struct Case {
+        ShapeKind shape;
+        float scale;
+        float restY;  // centre height at rest on a ground whose top is y = 0
+    } cases[] = {{ShapeKind::Sphere, 1, 0.5f}, {ShapeKind::Capsule, 1, 0.9f}, {ShapeKind::Box, 1, 0.5f},
+                 {ShapeKind::Box, 2, 1.0f}, {ShapeKind::Capsule, 0.5f, 0.45f}};
+    for (bool meshGround : {false, true}) {
+        SceneObject* ground = world->createObject("Ground");
+        auto* g = ground->addComponent<Collider>();
+        if (meshGround) {
+            g->shape = ShapeKind::Mesh;
+            g->vertices = {{-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}};
+            g->triangles = {0, 2, 1, 0, 3, 2};
+        } else {
+            ground->setPosition({0, -0.5f, 0});
+            g->size = {20, 1, 20};
+        }
+        for (auto& c : cases) {
+            SceneObject* o = world->createObject("Faller");
+            o->setPosition({0, 2, 0});
+            o->setLocalScale(Vec3(c.scale));
+            auto* col = o->addComponent<Collider>();
+            col->shape = c.shape;
+            col->radius = 0.4f;
+            col->height = 1.8f;
+            if (c.shape == ShapeKind::Sphere) col->radius = 0.5f;
+            o->addComponent<Body>()->lockRotation = true;
+            steps(150);
+            EXPECT_NEAR(o->position().y, c.restY, 0.03f) << int(c.shape) << " x" << c.scale << (meshGround ? " on a mesh" : " on a box");
+            world->destroyNow(o);
+        }
+        world->destroyNow(ground);
+    }
+}
+
+TEST_F(PhysicsFixture, ASwitchedOffColliderEndsItsPairsWithoutReports) {
+    SceneObject* gate = box("Gate", {0, 0, 0}, {4, 4, 4}, true);
+    auto* gateLog = gate->addComponent<Recorder>();
+    SceneObject* inside = ball("Inside", {0, 0, 0}, 1.0f, false);
+    steps(2);
+    ASSERT_EQ(gateLog->count("overlap+"), 1);
+    inside->setActive(false);
+    steps(2);
+    EXPECT_EQ(gateLog->count("overlap-"), 0);
+    EXPECT_EQ(physics->pairCount(), 0u);
+    inside->setActive(true);  // back inside: a new entry
+    steps(2);
+    EXPECT_EQ(gateLog->count("overlap+"), 2);
+}
+
 TEST_F(PhysicsFixture, AKinematicBodyIsNotPushedAndMeshesAreChecked) {
     SceneObject* k = ball("Kinematic", {0, 0, 0});
     k->getComponent<Body>()->kinematic = true;
