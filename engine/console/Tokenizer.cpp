@@ -40,6 +40,7 @@ public:
             if (i_ >= s_.size() || s_[i_] == '#') {
                 t.kind = Token::Kind::End;
                 t.end = t.begin;
+                t.spaceBefore = true;  // nothing attaches to the end of the line
                 out.push_back(std::move(t));
                 break;
             }
@@ -111,8 +112,11 @@ private:
                 while (i_ < s_.size() && isDigit(s_[i_])) ++i_;
             }
         }
-        if (i_ < s_.size() && isWordChar(s_[i_]))
-            syntaxError("\"" + s_.substr(t.begin, i_ + 1 - t.begin) + "\" is not a number", t.begin);
+        if (i_ < s_.size() && isWordChar(s_[i_])) {
+            size_t j = i_;
+            while (j < s_.size() && isWordChar(s_[j])) ++j;
+            syntaxError("\"" + s_.substr(t.begin, j - t.begin) + "\" is not a number", t.begin);
+        }
         t.text = s_.substr(t.begin, i_ - t.begin);
     }
 

@@ -35,11 +35,13 @@ class World;
 class SceneObject;
 class Component;
 class Console;
+class Expression;
 
 namespace console {
 struct Token;
 struct Node;
 struct Context;
+const Node& nodeOf(const Expression& expression);
 }  // namespace console
 
 /// What ends a script with failure: a failed expectation, a bad line, a path that leads nowhere.
@@ -76,6 +78,7 @@ public:
 private:
     friend class Console;
     friend class CommandArgs;
+    friend const console::Node& console::nodeOf(const Expression&);
     std::shared_ptr<const console::Node> node_;
 };
 
@@ -147,8 +150,9 @@ public:
     /// Adds a command, or replaces the one of that name.
     void addCommand(const std::string& name, CommandHandler handler);
     bool hasCommand(const std::string& name) const;
-    /// Adds a built-in member of objects and components. Several modules may add the same name;
-    /// the last added is asked first. A null setter makes it read-only.
+    /// Adds a built-in member of objects and components. Several modules may add the same name:
+    /// the last added is asked first, and the first whose getter applies to a target owns the
+    /// member there (a null setter makes it read-only). Built-ins come before reflected fields.
     void addBuiltin(const std::string& name, BuiltinGetter get, BuiltinSetter set = nullptr);
 
     // --- what handlers use --------------------------------------------------------------------
@@ -172,7 +176,6 @@ public:
     void quit();
 
 private:
-    struct Run;
     void runLine(const std::string& line);
     void fail(const std::string& message);
 

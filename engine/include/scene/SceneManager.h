@@ -24,6 +24,9 @@ public:
     /// 0 to 0.9 while reading; stays at 0.9 while activation is held; 1 once the scene is active.
     float progress() const { return progress_.load(); }
     bool isDone() const { return done_.load(); }
+    /// The worker has read and checked the scene (or found it faulty): from now on the load
+    /// finishes at the start of the next frame in which activation is allowed.
+    bool readingFinished() const { return ready_.load(); }
     bool failed() const { return failed_.load(); }
     std::string error() const;
     /// While false the loaded scene waits at 0.9 without replacing the current one.
