@@ -136,12 +136,17 @@ void canvasWidgets(World& world, WidgetList& list) {
                 item.quad.color = d.color;
                 item.quad.fill = d.fillAmount;
                 item.quad.vertical = d.fillDirection == FillDirection::Vertical;
-                // A picture that cannot be read is reported once; a dimmed, see-through rectangle
-                // of the image's colour stands in for it, so the widget stays visible and usable
-                // and white labels on it stay readable.
+                // A picture that cannot be read is reported once; a see-through rectangle stands in
+                // for it, so the widget stays visible and usable: the image's tint where it has one
+                // (a health bar stays red), dark grey for an untinted (white) one, so that white
+                // labels on it stay readable.
                 if (!d.picture.empty()) {
                     item.quad.texture = pictureAt(d.picture);
-                    if (!item.quad.texture) item.quad.color = Vec4(Vec3(d.color) * 0.3f, d.color.a * 0.6f);
+                    if (!item.quad.texture) {
+                        const Vec3 tint(d.color);
+                        const bool untinted = glm::min(tint.r, glm::min(tint.g, tint.b)) > 0.9f;
+                        item.quad.color = Vec4(untinted ? tint * 0.3f : tint, d.color.a * 0.7f);
+                    }
                 }
             }
             list.items.push_back(std::move(item));
@@ -169,6 +174,35 @@ void canvasWidgets(World& world, WidgetList& list) {
         stack[a] += lineH;
         list.items.push_back(item);
     }
+}
+
+// Greedy line breaking at spaces (and at '\n') with the current ImGui font and scale.
+std::vector<std::string> wrapAtSpaces(const std::string& text, float width) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t nl = text.find('\n', start);
+        const std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        std::string line;
+        size_t i = 0;
+        while (i <= para.size()) {
+            size_t sp = para.find(' ', i);
+            if (sp == std::string::npos) sp = para.size();
+            const std::string word = para.substr(i, sp - i);
+            const std::string candidate = line.empty() ? word : line + " " + word;
+            if (!line.empty() && ImGui::CalcTextSize(candidate.c_str()).x > width) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = candidate;
+            }
+            i = sp + 1;
+        }
+        lines.push_back(line);
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return lines;
 }
 
 }  // namespace
@@ -770,9 +804,9 @@ void Renderer::Impl::playGuiCalls() {
         const Vec4 col = c.style.color;
         ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(col.r, col.g, col.b, col.a));
         if (c.kind == gui::CallKind::Label) {
-            ImGui::PushTextWrapPos(c.rect.width);
-            ImGui::TextUnformatted(c.text.c_str());
-            ImGui::PopTextWrapPos();
+            // Lines break at spaces only: a number or a word longer than the rectangle stays
+            // whole and runs past its right edge rather than being split.
+            for (const std::string& line : wrapAtSpaces(c.text, c.rect.width)) ImGui::TextUnformatted(line.c_str());
         } else {
             ImGui::Button(c.text.empty() ? "##button" : c.text.c_str(), ImVec2(c.rect.width, c.rect.height));
         }
