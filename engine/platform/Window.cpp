@@ -155,6 +155,39 @@ void Window::detachGui() {
     guiAttached_ = false;
 }
 
+void Window::queueSynthetic(Synthetic what, Vec2 pixels, int finger) {
+    SDL_Event e{};
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(impl_->window, &ww, &wh);
+    const Vec2 window(pixels.x * float(ww) / float(std::max(drawableWidth(), 1)),
+                      pixels.y * float(wh) / float(std::max(drawableHeight(), 1)));
+    if (finger == 0) {
+        if (what == Synthetic::Move) {
+            e.type = SDL_MOUSEMOTION;
+            e.motion.windowID = SDL_GetWindowID(impl_->window);
+            e.motion.x = int(window.x);
+            e.motion.y = int(window.y);
+            e.motion.state = SDL_BUTTON_LMASK;
+        } else {
+            e.type = what == Synthetic::Down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            e.button.windowID = SDL_GetWindowID(impl_->window);
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = what == Synthetic::Down ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            e.button.x = int(window.x);
+            e.button.y = int(window.y);
+        }
+    } else {
+        e.type = what == Synthetic::Down ? SDL_FINGERDOWN : what == Synthetic::Up ? SDL_FINGERUP : SDL_FINGERMOTION;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = finger;
+        e.tfinger.x = pixels.x / float(std::max(drawableWidth(), 1));
+        e.tfinger.y = pixels.y / float(std::max(drawableHeight(), 1));
+        e.tfinger.pressure = 1.0f;
+    }
+    SDL_PushEvent(&e);
+}
+
 void Window::beginFrame() {
     gui::clearClicks();
     // Window coordinates to drawable pixels (they differ on a high-DPI screen).

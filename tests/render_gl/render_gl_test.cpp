@@ -9,7 +9,11 @@
 #include "core/SceneObject.h"
 #include "core/Time.h"
 #include "core/World.h"
+#include "GameSession.h"
 #include "diagnostics/fps.h"
+#include "player/UIRYG.h"
+#include "player/UIYG.h"
+#include "ui/UiView.h"
 #include "platform/Window.h"
 #include "register_game.h"
 #include "render/Camera.h"
@@ -253,4 +257,67 @@ TEST_F(GlFixture, EveryShaderCompilesOnGl33CoreAndGles30) {
     const Picture p = frame();
     auto orange = [](Vec4 c) { return c.r > 0.8f && c.g > 0.3f && c.g < 0.7f && c.b < 0.2f; };
     EXPECT_GT(p.count(0, 0, p.width, 200, orange), 100);
+}
+
+// The mouse and a finger through the window's own event queue reach the widgets: a drag on the
+// movement joystick of the first scene moves it, a release lets it go; two fingers hold both
+// joysticks at once.
+TEST_F(GlFixture, MouseAndTouchDriveTheJoysticks) {
+    TearDown();
+    GameSession session(GAME_ASSET_DIR);
+    std::string error;
+    ASSERT_TRUE(session.start("", &error)) << error;
+    WindowSettings ws;
+    ws.hidden = true;
+    ws.vsync = false;
+    auto win = Window::open(session.world(), ws, error);
+    ASSERT_TRUE(win) << error;
+    RendererSettings rs;
+    auto r = std::make_unique<Renderer>(session.world(), rs);
+    World& w = session.world();
+    w.frame(1.0f / 60.0f);
+    SceneObject* move = w.findByPath("/Canvasz/HUD/MoveStick");
+    SceneObject* view = w.findByPath("/Canvasz/HUD/ViewStick");
+    ASSERT_TRUE(move && view);
+    auto centre = [](SceneObject* o) {
+        const ScreenRect rect = ui::screenRectOf(*o);
+        return Vec2(rect.x + rect.width / 2, rect.y + rect.height / 2);
+    };
+    const Vec2 m = centre(move), v = centre(view);
+    auto step = [&](int n) {
+        for (int i = 0; i < n; ++i) w.frame(1.0f / 60.0f);
+    };
+    // Mouse: press on the stick, drag to the right.
+    win->queueSynthetic(Window::Synthetic::Down, m);
+    step(2);
+    for (int i = 1; i <= 6; ++i) {
+        win->queueSynthetic(Window::Synthetic::Move, m + Vec2(10.0f * i, 0));
+        step(1);
+    }
+    step(1);
+    EXPECT_TRUE(UIYG::Move);
+    EXPECT_GT(glm::length(UIYG::dir), 0.1f);
+    win->queueSynthetic(Window::Synthetic::Up, m + Vec2(60, 0));
+    step(2);
+    EXPECT_FALSE(UIYG::Move);
+    // Two fingers: one on each stick.
+    win->queueSynthetic(Window::Synthetic::Down, m, 1);
+    win->queueSynthetic(Window::Synthetic::Down, v, 2);
+    step(2);
+    for (int i = 1; i <= 6; ++i) {
+        win->queueSynthetic(Window::Synthetic::Move, m + Vec2(0, -10.0f * i), 1);
+        win->queueSynthetic(Window::Synthetic::Move, v + Vec2(10.0f * i, 0), 2);
+        step(1);
+    }
+    step(1);
+    EXPECT_TRUE(UIYG::Move);
+    EXPECT_TRUE(UIRYG::Move);
+    win->queueSynthetic(Window::Synthetic::Up, m, 1);
+    win->queueSynthetic(Window::Synthetic::Up, v, 2);
+    step(2);
+    EXPECT_FALSE(UIYG::Move);
+    EXPECT_FALSE(UIRYG::Move);
+    while (w.rootCount()) w.destroyNow(w.rootAt(w.rootCount() - 1));
+    r.reset();
+    win.reset();
 }

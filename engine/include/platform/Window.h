@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/Math.h"
 #include "core/World.h"
 
 namespace eng {
@@ -49,6 +50,12 @@ public:
     void attachGui();
     void guiFrame();
     void detachGui();
+
+    /// Puts a mouse or touch event in the window's own event queue, so it takes the same way as a
+    /// real one at the next beginFrame (scripted demos and tests). Screen pixels of the drawable;
+    /// `finger` 0 is the mouse's left button, 1.. are fingers.
+    enum class Synthetic { Down, Move, Up };
+    void queueSynthetic(Synthetic what, Vec2 pixels, int finger = 0);
 
     /// Where F12 saves screenshots ("." by default).
     void setScreenshotFolder(std::string folder) { screenshotFolder_ = std::move(folder); }
