@@ -176,13 +176,21 @@ void World::keepAcrossLoads(SceneObject* object) {
 }
 
 bool World::isKept(const SceneObject* object) const {
-    if (!object) return false;
-    const SceneObject* r = object;
-    while (r->parent_) r = r->parent_;
-    return keptRoots_.count(r->handle()) > 0;
+    for (const SceneObject* o = object; o; o = o->parent_)
+        if (keptRoots_.count(o->handle())) return true;
+    return false;
 }
 
 void World::destroyAllExceptKept() {
+    // A kept object that was carried under a scene object since (a player standing on a moving
+    // platform) is lifted out first, keeping its world placement, so the load does not take it.
+    std::vector<Ref<SceneObject>> carried;
+    for (const Handle& h : keptRoots_) {
+        auto* o = static_cast<SceneObject*>(HandleTable::resolve(h));
+        if (o && o->parent_ && !keptRoots_.count(o->root()->handle())) carried.emplace_back(o);
+    }
+    for (auto& c : carried)
+        if (SceneObject* o = c.get()) o->setParent(nullptr, true);
     std::vector<Ref<SceneObject>> doomed;
     for (auto& r : roots_)
         if (!keptRoots_.count(r->handle())) doomed.emplace_back(r.get());

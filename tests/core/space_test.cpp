@@ -131,3 +131,24 @@ TEST_F(HierarchyTest, LookupsByNamePathAndKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HierarchyTest, AKeptObjectCarriedByASceneObjectSurvivesASceneLoad) {
+    SceneObject* player = world.createObject("player");
+    world.keepAcrossLoads(player);
+    SceneObject* platform = world.createObject("platform");
+    platform->setPosition({0, 2, 0});
+    player->setPosition({1, 3, 0});
+    player->setParent(platform);
+    EXPECT_TRUE(world.isKept(player));
+    Ref<SceneObject> p(player), pl(platform);
+    world.destroyAllExceptKept();
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(pl);
+    EXPECT_EQ(player->parent(), nullptr);
+    expectNear(player->position(), {1, 3, 0});
+    EXPECT_TRUE(world.isKept(player));
+}
+
+}  // namespace

@@ -74,7 +74,8 @@ public:
     /// Destroys at once, running the disable and destroy hooks. Not from inside the object's
     /// own hooks; the loop uses it for scene loads.
     void destroyNow(SceneObject* object);
-    /// Marks the root of `object` to survive single-mode scene loads.
+    /// Marks the root of `object` to survive single-mode scene loads. A kept object carried under
+    /// another root later (re-parented) is lifted out to a root of its own before a load.
     void keepAcrossLoads(SceneObject* object);
     bool isKept(const SceneObject* object) const;
     /// Destroys every root object that is not kept (single-mode scene load).
