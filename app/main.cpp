@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
             eng::setActiveStore(nullptr);
             return windowCode;
         }
-        eng::log().info("no display: running headless (" + why + ")");
+        eng::log().info(why + ": running headless");
     }
 #else
     if (!opt.headless) eng::log().info("this build has no window: running headless");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <optional>
@@ -67,6 +68,12 @@ std::string stamp() {
 Window::Window(World& world) : impl_(std::make_unique<Impl>()), world_(world) {}
 
 std::unique_ptr<Window> Window::open(World& world, const WindowSettings& s, std::string& error) {
+#if defined(__linux__)
+    if (!s.hidden && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return nullptr;
+    }
+#endif
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches arrive once, as touches
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
     if (sdlUsers == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -75,6 +82,13 @@ std::unique_ptr<Window> Window::open(World& world, const WindowSettings& s, std:
     }
     ++sdlUsers;
     std::unique_ptr<Window> w(new Window(world));
+    // Without a display SDL may still start its off-screen driver: good for drawing unseen (tests,
+    // benchmarks), but a game nobody can see is no game, so a shown window needs a real display.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!s.hidden && (driver == "offscreen" || driver == "dummy")) {
+        error = "no display (only SDL's \"" + driver + "\" video driver started)";
+        return nullptr;
+    }
     w->gles_ = s.gles;
     SDL_GL_ResetAttributes();
     if (s.gles) {
