@@ -162,8 +162,7 @@ TEST_F(GlFixture, TextsOfTheFiveLanguagesDrawGlyphs) {
         EXPECT_GT(n, 150) << texts[i];
     }
     EXPECT_EQ(p.count(450, 0, p.width, p.height, lit), 0);  // nothing outside the rectangles
-    // Five texts and one texture: one draw for all of them.
-    EXPECT_EQ(renderStats().guiDrawCalls - 0, renderStats().guiDrawCalls);
+    // Five texts and one texture: one draw for all of them (and at most one for the GUI pass).
     EXPECT_LE(renderStats().guiDrawCalls, 2);
 }
 
@@ -182,6 +181,54 @@ TEST_F(GlFixture, ImageFillCutsTheQuad) {
     EXPECT_TRUE(isRed(p.at(145, 120)));
     EXPECT_FALSE(isRed(p.at(160, 120)));
     EXPECT_FALSE(isRed(p.at(290, 120)));
+    // A picture: two texels, red then blue, stretched over the rectangle; half filled shows only
+    // the red one, and a vertical fill of a half shows the lower half.
+    auto picture = std::make_shared<Texture2D>(2, 1, Vec4(1, 0, 0, 1));
+    picture->setPixel(1, 0, Vec4(0, 0, 1, 1));
+    picture->filter = TextureFilter::Nearest;
+    picture->mipmaps = false;
+    renderer->setWidgetSource([&](WidgetList& list) {
+        WidgetList::Item full, half;
+        full.quad = {Vec2(0, 0), Vec2(200, 50), Vec4(1), picture, 1.0f, false};
+        half.quad = {Vec2(0, 100), Vec2(200, 150), Vec4(1), picture, 0.5f, true};
+        list.items = {full, half};
+    });
+    const Picture q = frame();
+    EXPECT_TRUE(isRed(q.at(50, 25)));
+    EXPECT_TRUE(isBlue(q.at(150, 25)));
+    EXPECT_FALSE(isRed(q.at(50, 110)));  // the upper half of the vertical fill is empty
+    EXPECT_TRUE(isRed(q.at(50, 140)));
+    EXPECT_TRUE(isBlue(q.at(150, 140)));
+}
+
+// The first scene's HUD through the widget toolkit's draw list: labels of the buttons and the run
+// timer show in their rectangles.
+TEST_F(GlFixture, FirstSceneHudShowsItsTexts) {
+    TearDown();
+    GameSession session(GAME_ASSET_DIR);
+    std::string error;
+    ASSERT_TRUE(session.start("", &error)) << error;
+    WindowSettings ws;
+    ws.hidden = true;
+    ws.vsync = false;
+    auto win = Window::open(session.world(), ws, error);
+    ASSERT_TRUE(win) << error;
+    auto r = std::make_unique<Renderer>(session.world(), RendererSettings{});
+    session.world().frame(1.0f / 60.0f);
+    Picture p;
+    p.px = r->readPixels(p.width, p.height);
+    auto white = [](Vec4 c) { return c.r > 0.85f && c.g > 0.85f && c.b > 0.85f; };
+    for (const char* path : {"/Canvasz/HUD/Attack/AttackLabel", "/Canvasz/HUD/Jump/JumpLabel", "/Canvasz/RunTime"}) {
+        SceneObject* o = session.world().findByPath(path);
+        ASSERT_TRUE(o) << path;
+        const ScreenRect rc = ui::screenRectOf(*o);
+        EXPECT_GT(p.count(int(rc.x), int(rc.y), int(rc.x + rc.width), int(rc.y + rc.height), white), 30) << path;
+    }
+    // The HUD takes a handful of draws, not one per widget.
+    EXPECT_LE(renderStats().guiDrawCalls, 6);
+    while (session.world().rootCount()) session.world().destroyNow(session.world().rootAt(session.world().rootCount() - 1));
+    r.reset();
+    win.reset();
 }
 
 TEST_F(GlFixture, FpsLabelAtTheTopNearTheMiddle) {
