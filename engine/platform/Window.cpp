@@ -161,7 +161,13 @@ void Window::attachGui() {
     guiAttached_ = true;
 }
 void Window::guiFrame() {
-    if (guiAttached_) ImGui_ImplSDL2_NewFrame();
+    if (!guiAttached_) return;
+    ImGui_ImplSDL2_NewFrame();
+    // GUI calls are placed in drawable pixels, as everything else on the screen; the backend
+    // measures in window points, which differ on a high-DPI screen.
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(float(drawableWidth()), float(drawableHeight()));
+    io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
 }
 void Window::detachGui() {
     if (!guiAttached_) return;

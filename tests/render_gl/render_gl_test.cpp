@@ -123,6 +123,38 @@ TEST_F(GlFixture, RedQuadInFrontOfTheCamera) {
     EXPECT_EQ(behind.count(0, 0, behind.width, behind.height, isRed), 0);
 }
 
+TEST_F(GlFixture, CamerasDrawInDepthOrderAndStopWhenDisabled) {
+    Camera* back = camera(Vec4(0, 0, 1, 1));
+    Camera* front = camera(Vec4(1, 0, 0, 1));
+    back->depth = 0;
+    front->depth = 1;  // drawn last: its clear covers the other's picture
+    EXPECT_TRUE(isRed(frame().at(10, 10)));
+    front->setEnabled(false);
+    EXPECT_TRUE(isBlue(frame().at(10, 10)));
+    EXPECT_EQ(Camera::main(), back);
+    back->setEnabled(false);
+    EXPECT_EQ(frame().at(10, 10), Vec4(0, 0, 0, 1));  // no camera: black
+}
+
+TEST_F(GlFixture, SpritesShowTheirPictureAtTheirSize) {
+    camera(Vec4(0, 0, 0, 1));
+    SceneObject* o = world->createObject("Sprite");
+    o->setPosition(Vec3(0, 0, 3));
+    auto* s = o->addComponent<SpriteRenderer>();
+    auto pic = std::make_shared<Texture2D>(50, 100, Vec4(0, 0, 1, 1));  // 0.5 x 1 units
+    s->setSprite(pic);
+    const Picture p = frame();
+    const int cx = p.width / 2, cy = p.height / 2;
+    EXPECT_TRUE(isBlue(p.at(cx, cy)));
+    // 1 unit tall at 3 units under a 60 degree view: about 0.29 of the height, half as wide.
+    const int tall = p.count(cx, 0, cx + 1, p.height, isBlue);
+    const int wide = p.count(0, cy, p.width, cy + 1, isBlue);
+    EXPECT_NEAR(tall, p.height * 0.2887, 4);
+    EXPECT_NEAR(wide, tall / 2, 4);
+    s->color = Vec4(1, 0, 0, 1);  // the colour tints the picture: blue times red is black
+    EXPECT_EQ(frame().count(0, 0, p.width, p.height, isBlue), 0);
+}
+
 TEST_F(GlFixture, LitMeshesAreShadedByTheLight) {
     camera(Vec4(0, 0, 0, 1));
     SceneObject* light = world->createObject("Sun");
