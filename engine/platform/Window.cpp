@@ -208,6 +208,20 @@ void Window::queueSynthetic(Synthetic what, Vec2 pixels, int finger) {
     SDL_PushEvent(&e);
 }
 
+bool Window::queueSyntheticKey(const std::string& keyName, bool down, bool alt) {
+    const SDL_Keycode key = SDL_GetKeyFromName(keyName.c_str());
+    if (key == SDLK_UNKNOWN) return false;
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = SDL_GetWindowID(impl_->window);
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    e.key.keysym.mod = alt ? KMOD_LALT : KMOD_NONE;
+    SDL_PushEvent(&e);
+    return true;
+}
+
 void Window::beginFrame() {
     gui::clearClicks();
     // Window coordinates to drawable pixels (they differ on a high-DPI screen).

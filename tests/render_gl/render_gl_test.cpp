@@ -11,6 +11,7 @@
 #include "core/World.h"
 #include "GameSession.h"
 #include "diagnostics/fps.h"
+#include "input/Keys.h"
 #include "player/UIRYG.h"
 #include "player/UIYG.h"
 #include "ui/UiView.h"
@@ -399,4 +400,43 @@ TEST_F(GlFixture, MouseAndTouchDriveTheJoysticks) {
     while (w.rootCount()) w.destroyNow(w.rootAt(w.rootCount() - 1));
     r.reset();
     win.reset();
+}
+
+// Keys from the window reach the keyboard module; F12 saves a screenshot, F11 and Alt+Enter
+// switch full screen.
+TEST_F(GlFixture, KeysReachTheKeyboardAndTheWindowKeys) {
+    camera(Vec4(0, 0, 0, 1));
+    keys::releaseAll();
+    ASSERT_TRUE(window->queueSyntheticKey("W", true));
+    frame();
+    EXPECT_TRUE(keys::isHeld(Key::W));
+    window->queueSyntheticKey("W", false);
+    frame();
+    EXPECT_FALSE(keys::isHeld(Key::W));
+    EXPECT_FALSE(window->queueSyntheticKey("NoSuchKey", true));
+
+    const auto dir = std::filesystem::temp_directory_path() / ("f12-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    window->setScreenshotFolder(dir.string());
+    const auto before = capture::finishedCount();
+    window->queueSyntheticKey("F12", true);
+    frame();
+    window->queueSyntheticKey("F12", false);
+    frame();
+    EXPECT_EQ(capture::finishedCount(), before + 1);
+    EXPECT_EQ(capture::lastError(), "");
+    int pngs = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) pngs += e.path().extension() == ".png";
+    EXPECT_EQ(pngs, 1);
+    std::filesystem::remove_all(dir);
+
+    EXPECT_FALSE(window->fullscreen());
+    window->queueSyntheticKey("F11", true);
+    frame();
+    window->queueSyntheticKey("F11", false);
+    frame();
+    EXPECT_TRUE(window->fullscreen());
+    window->queueSyntheticKey("Return", true, true);
+    frame();
+    EXPECT_FALSE(window->fullscreen());
 }

@@ -56,6 +56,8 @@ public:
     /// `finger` 0 is the mouse's left button, 1.. are fingers.
     enum class Synthetic { Down, Move, Up };
     void queueSynthetic(Synthetic what, Vec2 pixels, int finger = 0);
+    /// A key going down or up, by SDL's key name ("W", "F12", "Return"); false for an unknown name.
+    bool queueSyntheticKey(const std::string& keyName, bool down, bool alt = false);
 
     /// Where F12 saves screenshots ("." by default).
     void setScreenshotFolder(std::string folder) { screenshotFolder_ = std::move(folder); }
