@@ -59,6 +59,7 @@ static void BM_LitMeshesWithHud(benchmark::State& state) {
     state.counters["draws"] = st.drawCalls;
     state.counters["hud_draws"] = st.guiDrawCalls;
     state.counters["meshes"] = st.meshesDrawn;
+    state.counters["triangles"] = double(st.trianglesDrawn);
     std::printf("1,000 lit meshes + HUD at 1280x720 (%s): %d draw calls a frame, %d of them for the HUD\n",
                 renderer->glDescription().c_str(), st.drawCalls, st.guiDrawCalls);
     while (world.rootCount()) world.destroyNow(world.rootAt(world.rootCount() - 1));

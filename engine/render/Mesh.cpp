@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace eng {
@@ -120,7 +121,8 @@ MeshPtr box(Vec3 size) {
     return m;
 }
 
-MeshPtr sphere(float radius, int segments, int rings) {
+namespace {
+MeshPtr sphereOnly(float radius, int segments, int rings) {
     auto m = std::make_shared<Mesh>();
     segments = std::max(segments, 3);
     rings = std::max(rings, 2);
@@ -132,8 +134,29 @@ MeshPtr sphere(float radius, int segments, int rings) {
     finish(*m, "Sphere");
     return m;
 }
+MeshPtr capsuleOnly(float radius, float height, int segments, int rings);
+
+// Stand-ins with about a half and a quarter of the segments, for spheres under 96 and 32 pixels.
+void addLods(Mesh& m, int segments, const std::function<MeshPtr(int)>& make) {
+    if (segments >= 12) m.lods.push_back({96.0f, make(std::max(segments / 2, 6))});
+    if (segments >= 8) m.lods.push_back({32.0f, make(std::max(segments / 4, 4))});
+}
+}  // namespace
+
+MeshPtr sphere(float radius, int segments, int rings) {
+    MeshPtr m = sphereOnly(radius, segments, rings);
+    addLods(*m, segments, [&](int s) { return sphereOnly(radius, s, std::max(rings * s / std::max(segments, 1), 3)); });
+    return m;
+}
 
 MeshPtr capsule(float radius, float height, int segments, int rings) {
+    MeshPtr m = capsuleOnly(radius, height, segments, rings);
+    addLods(*m, segments, [&](int s) { return capsuleOnly(radius, height, s, std::max(rings * s / std::max(segments, 1), 2)); });
+    return m;
+}
+
+namespace {
+MeshPtr capsuleOnly(float radius, float height, int segments, int rings) {
     auto m = std::make_shared<Mesh>();
     segments = std::max(segments, 3);
     rings = std::max(rings, 1);
@@ -151,6 +174,7 @@ MeshPtr capsule(float radius, float height, int segments, int rings) {
     finish(*m, "Capsule");
     return m;
 }
+}  // namespace
 
 MeshPtr plane(float size, int divisions) {
     auto m = std::make_shared<Mesh>();

@@ -156,6 +156,29 @@ TEST_F(GlFixture, SpritesShowTheirPictureAtTheirSize) {
     EXPECT_EQ(frame().count(0, 0, p.width, p.height, isBlue), 0);
 }
 
+TEST_F(GlFixture, SmallSpheresAreDrawnWithCoarserStandIns) {
+    camera(Vec4(0, 0, 0, 1));
+    SceneObject* o = world->createObject("Ball");
+    o->addComponent<MeshHolder>()->setMesh(primitives::sphere());
+    o->addComponent<MeshRenderer>();
+    const long full = long(primitives::sphere()->indices.size() / 3);
+    struct Case {
+        float z;
+        bool coarser;
+    };
+    // 1 unit across on a 360-pixel-high screen: about 312 pixels 1 unit away, 62 at 5, 6 at 50.
+    long last = full + 1;
+    for (Case c : {Case{1.0f, false}, Case{5.0f, true}, Case{50.0f, true}}) {
+        o->setPosition(Vec3(0, 0, c.z));
+        frame();
+        const long drawn = renderStats().trianglesDrawn;
+        EXPECT_EQ(drawn < full, c.coarser) << "at " << c.z;
+        EXPECT_LT(drawn, last) << "at " << c.z;
+        EXPECT_GT(drawn, 0) << "at " << c.z;
+        last = drawn;
+    }
+}
+
 TEST_F(GlFixture, LitMeshesAreShadedByTheLight) {
     camera(Vec4(0, 0, 0, 1));
     SceneObject* light = world->createObject("Sun");

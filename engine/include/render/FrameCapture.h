@@ -32,6 +32,7 @@ struct RenderStats {
     int drawCalls = 0;      // every draw of the frame
     int guiDrawCalls = 0;   // of them: widgets and the immediate-mode GUI
     int meshesDrawn = 0;
+    long trianglesDrawn = 0;  // of meshes, after the choice of coarser stand-ins
     int cameras = 0;
 };
 RenderStats& renderStats();

@@ -23,6 +23,16 @@ struct SubMesh {
     std::uint32_t indexCount = 0;
 };
 
+class Mesh;
+
+/// A coarser stand-in for a mesh that covers few pixels: used while the mesh's bounding sphere
+/// spans fewer than `belowPixels` pixels of the screen's height (the smallest such threshold
+/// wins). It must have as many sub-meshes as the mesh it stands in for.
+struct MeshLod {
+    float belowPixels = 0.0f;
+    std::shared_ptr<Mesh> mesh;
+};
+
 class Mesh {
 public:
     std::string name;
@@ -34,6 +44,7 @@ public:
     std::vector<Mat4> bindPoses;       // inverse bind matrix of each bone
     std::vector<std::uint32_t> indices;  // triangles
     std::vector<SubMesh> subMeshes;    // at least one once the mesh is complete
+    std::vector<MeshLod> lods;         // coarser stand-ins, any order
 
     size_t vertexCount() const { return positions.size(); }
     /// Call after changing the data, so the GPU copy is remade.
@@ -54,12 +65,13 @@ private:
 
 using MeshPtr = std::shared_ptr<Mesh>;
 
-/// Unit primitives centred on the origin (the plane and the quad face -Z / +Y as noted).
+/// Unit primitives centred on the origin (the plane and the quad face -Z / +Y as noted). The
+/// sphere and the capsule come with coarser stand-ins for when they are small on the screen.
 namespace primitives {
 MeshPtr box(Vec3 size = Vec3(1.0f));
-MeshPtr sphere(float radius = 0.5f, int segments = 16, int rings = 10);
+MeshPtr sphere(float radius = 0.5f, int segments = 24, int rings = 16);
 /// Along +Y: total height `height` including the two caps.
-MeshPtr capsule(float radius = 0.5f, float height = 2.0f, int segments = 16, int rings = 4);
+MeshPtr capsule(float radius = 0.5f, float height = 2.0f, int segments = 24, int rings = 6);
 /// In the XZ plane facing +Y, `size` units square, split into `divisions` squares a side.
 MeshPtr plane(float size = 10.0f, int divisions = 10);
 /// In the XY plane facing -Z (towards a camera that looks along +Z), 1 unit square.

@@ -8,7 +8,9 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -257,6 +259,7 @@ struct Renderer::Impl {
     void playGuiCalls();
     void writeScreenshots();
     int drawCalls = 0, guiDraws = 0, meshesDrawn = 0;
+    long trianglesDrawn = 0;
 };
 
 Renderer::Renderer(World& world, RendererSettings settings) : impl_(std::make_unique<Impl>()), world_(world) {
@@ -547,28 +550,51 @@ void Renderer::Impl::drawCameras(World&) {
         // Visible items; runs of the same shader, material, mesh and sub-mesh become one
         // instanced draw when the shader takes its placement per instance (aModel), else one
         // draw each with the placement in uniforms.
-        std::vector<const Item*> visible;
+        // Visible items, each with the mesh it is drawn with: a coarser stand-in when it is small
+        // on the screen. Few state changes first; inside a run, near before far, so the depth test
+        // spares the shading of what is hidden.
+        struct Visible {
+            const Item* item;
+            const Mesh* mesh;
+            MeshGpu* gpu;
+            float distance;
+        };
+        std::vector<Visible> visible;
         visible.reserve(items.size());
-        for (const Item& it : items)
-            if (frustum.sphereVisible(it.center, it.radius)) visible.push_back(&it);
-        // Few state changes first; inside a run, near before far, so the depth test spares the
-        // shading of what is hidden.
         const Vec3 eye = cam->object()->position();
-        std::vector<float> distance(items.size());
-        for (const Item* it : visible) distance[size_t(it - items.data())] = glm::length(it->center - eye);
-        std::sort(visible.begin(), visible.end(), [&](const Item* a, const Item* b) {
-            if (a->shader != b->shader) return a->shader < b->shader;
-            if (a->material != b->material) return a->material < b->material;
-            if (a->mesh != b->mesh) return a->mesh < b->mesh;
-            if (a->subMesh != b->subMesh) return a->subMesh < b->subMesh;
-            return distance[size_t(a - items.data())] < distance[size_t(b - items.data())];
+        // Pixels of screen height per unit of size at distance 1.
+        const float pixelsPerUnit = float(h) / (2.0f * std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)) * 0.5f));
+        for (const Item& it : items) {
+            if (!frustum.sphereVisible(it.center, it.radius)) continue;
+            const float d = glm::length(it.center - eye);
+            Visible v{&it, it.mesh, it.gpu, d};
+            if (!it.mesh->lods.empty() && d > 1e-3f) {
+                const float pixels = 2.0f * it.radius * pixelsPerUnit / d;
+                float best = std::numeric_limits<float>::max();
+                for (const MeshLod& lod : it.mesh->lods) {
+                    if (!lod.mesh || pixels >= lod.belowPixels || lod.belowPixels >= best) continue;
+                    MeshGpu* g = mesh(lod.mesh);
+                    if (!g || lod.mesh->subMeshes.size() != it.mesh->subMeshes.size()) continue;
+                    best = lod.belowPixels;
+                    v.mesh = lod.mesh.get();
+                    v.gpu = g;
+                }
+            }
+            visible.push_back(v);
+        }
+        std::sort(visible.begin(), visible.end(), [](const Visible& a, const Visible& b) {
+            if (a.item->shader != b.item->shader) return a.item->shader < b.item->shader;
+            if (a.item->material != b.item->material) return a.item->material < b.item->material;
+            if (a.mesh != b.mesh) return a.mesh < b.mesh;
+            if (a.item->subMesh != b.item->subMesh) return a.item->subMesh < b.item->subMesh;
+            return a.distance < b.distance;
         });
         // Per instance: the model matrix (16 floats) and the normal matrix (9).
         instanceData.clear();
-        for (const Item* it : visible) {
-            const float* m = &it->model[0][0];
+        for (const Visible& v : visible) {
+            const float* m = &v.item->model[0][0];
             instanceData.insert(instanceData.end(), m, m + 16);
-            const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(it->model)));
+            const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(v.item->model)));
             const float* n = &normal[0][0];
             instanceData.insert(instanceData.end(), n, n + 9);
         }
@@ -579,11 +605,12 @@ void Renderer::Impl::drawCameras(World&) {
         }
         bool instanced = false;
         for (size_t i = 0; i < visible.size();) {
-            const Item& it = *visible[i];
+            const Item& it = *visible[i].item;
+            const Mesh* drawMesh = visible[i].mesh;
             size_t run = 1;
-            while (i + run < visible.size() && visible[i + run]->shader == it.shader &&
-                   visible[i + run]->material == it.material && visible[i + run]->mesh == it.mesh &&
-                   visible[i + run]->subMesh == it.subMesh)
+            while (i + run < visible.size() && visible[i + run].item->shader == it.shader &&
+                   visible[i + run].item->material == it.material && visible[i + run].mesh == drawMesh &&
+                   visible[i + run].item->subMesh == it.subMesh)
                 ++run;
             if (it.shader != curShader) {
                 curShader = it.shader;
@@ -608,11 +635,11 @@ void Renderer::Impl::drawCameras(World&) {
                 applyMaterial(*p, *it.material, unit);
                 curMat = it.material;
             }
-            if (it.mesh != curMesh) {
-                glBindVertexArray(it.gpu->vao);
-                curMesh = it.mesh;
+            if (drawMesh != curMesh) {
+                glBindVertexArray(visible[i].gpu->vao);
+                curMesh = drawMesh;
             }
-            const SubMesh& sm = it.mesh->subMeshes[size_t(it.subMesh)];
+            const SubMesh& sm = drawMesh->subMeshes[size_t(it.subMesh)];
             const void* first = reinterpret_cast<void*>(size_t(sm.indexStart) * sizeof(std::uint32_t));
             if (instanced) {
                 // The instance attributes of this mesh's vertex array, pointed at this run.
@@ -629,7 +656,7 @@ void Renderer::Impl::drawCameras(World&) {
                 ++drawCalls;
             } else {
                 for (size_t k = 0; k < run; ++k) {
-                    const Item& one = *visible[i + k];
+                    const Item& one = *visible[i + k].item;
                     glUniformMatrix4fv(p->loc("uModel"), 1, GL_FALSE, &one.model[0][0]);
                     const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(one.model)));
                     glUniformMatrix3fv(p->loc("uNormalMatrix"), 1, GL_FALSE, &normal[0][0]);
@@ -638,6 +665,7 @@ void Renderer::Impl::drawCameras(World&) {
                 }
             }
             meshesDrawn += int(run);
+            trianglesDrawn += long(sm.indexCount / 3) * long(run);
             i += run;
         }
         // Sprites after the opaque meshes, blended.
@@ -818,6 +846,7 @@ void Renderer::Impl::playGuiCalls() {
 
 void Renderer::render() {
     impl_->drawCalls = impl_->guiDraws = impl_->meshesDrawn = 0;
+    impl_->trianglesDrawn = 0;
     impl_->drawCameras(world_);
     impl_->drawWidgets(world_);
 }
@@ -852,6 +881,7 @@ void Renderer::endGui() {
     st.drawCalls = impl_->drawCalls;
     st.guiDrawCalls = impl_->guiDraws;
     st.meshesDrawn = impl_->meshesDrawn;
+    st.trianglesDrawn = impl_->trianglesDrawn;
     st.cameras = int(Camera::enabledCameras().size());
     impl_->writeScreenshots();
     if (impl_->settings.present) impl_->settings.present();
