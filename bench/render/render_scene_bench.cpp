@@ -36,6 +36,13 @@ static void BM_LitMeshesWithHud(benchmark::State& state) {
     }
     eng::World& world = session.world();
     world.createObject("Fps")->addComponent<fps>();
+    world.frame(1.0f / 60.0f);
+    // The bench's own view, whatever camera rig the scene has: the scene's cameras are switched off.
+    for (eng::Camera* c : eng::Camera::enabledCameras()) c->setEnabled(false);
+    eng::SceneObject* view = world.createObject("BenchCamera");
+    view->setPosition(eng::Vec3(0, 5, -9));
+    view->setEuler(eng::Vec3(22, 0, 0));
+    view->addComponent<eng::Camera>()->clearColor = eng::Vec4(0.55f, 0.72f, 0.88f, 1);
     // 1,000 meshes of three kinds and four colours on a 40 x 25 grid in front of the camera.
     const eng::MeshPtr meshes[3] = {eng::primitives::box(), eng::primitives::sphere(), eng::primitives::capsule()};
     const eng::Vec4 colours[4] = {{0.9f, 0.3f, 0.3f, 1}, {0.3f, 0.8f, 0.4f, 1}, {0.3f, 0.5f, 0.9f, 1}, {0.9f, 0.8f, 0.3f, 1}};

@@ -3,7 +3,9 @@
 #include <stb_rect_pack.h>
 #include <stb_truetype.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,6 +35,7 @@ void FontAtlas::reset() {
     impl_->nodes.assign(atlasSize_, stbrp_node{});
     stbrp_init_target(&impl_->packer, atlasSize_, atlasSize_, impl_->nodes.data(), atlasSize_);
     glyphs_.clear();
+    pictures_.clear();
     std::vector<std::uint8_t> px(size_t(atlasSize_) * atlasSize_ * 4, 255);
     for (size_t i = 3; i < px.size(); i += 4) px[i] = 0;
     // One opaque texel in the corner: solid quads sample it, so text and plain quads share one
@@ -103,6 +106,53 @@ float FontAtlas::ascent(int px) const {
     return float(ascent) * stbtt_ScaleForMappingEmToPixels(&impl_->font, float(px));
 }
 
+bool FontAtlas::pack(int w, int h, int& x, int& y) {
+    stbrp_rect r{};
+    r.w = w;
+    r.h = h;
+    stbrp_pack_rects(&impl_->packer, &r, 1);
+    if (!r.was_packed) {
+        // Full: start over with only what is asked for from now on.
+        if (!impl_->reportedFull) log().warning("font atlas full: starting over");
+        impl_->reportedFull = true;
+        reset();
+        stbrp_pack_rects(&impl_->packer, &r, 1);
+        if (!r.was_packed) return false;
+    }
+    x = r.x;
+    y = r.y;
+    return true;
+}
+
+const Glyph* FontAtlas::picture(const TexturePtr& picture) {
+    if (!picture) return nullptr;
+    const Texture2D& pic = *picture;
+    const int w = pic.width(), h = pic.height();
+    if (w <= 0 || h <= 0 || w > maxPictureSize || h > maxPictureSize) return nullptr;
+    if (auto it = pictures_.find(&pic);
+        it != pictures_.end() && it->second.version == pic.version() && it->second.owner.lock() == picture)
+        return &it->second.place;
+    int x = 0, y = 0;
+    if (!pack(w + 2, h + 2, x, y)) return nullptr;
+    // The picture with its edge texels repeated once around it, so that bilinear sampling at
+    // its border reads the picture and not its neighbours.
+    std::uint8_t* dst = texture_->editPixels();
+    const std::vector<std::uint8_t>& src = pic.pixels();
+    for (int ty = 0; ty < h + 2; ++ty)
+        for (int tx = 0; tx < w + 2; ++tx) {
+            const int sx = std::clamp(tx - 1, 0, w - 1), sy = std::clamp(ty - 1, 0, h - 1);
+            std::memcpy(&dst[(size_t(y + ty) * atlasSize_ + (x + tx)) * 4], &src[(size_t(sy) * w + sx) * 4], 4);
+        }
+    const float inv = 1.0f / float(atlasSize_);
+    PictureSlot& slot = pictures_[&pic];
+    slot.owner = picture;
+    slot.version = pic.version();
+    slot.place.uvMin = Vec2(x + 1, y + 1) * inv;
+    slot.place.uvMax = Vec2(x + 1 + w, y + 1 + h) * inv;
+    slot.place.size = Vec2(w, h);
+    return &slot.place;
+}
+
 float FontAtlas::heightPerEm() const {
     if (!loaded()) return 1.0f;
     int ascent = 0, descent = 0, gap = 0;
@@ -125,18 +175,12 @@ const Glyph* FontAtlas::glyph(char32_t cp, int px) {
     g.advance = float(advance) * scale;
     const int w = x1 - x0, h = y1 - y0;
     if (w > 0 && h > 0) {
+        int rx = 0, ry = 0;
+        if (!pack(w + 2, h + 2, rx, ry)) return nullptr;  // a free texel around each glyph keeps
+                                                           // bilinear sampling from bleeding
         stbrp_rect r{};
-        r.w = w + 2;  // a free texel around each glyph keeps bilinear sampling from bleeding
-        r.h = h + 2;
-        stbrp_pack_rects(&impl_->packer, &r, 1);
-        if (!r.was_packed) {
-            // Full: start over with only what is asked for from now on.
-            if (!impl_->reportedFull) log().warning("font atlas full: starting over");
-            impl_->reportedFull = true;
-            reset();
-            stbrp_pack_rects(&impl_->packer, &r, 1);
-            if (!r.was_packed) return nullptr;
-        }
+        r.x = rx;
+        r.y = ry;
         std::vector<unsigned char> bitmap(size_t(w) * h);
         stbtt_MakeGlyphBitmap(&impl_->font, bitmap.data(), w, h, w, scale, scale, index);
         std::uint8_t* px4 = texture_->editPixels();

@@ -255,6 +255,35 @@ TEST_F(GlFixture, ImageFillCutsTheQuad) {
     EXPECT_FALSE(isRed(q.at(50, 110)));  // the upper half of the vertical fill is empty
     EXPECT_TRUE(isRed(q.at(50, 140)));
     EXPECT_TRUE(isBlue(q.at(150, 140)));
+
+    // Pictures, texts and plain rectangles in turn still make one draw: small pictures are copied
+    // into the glyph atlas. A picture too big for it is a draw of its own.
+    auto green = std::make_shared<Texture2D>(16, 16, Vec4(0, 1, 0, 1));
+    auto big = std::make_shared<Texture2D>(FontAtlas::maxPictureSize + 1, 8, Vec4(1, 1, 0, 1));
+    bool withBig = false;
+    renderer->setWidgetSource([&](WidgetList& list) {
+        for (int i = 0; i < 4; ++i) {
+            WidgetList::Item img, txt, box;
+            img.quad = {Vec2(10 + 60 * i, 200), Vec2(60 + 60 * i, 250), Vec4(1), i % 2 ? green : picture, 1.0f, false};
+            txt.isText = true;
+            txt.text = {Vec2(10 + 60 * i, 260), Vec2(60 + 60 * i, 300), "Go", 20, Vec4(1), HAlign::Left, VAlign::Top};
+            box.quad = {Vec2(10 + 60 * i, 300), Vec2(60 + 60 * i, 320), Vec4(0.5f, 0.5f, 0.5f, 1), nullptr, 1.0f, false};
+            list.items.insert(list.items.end(), {img, txt, box});
+        }
+        if (withBig) {
+            WidgetList::Item b;
+            b.quad = {Vec2(300, 200), Vec2(400, 250), Vec4(1), big, 1.0f, false};
+            list.items.push_back(b);
+        }
+    });
+    const Picture r = frame();
+    EXPECT_LE(renderStats().guiDrawCalls, 2);
+    EXPECT_TRUE(isRed(r.at(20, 220)));
+    EXPECT_EQ(r.at(85, 225), Vec4(0, 1, 0, 1));
+    withBig = true;
+    const Picture b = frame();
+    EXPECT_LE(renderStats().guiDrawCalls, 3);
+    EXPECT_EQ(b.at(350, 225), Vec4(1, 1, 0, 1));
 }
 
 // The first scene's HUD through the widget toolkit's draw list: labels of the buttons and the run

@@ -55,6 +55,13 @@ public:
     /// Ascent plus descent of one em (Dear ImGui sizes fonts by that height, the widgets by the em).
     float heightPerEm() const;
 
+    /// A small picture (at most `maxPictureSize` texels a side) copied into the atlas, so that
+    /// widgets with pictures and texts share one texture and one draw; its place in the atlas, or
+    /// nullptr when it is too big or does not fit (the caller then draws it on its own). A picture
+    /// whose pixels change is copied again.
+    const Glyph* picture(const TexturePtr& picture);
+    static constexpr int maxPictureSize = 256;
+
     /// Lays out UTF-8 text in a rectangle: lines break at '\n' and, when `wrap`, at the rectangle's
     /// width (between words, or anywhere in a run of CJK).
     std::vector<PlacedGlyph> layout(const std::string& utf8, Vec2 rectMin, Vec2 rectSize, int pixelSize,
@@ -72,6 +79,13 @@ private:
     std::string path_;
     TexturePtr texture_;
     std::map<std::uint64_t, Glyph> glyphs_;
+    struct PictureSlot {
+        std::weak_ptr<Texture2D> owner;  // a new picture at a freed one's address is not it
+        std::uint64_t version = 0;
+        Glyph place;
+    };
+    std::map<const Texture2D*, PictureSlot> pictures_;
+    bool pack(int w, int h, int& x, int& y);
     std::uint64_t generation_ = 0;
     int atlasSize_;
     void reset();

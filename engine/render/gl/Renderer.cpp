@@ -781,8 +781,15 @@ void Renderer::Impl::drawWidgets(World& world) {
                 mx.x = q.min.x + (q.max.x - q.min.x) * fill;
                 uv1.x = fill;
             }
-            if (q.texture) push(q.texture, mn, mx, uv0, uv1, q.color);
-            else push(atlas, mn, mx, solidUv, solidUv, q.color);
+            if (!q.texture) {
+                push(atlas, mn, mx, solidUv, solidUv, q.color);
+            } else if (const Glyph* place = font.picture(q.texture)) {
+                // Small pictures live in the atlas too, so they batch with the texts.
+                const Vec2 span = place->uvMax - place->uvMin;
+                push(atlas, mn, mx, place->uvMin + span * uv0, place->uvMin + span * uv1, q.color);
+            } else {
+                push(q.texture, mn, mx, uv0, uv1, q.color);
+            }
         }
     }
     glViewport(0, 0, int(sw), int(sh));
