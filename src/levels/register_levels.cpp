@@ -1,6 +1,7 @@
 // Registers the levels subsystem's classes with reflection; nothing else.
 #include "core/Bind.h"
 #include "levels/LevelM.h"
+#include "levels/LoadingScreens.h"
 #include "levels/MapChangeMap.h"
 #include "levels/SpainPos.h"
 #include "levels/UIMapChange.h"
@@ -10,4 +11,6 @@ void registerLevels() {
     eng::registerComponent<LevelM>("LevelM");
     eng::registerComponent<MapChangeMap>("MapChangeMap");
     eng::registerComponent<UIMapChange>("UIMapChange");
+    eng::registerComponent<UIProgressBar>("UIProgressBar");
+    eng::registerComponent<UIChangmapPb>("UIChangmapPb");
 }

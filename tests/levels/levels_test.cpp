@@ -1,7 +1,11 @@
 // Level markers, the spawn holder and a stage that lacks what the player needs.
 #include "../player/stage_fixture.h"
 
+#include <chrono>
+#include <thread>
+
 #include "levels/SpainPos.h"
+#include "ui/Slider.h"
 #include "scene/SceneManager.h"
 
 using eng::Vec3;
@@ -100,6 +104,55 @@ TEST_F(LevelsTest, AStageWithoutSpawnHolderReportsAndThePlayerStillCannotFallFor
     steps(200);  // falls: below the kill height it is reported and put back (at the origin here)
     EXPECT_GE(logged("fell below the kill height"), 1);
     EXPECT_GT(player->object()->position().y, -30.0f);
+}
+
+// The stage's map-change overlay carries a loading screen (its bar's parent is the overlay).
+TEST_F(LevelsTest, TheLoadingScreenFillsOnePercentAFrameAndTheSceneSwitchesOnlyAtAHundred) {
+    eng::Slider* bar = find("/StageUI/changeMap/Progress")->getComponent<eng::Slider>();
+    ASSERT_NE(bar, nullptr);
+    eng::SceneObject* overlay = find("/StageUI/changeMap");
+    UIManger::M->mapchange("Main");
+    float before = bar->value;
+    int frames = 0;
+    // Headless frames take next to no time: each waits a little for the reading worker.
+    while (session->scenes().activeScene() != "Main" && frames < 4000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        steps(1);
+        ++frames;
+        if (session->scenes().activeScene() == "Main") break;
+        EXPECT_TRUE(overlay->activeSelf() || bar->value == 1.0f) << "frame " << frames;
+        EXPECT_NEAR(bar->value - before, 0.01f, 0.011f) << "frame " << frames;  // 0 or 1 percent
+        EXPECT_LE(bar->value, 1.0f);
+        before = bar->value;
+    }
+    ASSERT_EQ(session->scenes().activeScene(), "Main") << frames << " frames; bar " << bar->value;
+    EXPECT_GE(frames, 100);
+    EXPECT_FLOAT_EQ(bar->value, 1.0f);
+    EXPECT_FALSE(overlay->activeSelf());
+    steps(2);
+    // The stage's player survived and stands on the new scene's start point.
+    EXPECT_EQ(Player::_Player.get(), player);
+    EXPECT_NEAR(glm::length(player->object()->position() - find("/SpawnPoints/Start")->position()), 0.0f, 0.2f);
+}
+
+TEST_F(LevelsTest, TheSceneLoadedLastOnlyPutsThePlayerBackAndAnEmptyTargetDoesNothing) {
+    eng::Slider* bar = find("/StageUI/changeMap/Progress")->getComponent<eng::Slider>();
+    eng::SceneObject* overlay = find("/StageUI/changeMap");
+    struct Case {
+        const char* target;
+        bool backToStart;
+    } cases[] = {{"", false}, {"TestStage", true}};
+    for (const Case& c : cases) {
+        overlay->setActive(false);
+        place({3, 0.9f, -25});
+        UIManger::M->mapchange(c.target);
+        steps(150);
+        EXPECT_EQ(session->scenes().activeScene(), "TestStage") << c.target;
+        EXPECT_TRUE(overlay->activeSelf()) << c.target;  // nothing hides it
+        EXPECT_FLOAT_EQ(bar->value, 0.0f) << c.target;
+        const float fromStart = glm::length(player->object()->position() - find("/SpainPos/Start")->position());
+        EXPECT_EQ(fromStart < 0.2f, c.backToStart) << c.target;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The joysticks, the UI manager's operations and the HUD, in the first scene.
 #include "UiFixture.h"
 #include "gamestate/Language.h"
+#include "levels/SpainPos.h"
+#include "player/Player.h"
 #include "player/UIRYG.h"
 #include "player/UIYG.h"
 #include "ui/Button.h"
@@ -124,9 +126,20 @@ TEST_F(Hud, PanelsShowAndHideThroughTheManager) {
     m.Bos(false);  // no bar set: nothing happens
     EXPECT_TRUE(boss->activeSelf());
 
-    m.mapchange("Stage2");  // no spawn holder yet: reported once, the overlay still shows
+    // The first scene's spawn holder takes the target; its loading screen refuses a scene that
+    // is not in the scene list and loads nothing.
+    m.mapchange("Stage2");
     EXPECT_TRUE(at("/Canvasz/changeMap")->activeSelf());
-    EXPECT_EQ(linesWith("SpainPos.ScenePos is not there"), 1);
+    EXPECT_EQ(SpainPos::ScenePos->nextScene, "Stage2");
+    EXPECT_EQ(linesWith("scene \"Stage2\" is not in the scene list: nothing loads"), 1);
+    at("/Canvasz/changeMap")->setActive(false);
+    // Without a spawn holder: reported once, the overlay still shows.
+    world->destroyNow(at("/SpawnPoints"));
+    ASSERT_FALSE(SpainPos::ScenePos);
+    m.mapchange("Stage2");
+    m.mapchange("Stage2");
+    EXPECT_TRUE(at("/Canvasz/changeMap")->activeSelf());
+    EXPECT_EQ(linesWith("SpainPos.ScenePos is not there: UIManger.mapchange cannot set the next scene"), 1);
 
     Image* k2 = at("/Canvasz/HUD/Potion1/Icon")->getComponent<Image>();
     k2->setEnabled(true);
@@ -184,7 +197,9 @@ TEST_F(Hud, BossBarHidesAtZeroAndTheTimerTruncates) {
 }
 
 TEST_F(Hud, ActionButtonsCallThePlayerByName) {
-    // Until the player exists each button's call reports once and does nothing.
+    // Without a player each button's call reports once and does nothing.
+    world->destroyNow(at("/Player"));
+    ASSERT_FALSE(Player::_Player);
     for (const char* b : {"/Canvasz/HUD/Attack", "/Canvasz/HUD/Jump", "/Canvasz/HUD/Potion1"}) {
         const Vec2 c = centre(b);
         for (int i = 0; i < 2; ++i) {

@@ -1,0 +1,108 @@
+// The loading screens behind which stages change.
+#include "levels/LoadingScreens.h"
+
+#include <set>
+
+#include "core/Log.h"
+#include "core/Routine.h"
+#include "core/SceneObject.h"
+#include "levels/SpainPos.h"
+#include "physics/Physics.h"
+#include "player/Player.h"
+#include "scene/SceneManager.h"
+
+namespace loading {
+namespace {
+
+void reportOnce(const std::string& line) {
+    static std::set<std::string> said;
+    if (said.insert(line).second) eng::log().error(line);
+}
+
+void showPercent(eng::Ref<eng::Slider>& bar, int percent) {
+    if (eng::Slider* s = bar.get()) s->setValue(float(percent) / 100.0f);
+}
+
+// The bar counts up one percent a frame behind the load's progress; the scene takes over once
+// the bar is full, after the panel (the bar's parent) has been hidden.
+eng::Routine loadScene(Screen s, std::shared_ptr<eng::AsyncLoad> load) {
+    int target = 0;
+    int shown = 0;
+    while (load->progress() < 0.9f && !load->failed()) {
+        target = int(load->progress() * 100.0f);
+        while (shown < target) {
+            showPercent(s.bar, ++shown);
+            co_await eng::endOfFrame();
+        }
+        co_await eng::endOfFrame();
+    }
+    target = 100;
+    while (shown < target) {
+        showPercent(s.bar, ++shown);
+        co_await eng::endOfFrame();
+    }
+    load->setAllowActivation(true);
+    if (load->failed()) {
+        eng::log().error("the loading screen could not load scene \"" + load->sceneName() + "\": " + load->error());
+        s.loadedLast.clear();
+    }
+    if (eng::Slider* bar = s.bar.get())
+        if (eng::SceneObject* panel = bar->object()->parent()) panel->setActive(false);
+}
+
+}  // namespace
+
+void shown(eng::Component& owner, Screen s) {
+    const std::string where = owner.kindName() + " on \"" + owner.object()->path() + "\"";
+    SpainPos* holder = SpainPos::ScenePos.get();
+    if (!holder) return reportOnce(where + ": SpainPos.ScenePos is not there: no scene to change to");
+    const std::string next = holder->nextScene;
+    if (next.empty()) return;
+    if (next != s.loadedLast) {
+        eng::SceneManager* scenes = eng::SceneManager::current();
+        if (!scenes) return reportOnce(where + ": no scene manager: scene \"" + next + "\" cannot load");
+        if (!scenes->hasScene(next))
+            return eng::log().error(where + ": scene \"" + next + "\" is not in the scene list: nothing loads");
+        s.load = scenes->loadSceneAsync(next);
+        s.load->setAllowActivation(false);
+        s.loadedLast = next;
+        owner.startRoutine(loadScene(s, s.load));
+        return;
+    }
+    // The target is the scene already loaded: back to its start point, nothing loads.
+    Player* p = Player::_Player.get();
+    if (!p) return reportOnce(where + ": there is no player to put back on the start point");
+    eng::SceneObject* start = holder->pos.empty() ? nullptr : holder->pos[0].get();
+    if (!start) return reportOnce(where + ": SpainPos on \"" + holder->object()->path() + "\" has no spawn point 0");
+    p->object()->setPosition(start->position());
+    if (eng::Body* b = p->rgbd.get()) b->setVelocity(eng::Vec3(0.0f));
+}
+
+}  // namespace loading
+
+// ---- UIProgressBar -----------------------------------------------------------------------------
+
+void UIProgressBar::onCreate() { proSlid = object()->getComponent<eng::Slider>(); }
+
+void UIProgressBar::onEnabled() { loading::shown(*this, {proSlid, cname, load_}); }
+
+void UIProgressBar::bind(eng::ClassBuilder<UIProgressBar>& c) {
+    c.field("proSlid", &UIProgressBar::proSlid);
+    c.staticField("scname", &UIProgressBar::scname);
+    c.field("cname", &UIProgressBar::cname);
+}
+
+// ---- UIChangmapPb ------------------------------------------------------------------------------
+
+void UIChangmapPb::onCreate() { _progress = object()->getComponent<eng::Slider>(); }
+
+void UIChangmapPb::onEnabled() {
+    eng::log().info("执行换地图");
+    loading::shown(*this, {_progress, cname, load_});
+}
+
+void UIChangmapPb::bind(eng::ClassBuilder<UIChangmapPb>& c) {
+    c.field("_progress", &UIChangmapPb::_progress);
+    c.staticField("scname", &UIChangmapPb::scname);
+    c.field("cname", &UIChangmapPb::cname);
+}
