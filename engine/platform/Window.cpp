@@ -302,6 +302,9 @@ void Window::beginFrame() {
             break;
         }
     }
+    // The widgets take this frame's pointer events in this frame's input phase (their module's own
+    // input pass may have run before the window's).
+    if (UiModule* ui = UiModule::current()) ui->processInput();
 }
 
 }  // namespace eng

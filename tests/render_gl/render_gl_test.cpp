@@ -14,6 +14,7 @@
 #include "input/Keys.h"
 #include "player/UIRYG.h"
 #include "player/UIYG.h"
+#include "ui/UiModule.h"
 #include "ui/UiView.h"
 #include "platform/Window.h"
 #include "register_game.h"
@@ -419,9 +420,13 @@ TEST_F(GlFixture, MouseAndTouchDriveTheJoysticks) {
     auto step = [&](int n) {
         for (int i = 0; i < n; ++i) w.frame(1.0f / 60.0f);
     };
-    // Mouse: press on the stick, drag to the right.
+    // Mouse: press on the stick (the widgets see it in the same frame), drag to the right.
     win->queueSynthetic(Window::Synthetic::Down, m);
-    step(2);
+    step(1);
+    ASSERT_TRUE(UiModule::current());
+    EXPECT_TRUE(UiModule::current()->pointerHeld(0));
+    EXPECT_NEAR(UiModule::current()->pointerPosition(0).x, m.x, 1.0f);
+    step(1);
     for (int i = 1; i <= 6; ++i) {
         win->queueSynthetic(Window::Synthetic::Move, m + Vec2(10.0f * i, 0));
         step(1);
