@@ -1,12 +1,12 @@
-// Level markers, the spawn holder and a stage that lacks what the player needs.
+// Level markers, the spawn holder, the loading screen and a stage that lacks what the player needs.
 #include "../player/stage_fixture.h"
 
 #include <chrono>
 #include <thread>
 
 #include "levels/SpainPos.h"
-#include "ui/Slider.h"
 #include "scene/SceneManager.h"
+#include "ui/Slider.h"
 
 using eng::Vec3;
 
