@@ -104,8 +104,11 @@ void Player::onStep() {
     using eng::Key;
     if (eng::keys::isHeld(Key::W)) self->translate(eng::Vec3(0, 0, -1) * dt * speed);
     if (eng::keys::isHeld(Key::S)) self->translate(eng::Vec3(0, 0, 1) * dt * speed);
-    if (eng::keys::isHeld(Key::A)) self->translate(eng::Vec3(-1, 0, 0) * dt * speed);
-    if (eng::keys::isHeld(Key::D)) self->translate(eng::Vec3(1, 0, 0) * dt * speed);
+    // The character walks along its own -Z with the camera behind it, so its own +X is the
+    // screen's left: A goes that way and D the other, as the movement joystick pushed left
+    // (dir (+1, 0, 0)) and right do.
+    if (eng::keys::isHeld(Key::A)) self->translate(eng::Vec3(1, 0, 0) * dt * speed);
+    if (eng::keys::isHeld(Key::D)) self->translate(eng::Vec3(-1, 0, 0) * dt * speed);
 
     // 2. The view joystick turns the character (and pitches zdd).
     if (UIRYG::Move) {

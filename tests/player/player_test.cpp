@@ -170,6 +170,32 @@ TEST_F(PlayerTest, TheFollowCameraSitsExactlyOnTheAnchorAfterEveryFrame) {
     EXPECT_EQ(player->mCamera.get(), find("/GameCamera")->getComponent<eng::Camera>());
 }
 
+TEST_F(PlayerTest, SideKeysGoTheWayTheMovementJoystickPushedThatWayGoes) {
+    struct Case {
+        eng::Key key;
+        float stickX;  // the thumb pushed left (-1) or right (+1)
+    };
+    const Case cases[] = {{eng::Key::A, -1.0f}, {eng::Key::D, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(eng::keys::name(c.key));
+        const eng::Vec3 right = player->object()->right();
+        eng::Vec3 start = player->object()->position();
+        eng::keys::press(c.key);
+        steps(25);
+        eng::keys::release(c.key);
+        const float byKey = glm::dot(player->object()->position() - start, right);
+        start = player->object()->position();
+        UIYG::Move = true;
+        UIYG::dir = eng::Vec3(-c.stickX, 0, 0);  // as the joystick publishes a sideways push
+        steps(25);
+        UIYG::Move = false;
+        UIYG::dir = eng::Vec3(0);
+        const float byStick = glm::dot(player->object()->position() - start, right);
+        EXPECT_GT(std::abs(byKey), 1.0f);
+        EXPECT_GT(byKey * byStick, 0.0f);
+    }
+}
+
 TEST_F(PlayerTest, ASecondPlayerSwitchesItselfOffAndNeverTakesOver) {
     std::string error;
     ASSERT_TRUE(session->scenes().loadScene("TestStage", &error)) << error;
