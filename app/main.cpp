@@ -233,8 +233,15 @@ int main(int argc, char** argv) {
         eng::Console console(world, capture, opt.frameTime);
         GameSession::installConsole(console);
         code = console.runFile(opt.script);
+    } else if (opt.frames < 0 && opt.seconds < 0 && opt.scene.empty() &&
+               std::filesystem::exists(session.assetRoot() + "/scripts/demo.script")) {
+        // The demo run: the first scene played by its demo script, narrated on the output.
+        eng::Console console(world, capture, opt.frameTime);
+        GameSession::installConsole(console);
+        code = console.runFile(session.assetRoot() + "/scripts/demo.script");
+        printSummary(world, session.scenes().activeScene());
     } else {
-        // The demo run: the game's own loop with a fixed frame time, for as long as asked.
+        // A plain run of the game's own loop with a fixed frame time, for as long as asked.
         long frames = opt.frames;
         if (frames < 0 && opt.seconds >= 0) frames = static_cast<long>(opt.seconds / opt.frameTime + 0.5);
         if (frames < 0) frames = 600;

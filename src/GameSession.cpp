@@ -8,7 +8,7 @@
 #include "uiscript/UiCommands.h"
 #include "render/RenderCommands.h"
 
-GameSession::GameSession(const std::string& assetRoot) {
+GameSession::GameSession(const std::string& assetRoot) : assetRoot_(assetRoot) {
     registerGameTypes();
     world_ = std::make_unique<eng::World>();
     scenes_ = std::make_unique<eng::SceneManager>(*world_, assetRoot);

@@ -23,6 +23,8 @@ public:
     const std::string& error() const { return error_; }
     eng::World& world() { return *world_; }
     eng::SceneManager& scenes() { return *scenes_; }
+    /// The asset folder the session reads from.
+    const std::string& assetRoot() const { return assetRoot_; }
 
     /// Loads a scene (the first one when `name` is empty) in single mode.
     bool start(const std::string& name, std::string* error = nullptr);
@@ -37,4 +39,5 @@ private:
     // world and destroyed before it.
     std::vector<std::unique_ptr<eng::WorldSubsystem>> modules_;
     std::string error_;
+    std::string assetRoot_;
 };
