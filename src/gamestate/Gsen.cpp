@@ -2,7 +2,8 @@
 
 #include "core/Log.h"
 #include "core/World.h"
-#include "gamestate/LanguageLink.h"
+#include "common/ByName.h"
+#include "gamestate/Language.h"
 #include "gamestate/Settings.h"
 
 void Gsen::onCreate() {
@@ -50,7 +51,10 @@ eng::Ref<eng::SceneObject> Gsen::GetChusheng(std::string n) {
 
 void Gsen::SetLanguage(GLanguage a) {
     lag = a;
-    languagelink::changeLanguage(a);
+    if (Language* l = Language::l.get())
+        l->ChangerLanguage(a);
+    else
+        byname::reportOnce("Language.l is not there: ChangerLanguage reaches nothing");
 }
 
 void Gsen::Load() {
@@ -83,7 +87,10 @@ bool Gsen::SaveDate(float tim) {
 }
 
 void Gsen::SaveSet() {
-    ccc = languagelink::currentLanguage(static_cast<int>(lag));
+    // Without a localisation component, the game state's own choice is what is shown.
+    Language* l = Language::l.get();
+    if (!l) byname::reportOnce("Language.l is not there: SaveSet saves the chosen language instead");
+    ccc = static_cast<int>(l ? l->curlan : lag);
     settings::setInt("Language", ccc);
     eng::log().info("保存数据" + pname);
     settings::setString("P_Name", prname);

@@ -1,33 +1,18 @@
 #include "inventory/wpp.h"
 
 #include "core/Component.h"
+#include "gamestate/Language.h"
 #include "core/Log.h"
 #include "player/PanelLink.h"
 #include "player/Player.h"
 
 namespace {
-// Language.l.Getstring("荷花", Language.l.curlan + 2), reached by name: without a localisation
-// component the key itself stands for the text.
+// Language.l.Getstring("荷花", Language.l.curlan + 2): without a localisation component the key
+// itself stands for the text.
 std::string lotusText() {
     const std::string key = "荷花";  // "lotus"
-    const eng::ClassInfo* cls = eng::reflection::findClass("Language");
-    const eng::FieldInfo* l = cls ? cls->findField("l") : nullptr;
-    if (!l || !l->isStatic) return key;
-    const eng::Value v = l->get(nullptr);
-    eng::Component* lang = v.type() == eng::Value::Type::Component ? v.asComponent().get() : nullptr;
-    if (!lang) return key;
-    int cur = 0;
-    if (const eng::FieldInfo* f = lang->classInfo()->findField("curlan")) {
-        const eng::Value c = f->get(lang);
-        cur = c.type() == eng::Value::Type::Enum ? c.asEnum().value : c.isNumber() ? int(c.asFloat()) : 0;
-    }
-    try {
-        const eng::Value r = eng::reflection::call(*lang->classInfo(), lang, "Getstring", {eng::Value(key), eng::Value(cur + 2)});
-        return r.type() == eng::Value::Type::String ? r.asString() : key;
-    } catch (const std::exception& e) {
-        eng::log().error(std::string("wpp: Language.l.Getstring failed: ") + e.what());
-        return key;
-    }
+    const Language* lang = Language::l.get();
+    return lang ? lang->Getstring(key, static_cast<int>(lang->curlan) + 2) : key;
 }
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "core/SceneObject.h"
 #include "core/World.h"
 #include "levels/LevelM.h"
+#include "levels/LoadingScreens.h"
 #include "levels/MapChangeMap.h"
 #include "levels/SpainPos.h"
 #include "levels/UIMapChange.h"
@@ -104,11 +105,7 @@ void MapChangeMap::bind(eng::ClassBuilder<MapChangeMap>& c) {
 void UIMapChange::handOver() {
     SpainPos* holder = SpainPos::ScenePos.get();
     if (!holder) return reportOnce("UIMapChange: SpainPos.ScenePos is not there: no next scene to hand on");
-    // UIProgressBar.scname, the loading screen's target, reached by name.
-    const eng::ClassInfo* cls = eng::reflection::findClass("UIProgressBar");
-    const eng::FieldInfo* f = cls ? cls->findField("scname") : nullptr;
-    if (!f || !f->isStatic) return reportOnce("UIProgressBar.scname is not there: UIMapChange hands the next scene to nobody");
-    f->set(nullptr, eng::Value(holder->nextScene));
+    UIProgressBar::scname = holder->nextScene;  // the loading screen's target
 }
 
 void UIMapChange::onStart() {

@@ -1,6 +1,6 @@
 #include "player/UIYG.h"
 
-#include "ui/ByName.h"
+#include "common/ByName.h"
 
 namespace joystick {
 

@@ -1,6 +1,7 @@
 // The volumes and bodies that act on the player when it touches them.
 #include <set>
 
+#include "common/ByName.h"
 #include "core/Log.h"
 #include "core/SceneObject.h"
 #include "core/World.h"
@@ -84,14 +85,10 @@ void Ontgg::onOverlapBegin(const eng::Contact& c) {
     p->Guandi();
     if (eng::SceneObject* b = bos.get(); b && !b->activeSelf()) b->setActive(true);
     // The skill boss Bos._bos, reached by name: it is re-initialised when it sleeps.
-    const eng::ClassInfo* cls = eng::reflection::findClass("Bos");
-    const eng::FieldInfo* f = cls ? cls->findField("_bos") : nullptr;
-    if (!f || !f->isStatic) return;
-    const eng::Value v = f->get(nullptr);
-    eng::Component* boss = v.type() == eng::Value::Type::Component ? v.asComponent().get() : nullptr;
+    eng::Component* boss = byname::instance("Bos", "_bos");
     if (!boss) return;
     eng::log().info(boss->object()->name());
-    if (!boss->object()->activeInHierarchy()) eng::reflection::call(*boss->classInfo(), boss, "chushi", {});
+    if (!boss->object()->activeInHierarchy()) byname::call(boss, "Bos._bos", "chushi");
 }
 
 void Ontgg::bind(eng::ClassBuilder<Ontgg>& c) { c.field("bos", &Ontgg::bos); }

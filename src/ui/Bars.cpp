@@ -1,6 +1,6 @@
 // The health bars: UIHead (the player's) and UIBos (the boss's).
 #include "core/SceneObject.h"
-#include "ui/ByName.h"
+#include "common/ByName.h"
 #include "ui/UIBos.h"
 #include "ui/UIHead.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/SceneObject.h"
 #include "core/World.h"
-#include "ui/ByName.h"
+#include "common/ByName.h"
 #include "ui/UIMain.h"
 #include "ui/UISMain.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/Time.h"
-#include "ui/ByName.h"
+#include "common/ByName.h"
 #include "ui/UIHead.h"
 
 namespace {

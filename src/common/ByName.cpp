@@ -1,4 +1,4 @@
-#include "ui/ByName.h"
+#include "common/ByName.h"
 
 #include <set>
 
