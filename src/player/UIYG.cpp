@@ -1,6 +1,7 @@
 #include "player/UIYG.h"
 
 #include "common/ByName.h"
+#include "player/Player.h"
 
 namespace joystick {
 
@@ -46,7 +47,10 @@ void UIYG::onDragEnd(eng::PointerEvent& e) {
     dir = eng::Vec3(0.0f);
     Move = false;
     // Back to the idle animation (unless the player is dead).
-    byname::call(byname::instance("Player", "_Player"), "Player._Player", "Idel");
+    if (Player* p = Player::_Player.get())
+        p->Idel();
+    else
+        byname::reportOnce("Player._Player is not there: Idel reaches nothing");
 }
 
 void UIYG::bind(eng::ClassBuilder<UIYG>& c) {

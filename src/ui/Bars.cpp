@@ -1,6 +1,7 @@
 // The health bars: UIHead (the player's) and UIBos (the boss's).
 #include "core/SceneObject.h"
 #include "common/ByName.h"
+#include "player/Player.h"
 #include "ui/UIBos.h"
 #include "ui/UIHead.h"
 
@@ -24,7 +25,10 @@ std::optional<float> ratio(const std::string& cls, const std::string& field, con
 }  // namespace
 
 void UIHead::Set() {
-    if (auto f = ratio("Player", "_Player", {"pd"}, "curBlood", "blood", "UIHead.Set")) Set(*f);
+    const Player* p = Player::_Player.get();
+    if (!p) return byname::reportOnce("Player._Player is not there: UIHead.Set reaches nothing");
+    // A maximum of 0 would divide by zero: the bar shows empty.
+    Set(p->pd.blood > 0 ? static_cast<float>(p->pd.curBlood) / static_cast<float>(p->pd.blood) : 0.0f);
 }
 
 void UIHead::Set(float fill) {

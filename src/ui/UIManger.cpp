@@ -3,6 +3,7 @@
 #include "core/SceneObject.h"
 #include "core/World.h"
 #include "common/ByName.h"
+#include "levels/SpainPos.h"
 #include "ui/UIMain.h"
 #include "ui/UISMain.h"
 
@@ -38,10 +39,8 @@ void UIManger::Bos(bool a) { show(UIBos, a); }
 void UIManger::ShowBos() { show(UIBos, true); }
 
 void UIManger::mapchange(std::string netmap) {
-    eng::Component* holder = byname::instance("SpainPos", "ScenePos");
-    const eng::FieldInfo* f = holder ? holder->classInfo()->findField("nextScene") : nullptr;
-    if (f)
-        f->set(holder, eng::Value(netmap));
+    if (SpainPos* holder = SpainPos::ScenePos.get())
+        holder->nextScene = netmap;
     else
         byname::reportOnce("SpainPos.ScenePos is not there: UIManger.mapchange cannot set the next scene");
     mapchange();

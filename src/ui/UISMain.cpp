@@ -4,10 +4,16 @@
 
 #include "core/Time.h"
 #include "common/ByName.h"
+#include "player/Player.h"
 #include "ui/UIHead.h"
 
 namespace {
-eng::Component* player() { return byname::instance("Player", "_Player"); }
+// Player._Player, or nullptr after one log line naming the button's operation.
+Player* player(const char* operation) {
+    Player* p = Player::_Player.get();
+    if (!p) byname::reportOnce(std::string("Player._Player is not there: ") + operation + " reaches nothing");
+    return p;
+}
 }  // namespace
 
 void UISMain::set(int a, std::string s) {
@@ -41,10 +47,18 @@ void UISMain::jiTime() {
     if (eng::Text* t = timeText.get()) t->text = timerText(curTime);
 }
 
-void UISMain::playerATK() { byname::call(player(), "Player._Player", "Atk"); }
-void UISMain::playerjump() { byname::call(player(), "Player._Player", "Jump"); }
-void UISMain::playerFangyu() { byname::call(player(), "Player._Player", "Fangyu"); }
-void UISMain::yaoopin(int c) { byname::call(player(), "Player._Player", "yaopin1", {eng::Value(c)}); }
+void UISMain::playerATK() {
+    if (Player* p = player("Atk")) p->Atk();
+}
+void UISMain::playerjump() {
+    if (Player* p = player("Jump")) p->Jump();
+}
+void UISMain::playerFangyu() {
+    if (Player* p = player("Fangyu")) p->Fangyu();
+}
+void UISMain::yaoopin(int c) {
+    if (Player* p = player("yaopin1")) p->yaopin1(c);
+}
 
 void UISMain::bind(eng::ClassBuilder<UISMain>& c) {
     c.field("uihead", &UISMain::uihead);
