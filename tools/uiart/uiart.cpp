@@ -152,25 +152,26 @@ Picture slot() {
 // A bar's frame: a light border around a darker track; the scenes tint it (dark for the health
 // bars, white for the loading bar).
 Picture barFrame() {
-    Picture pic(256, 32);
+    Picture pic(256, 24);
     const vec2 c = pic.centre();
-    pic.fill([=](vec2 p) { return roundedBox(p, c, vec2(126.0f, 14.0f), 8.0f); }, grey(0.4f, 0.95f));
-    pic.fill([=](vec2 p) { return outline(roundedBox(p, c, vec2(126.0f, 14.0f), 8.0f), 1.1f); }, grey(1.0f));
+    const vec2 half(127.0f, 11.0f);
+    pic.fill([=](vec2 p) { return roundedBox(p, c, half, 6.0f); }, grey(0.4f, 0.95f));
+    pic.fill([=](vec2 p) { return outline(roundedBox(p, c, half - 1.0f, 5.0f), 1.0f); }, grey(1.0f));
     return pic;
 }
 
 // A bar's filling: white to grey from top to bottom with a highlight, for the tint to colour;
 // the fill amount crops it from the right, so it runs the same along its length.
 Picture barFill() {
-    Picture pic(256, 32);
+    Picture pic(256, 24);
     const vec2 c = pic.centre();
-    const vec2 half(126.0f, 12.0f);
-    pic.fill([=](vec2 p) { return roundedBox(p, c, half, 5.0f); }, [=](vec2 p) {
+    const vec2 half(126.0f, 9.0f);
+    pic.fill([=](vec2 p) { return roundedBox(p, c, half, 4.0f); }, [=](vec2 p) {
         const float t = (p.y - (c.y - half.y)) / (2.0f * half.y);
         const float shade = t < 0.4f ? glm::mix(1.0f, 0.9f, t / 0.4f) : glm::mix(0.82f, 0.62f, (t - 0.4f) / 0.6f);
         return grey(shade);
     });
-    pic.fill([=](vec2 p) { return std::max(roundedBox(p, c, half - 2.0f, 3.0f), std::abs(p.y - (c.y - half.y + 4.0f)) - 1.2f); },
+    pic.fill([=](vec2 p) { return std::max(roundedBox(p, c, half - 2.0f, 2.0f), std::abs(p.y - (c.y - half.y + 3.0f)) - 1.0f); },
              grey(1.0f, 0.6f));
     return pic;
 }
