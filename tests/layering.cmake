@@ -1,0 +1,36 @@
+# The code's layers, checked on every test run:
+#   - the game (src/) and the engine's public headers include no SDL, GL, Bullet or SQLite header;
+#   - only engine/platform includes SDL, only engine/render/gl includes GL, only engine/physics
+#     includes Bullet, only engine/store includes SQLite;
+#   - nothing in engine/ includes a game header.
+#   cmake -DROOT=<source tree> -P layering.cmake
+cmake_minimum_required(VERSION 3.20)
+set(rules
+  "SDL|engine/platform/"
+  "GL/|epoxy/|engine/render/gl/"
+  "btBullet|BulletCollision|BulletDynamics|LinearMath|engine/physics/"
+  "sqlite3|engine/store/")
+file(GLOB_RECURSE files RELATIVE "${ROOT}" "${ROOT}/src/*.h" "${ROOT}/src/*.cpp" "${ROOT}/engine/*.h"
+     "${ROOT}/engine/*.cpp" "${ROOT}/app/*.h" "${ROOT}/app/*.cpp")
+set(faults "")
+foreach(f IN LISTS files)
+  file(STRINGS "${ROOT}/${f}" includes REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS includes)
+    foreach(rule IN LISTS rules)
+      string(REGEX MATCH "^(.*)\\|([^|]*)$" _ "${rule}")
+      set(pattern "${CMAKE_MATCH_1}")
+      set(allowed "${CMAKE_MATCH_2}")
+      if(line MATCHES "[<\"](${pattern})" AND NOT f MATCHES "^${allowed}" AND NOT f MATCHES "^app/")
+        string(APPEND faults "  ${f}: ${line}\n")
+      endif()
+    endforeach()
+    if(f MATCHES "^engine/" AND line MATCHES "[<\"](gamestate|player|enemies|levels|inventory|ads|appearance|effects|diagnostics|GameSession|register_game)[/.]")
+      string(APPEND faults "  ${f}: the engine includes the game: ${line}\n")
+    endif()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "includes that cross the layers:\n${faults}")
+endif()
+list(LENGTH files n)
+message(STATUS "layers hold in ${n} files")
