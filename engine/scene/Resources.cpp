@@ -34,9 +34,11 @@ std::optional<std::string> resolve(const std::string& relative, std::string& err
         error = "asset folder \"" + root() + "\" cannot be read: " + ec.message();
         return std::nullopt;
     }
-    // weakly_canonical follows links and folds "..", so a path that leaves the folder in any
-    // way ends up outside `base`.
-    const fs::path full = fs::weakly_canonical(base / rel, ec);
+    // weakly_canonical follows links only as far as the path exists and folds the rest
+    // lexically, so "missing/../link" would keep a link to the outside unresolved. Folding ".."
+    // first leaves no missing folder before an existing link; then every link is followed and
+    // a path that leaves the folder in any way ends up outside `base`.
+    const fs::path full = fs::weakly_canonical(base / rel.lexically_normal(), ec);
     if (ec) {
         error = "asset path \"" + relative + "\": " + ec.message();
         return std::nullopt;

@@ -1,7 +1,11 @@
 // Scene files: loading, templates, references, load errors, background loads and asset paths.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "core/Bind.h"
@@ -219,3 +223,24 @@ TEST_F(SceneFixture, AssetPathsStayInsideTheAssetFolder) {
 }
 
 }  // namespace
+
+// A link inside the asset folder that leads out of it is refused however the path reaches it,
+// also through a folder that does not exist followed by "..".
+TEST(AssetPaths, LinksOutOfTheFolderAreRefusedBehindAMissingFolder) {
+    namespace fs = std::filesystem;
+    const fs::path top = fs::temp_directory_path() / ("asset-link-test-" + std::to_string(::getpid()));
+    fs::remove_all(top);
+    fs::create_directories(top / "assets");
+    std::ofstream(top / "secret.txt") << "outside";
+    fs::create_directory_symlink(top, top / "assets" / "out");
+    const std::string before = resources::root();
+    resources::setRoot((top / "assets").string());
+    for (const char* p : {"out/secret.txt", "nope/../out/secret.txt", "nope/../nope/../out/secret.txt"}) {
+        SCOPED_TRACE(p);
+        std::string error;
+        EXPECT_FALSE(resources::readText(p, error).has_value());
+        EXPECT_NE(error.find("outside the asset folder"), std::string::npos) << error;
+    }
+    resources::setRoot(before);
+    fs::remove_all(top);
+}
