@@ -246,7 +246,8 @@ void SceneManager::beginFrame() {
         loadScene(name);
     }
     for (size_t i = 0; i < loads_.size();) {
-        auto& l = loads_[i];
+        // A copy: activation runs hooks that may start loads and grow `loads_`.
+        const std::shared_ptr<AsyncLoad> l = loads_[i];
         if (!l->ready_.load()) {
             ++i;
             continue;
@@ -274,7 +275,7 @@ void SceneManager::beginFrame() {
         activate(l->scene_, *bp, nullptr);
         l->progress_.store(1.0f);
         l->done_.store(true);
-        loads_.erase(loads_.begin() + static_cast<long>(i));
+        loads_.erase(std::find(loads_.begin(), loads_.end(), l));
     }
 }
 

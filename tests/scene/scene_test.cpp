@@ -184,6 +184,29 @@ TEST_F(SceneFixture, BackgroundLoadHoldsAtNinetyPercentUntilAllowed) {
     EXPECT_EQ(scenes.activeScene(), "Good");
 }
 
+// Starts another background load when the scene it belongs to is taken down.
+class LoadOnTeardown : public Component {
+public:
+    std::shared_ptr<AsyncLoad> next;
+    void onDestroyed() override {
+        next = SceneManager::current()->loadSceneAsync("Second");
+        next->setAllowActivation(false);
+    }
+};
+
+TEST_F(SceneFixture, ALoadStartedWhileAnotherActivatesLeavesThatOneWhole) {
+    ASSERT_TRUE(scenes.loadScene("Second"));
+    world.createObject("Starter")->addComponent<LoadOnTeardown>();
+    auto load = scenes.loadSceneAsync("Good");
+    for (int i = 0; i < 500 && !load->isDone(); ++i) {
+        world.frame(0.02f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(load->isDone());
+    EXPECT_FLOAT_EQ(load->progress(), 1.0f);
+    EXPECT_NE(world.findByPath("/Holder"), nullptr);
+}
+
 TEST_F(SceneFixture, BackgroundLoadOfABadSceneFailsAndChangesNothing) {
     ASSERT_TRUE(scenes.loadScene("Second"));
     auto load = scenes.loadSceneAsync("BadRef");
