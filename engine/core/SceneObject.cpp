@@ -52,7 +52,7 @@ SceneObject* SceneObject::root() {
 
 SceneObject* SceneObject::findChild(const std::string& name) const {
     for (auto& c : children_)
-        if (c->name_ == name && !c->destroyPending_) return c.get();
+        if (c->name_ == name && !c->destroyPending_ && !c->destroyRequested_) return c.get();
     return nullptr;
 }
 

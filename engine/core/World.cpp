@@ -106,7 +106,7 @@ SceneObject* World::find(const std::string& name) const {
     while (!stack.empty()) {
         const SceneObject* o = stack.back();
         stack.pop_back();
-        if (!o->activeSelf_ || o->destroyPending_) continue;
+        if (!o->activeSelf_ || o->destroyPending_ || o->destroyRequested_) continue;
         if (o->name_ == name) return const_cast<SceneObject*>(o);
         for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
     }
@@ -125,7 +125,7 @@ SceneObject* World::findByPath(const std::string& path) const {
         SceneObject* found = nullptr;
         if (!cur) {
             for (auto& r : roots_)
-                if (r->name_ == part && !r->destroyPending_) {
+                if (r->name_ == part && !r->destroyPending_ && !r->destroyRequested_) {
                     found = r.get();
                     break;
                 }
@@ -154,7 +154,7 @@ std::vector<SceneObject*> World::findWithTag(const std::string& tag) const {
     while (!stack.empty()) {
         SceneObject* o = stack.back();
         stack.pop_back();
-        if (!o->activeSelf_ || o->destroyPending_) continue;
+        if (!o->activeSelf_ || o->destroyPending_ || o->destroyRequested_) continue;
         if (o->tag_ == tag) out.push_back(o);
         for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
     }
@@ -162,7 +162,8 @@ std::vector<SceneObject*> World::findWithTag(const std::string& tag) const {
 }
 
 void World::destroy(SceneObject* object) {
-    if (!object || object->destroyPending_) return;
+    if (!object || object->destroyPending_ || object->destroyRequested_) return;
+    object->destroyRequested_ = true;
     destroyObjects_.push_back(object);
 }
 

@@ -183,6 +183,23 @@ TEST_F(WorldFixture, ReferencesReadEmptyAfterDestruction) {
     EXPECT_NE(Ref<Tracer>(again), rc);
 }
 
+TEST_F(WorldFixture, ObjectsMarkedForDestructionAreSkippedByLookups) {
+    SceneObject* root = world.createObject("gone");
+    world.createObject("kid", root)->setTag("Enemy");
+    SceneObject* keeper = world.createObject("keeper");
+    SceneObject* child = world.createObject("gone", keeper);
+    child->setTag("Enemy");
+    world.destroy(root);
+    world.destroy(child);
+    EXPECT_EQ(world.find("gone"), nullptr);
+    EXPECT_EQ(world.findByPath("/gone"), nullptr);
+    EXPECT_EQ(keeper->findChild("gone"), nullptr);
+    EXPECT_EQ(world.findByPath("/keeper/gone"), nullptr);
+    EXPECT_TRUE(world.findWithTag("Enemy").empty());
+    step();
+    EXPECT_EQ(world.rootCount(), 1u);
+}
+
 TEST_F(WorldFixture, FaultInAHookIsLoggedOnceAndTheFrameGoesOn) {
     auto* th = world.createObject("bad")->addComponent<Thrower>();
     traced("good", "g");
