@@ -233,12 +233,14 @@ void World::destroyTree(SceneObject* object) {
     }
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         SceneObject* o = *it;
-        for (auto& c : o->components_) {
-            stopRoutines(c.get());
-            cancelCalls(c.get(), "");
-            if (c->enabledState_) disable(c.get());
+        // By index: a hook may add components to the object, growing the list.
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component* c = o->components_[i].get();
+            stopRoutines(c);
+            cancelCalls(c, "");
+            if (c->enabledState_) disable(c);
             c->destroyPending_ = true;
-            if (c->created_) guarded(c.get(), "onDestroyed", [&] { c->onDestroyed(); });
+            if (c->created_) guarded(c, "onDestroyed", [&] { c->onDestroyed(); });
         }
         for (auto* s : subsystems_) s->objectDestroyed(o);
     }

@@ -200,6 +200,28 @@ TEST_F(WorldFixture, ObjectsMarkedForDestructionAreSkippedByLookups) {
     EXPECT_EQ(world.rootCount(), 1u);
 }
 
+// Adds components to its own object while the object is being destroyed.
+class AddsOnTeardown : public Component {
+public:
+    void onDestroyed() override {
+        for (int i = 0; i < 16; ++i) object()->addComponent<Tracer>()->tag = "late";
+    }
+};
+
+TEST_F(WorldFixture, ComponentsAddedByADestroyHookDoNotBreakTheTeardown) {
+    SceneObject* o = world.createObject("o");
+    o->addComponent<AddsOnTeardown>();
+    traced("t", "t", o);
+    o->addComponent<Tracer>()->tag = "after";
+    step();
+    g_trace.clear();
+    world.destroy(o);
+    step();
+    EXPECT_EQ(world.rootCount(), 0u);
+    EXPECT_EQ(std::count(g_trace.begin(), g_trace.end(), "after.destroyed"), 1);
+    EXPECT_EQ(std::count(g_trace.begin(), g_trace.end(), "late.create"), 0);  // a dying object makes none
+}
+
 TEST_F(WorldFixture, FaultInAHookIsLoggedOnceAndTheFrameGoesOn) {
     auto* th = world.createObject("bad")->addComponent<Thrower>();
     traced("good", "g");
