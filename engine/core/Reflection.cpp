@@ -64,10 +64,23 @@ const FieldInfo* ClassInfo::findField(const std::string& fieldName) const {
 }
 
 std::vector<const MethodInfo*> ClassInfo::findMethods(const std::string& methodName) const {
+    // Most derived first; a base method with the same arguments as one already found is
+    // overridden by it, not an overload beside it.
+    auto sameParams = [](const MethodInfo& a, const MethodInfo& b) {
+        if (a.params.size() != b.params.size()) return false;
+        for (size_t i = 0; i < a.params.size(); ++i)
+            if (a.params[i].name != b.params[i].name) return false;
+        return true;
+    };
     std::vector<const MethodInfo*> out;
     for (const ClassInfo* c = this; c; c = c->base)
-        for (auto& m : c->methods)
-            if (m.name == methodName) out.push_back(&m);
+        for (auto& m : c->methods) {
+            if (m.name != methodName) continue;
+            bool overridden = false;
+            for (const MethodInfo* seen : out)
+                if (sameParams(*seen, m)) overridden = true;
+            if (!overridden) out.push_back(&m);
+        }
     return out;
 }
 

@@ -126,4 +126,18 @@ TEST_F(ReflectionTest, FieldsStaticsRecordsAndListsReadAndWriteInPlace) {
     EXPECT_TRUE(main->get(nullptr).isNone());  // a destroyed single instance reads as empty
 }
 
+// A derived class that publishes a method again with the same arguments replaces the base's.
+class Gadget : public Widget {
+public:
+    std::string Hit(int n) { return "gadget " + std::to_string(n); }
+    static void bind(ClassBuilder<Gadget>& c) { c.method("Hit", overload<int>(&Gadget::Hit)); }
+};
+
+TEST_F(ReflectionTest, ADerivedClassRepublishingAMethodOverridesTheBase) {
+    const ClassInfo& gadget = registerComponent<Gadget, Widget>("Gadget");
+    Gadget* g = world.createObject("g")->addComponent<Gadget>();
+    EXPECT_EQ(reflection::call(gadget, g, "Hit", {Value(3)}).asString(), "gadget 3");
+    EXPECT_EQ(reflection::call(gadget, g, "Hit", {Value("x")}).asString(), "string x");  // the base's others stay
+}
+
 }  // namespace

@@ -74,6 +74,8 @@ struct ClassInfo {
 
     /// Searches this class, then its bases.
     const FieldInfo* findField(const std::string& fieldName) const;
+    /// Methods of that name, most derived class first; one a derived class publishes again with
+    /// the same arguments hides the base's.
     std::vector<const MethodInfo*> findMethods(const std::string& methodName) const;
     bool isA(const ClassInfo* other) const;
     /// Picks the overload of `methodName` that fits `args` best; nullptr with `error` set when
