@@ -22,6 +22,7 @@ struct PendingValue;
 /// object up to that root and the path below it, which stays true wherever it is placed.
 struct RefSpec {
     std::string text;                       // as written, for messages
+    std::string file;                       // the file it is written in, for messages
     bool fromSceneRoots = true;
     int up = 0;                             // template references: levels up to the template root
     std::vector<std::string> segments;      // names below the roots / the template root

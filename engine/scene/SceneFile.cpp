@@ -289,6 +289,7 @@ private:
     RefSpec readRef(const json& v, const ClassInfo* fieldKind, const Where& w, int depth) {
         RefSpec r;
         r.text = v["object"].get<std::string>();
+        r.file = file();
         if (r.text.size() < 2 || r.text[0] != '/') fail(w, "reference \"" + r.text + "\" must start with '/'");
         if (v.contains("component")) {
             if (!v["component"].is_string()) fail(w, "\"component\" must be a kind name");
@@ -340,7 +341,11 @@ private:
     }
 
     void resolveRef(const SceneBlueprint& bp, const RefSpec& r, const std::vector<const ObjectBlueprint*>& ancestors,
-                    const Where& w) {
+                    const Where& where) {
+        // A reference written in a template is reported in that template's file, at the place
+        // its instance has in the scene.
+        Where w = where;
+        w.file = r.file;
         const ObjectBlueprint* cur = nullptr;
         size_t i = 0;
         if (r.fromSceneRoots) {

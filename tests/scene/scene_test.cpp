@@ -233,6 +233,15 @@ TEST_F(SceneFixture, TemplatesInstantiateUnderAParent) {
     EXPECT_NE(error.find("missing"), std::string::npos);
 }
 
+TEST_F(SceneFixture, AReferenceThatLeadsNowhereInANestedTemplateNamesThatTemplate) {
+    std::string error;
+    EXPECT_EQ(scenes.instantiate("templates/UsesBadInner.json", nullptr, &error), nullptr);
+    EXPECT_NE(error.find("templates/BadInnerRef.json"), std::string::npos) << error;
+    EXPECT_NE(error.find("\"/Outer/Renamed/Eye\""), std::string::npos) << error;
+    EXPECT_NE(error.find("\"/Inner/Missing\" leads nowhere"), std::string::npos) << error;
+    EXPECT_EQ(world.rootCount(), 0u);
+}
+
 TEST_F(SceneFixture, AssetPathsStayInsideTheAssetFolder) {
     const char* outside[] = {"/etc/passwd", "../scene_test.cpp", "templates/../../scene_test.cpp", ""};
     for (const char* p : outside) {
