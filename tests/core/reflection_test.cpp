@@ -140,4 +140,26 @@ TEST_F(ReflectionTest, ADerivedClassRepublishingAMethodOverridesTheBase) {
     EXPECT_EQ(reflection::call(gadget, g, "Hit", {Value("x")}).asString(), "string x");  // the base's others stay
 }
 
+// A record returned by value is the caller's to read after the call has returned.
+class Armoury : public Component {
+public:
+    Stats Make(int hp) {
+        Stats s;
+        s.hp = hp;
+        return s;
+    }
+    static void bind(ClassBuilder<Armoury>& c) { c.method("Make", &Armoury::Make); }
+};
+
+TEST_F(ReflectionTest, ARecordReturnedByValueOutlivesTheCall) {
+    const ClassInfo& armoury = registerComponent<Armoury>("Armoury");
+    Armoury* a = world.createObject("a")->addComponent<Armoury>();
+    const Value first = reflection::call(armoury, a, "Make", {Value(11)});
+    const Value second = reflection::call(armoury, a, "Make", {Value(22)});
+    ASSERT_EQ(first.type(), Value::Type::Record);
+    const FieldInfo* hp = first.asRecord().info->findField("hp");
+    EXPECT_EQ(hp->get(first.asRecord().address).asInt(), 11);
+    EXPECT_EQ(hp->get(second.asRecord().address).asInt(), 22);
+}
+
 }  // namespace

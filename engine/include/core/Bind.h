@@ -42,6 +42,11 @@ template <class T>
 struct IsVector<std::vector<T>> : std::true_type {
     using Element = T;
 };
+template <class T>
+struct IsRecordType
+    : std::bool_constant<std::is_class_v<T> && !IsRef<T>::value && !IsVector<T>::value &&
+                         !std::is_same_v<T, std::string> && !std::is_same_v<T, Vec2> && !std::is_same_v<T, Vec3> &&
+                         !std::is_same_v<T, Vec4>> {};
 const ClassInfo& recordInfo(const std::type_info& type);  // throws when the record is not registered
 const EnumInfo& enumInfo(const std::type_info& type);
 }  // namespace detail
@@ -252,6 +257,36 @@ Value viewOf(T& x) {
     }
 }
 
+/// A result handed out of a call: records (and lists of them) returned by value would be views
+/// of a temporary, so they are moved into storage the Value keeps alive.
+template <class T>
+Value resultOf(T&& result) {
+    using V = std::decay_t<T>;
+    if constexpr (detail::IsRecordType<V>::value) {
+        auto kept = std::make_shared<V>(std::forward<T>(result));
+        Value v = Convert<V>::to(*kept);
+        RecordPtr r = v.asRecord();
+        r.keep = kept;
+        return Value(r);
+    } else if constexpr (detail::IsVector<V>::value) {
+        using E = typename detail::IsVector<V>::Element;
+        if constexpr (detail::IsRecordType<E>::value) {
+            auto kept = std::make_shared<V>(std::forward<T>(result));
+            ValueList out;
+            for (auto& e : *kept) {
+                RecordPtr r = Convert<E>::to(e).asRecord();
+                r.keep = std::shared_ptr<void>(kept, &e);
+                out.push_back(Value(r));
+            }
+            return Value(std::move(out));
+        } else {
+            return Convert<V>::to(result);
+        }
+    } else {
+        return Convert<V>::to(result);
+    }
+}
+
 // ---- the builder ---------------------------------------------------------------------------------
 
 /// Picks one overload by its exact parameter list: overload<int, std::string>(&T::Hit).
@@ -309,7 +344,12 @@ public:
         f.name = name;
         f.type = desc<V>();
         f.readOnly = setter == nullptr;
-        f.get = [getter](void* self) { return Convert<V>::to((cast(self)->*getter)()); };
+        f.get = [getter](void* self) {
+            if constexpr (std::is_reference_v<T>)
+                return Convert<V>::to((cast(self)->*getter)());
+            else
+                return resultOf((cast(self)->*getter)());
+        };
         f.set = [setter, name](void* self, const Value& v) {
             if (!setter) throw ReflectionError("property \"" + name + "\" is read-only");
             (cast(self)->*setter)(Convert<std::decay_t<S>>::from(v));
@@ -368,7 +408,7 @@ private:
             call(std::get<I>(converted)...);
             return Value();
         } else {
-            return Convert<std::decay_t<R>>::to(call(std::get<I>(converted)...));
+            return resultOf(call(std::get<I>(converted)...));  // `call` returns by value
         }
     }
 

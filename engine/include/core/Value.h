@@ -26,6 +26,8 @@ struct EnumValue {
 struct RecordPtr {
     const ClassInfo* info = nullptr;
     void* address = nullptr;
+    /// Keeps a record alive that nothing else holds (one a method returned by value).
+    std::shared_ptr<void> keep = nullptr;
 };
 
 class Value;
