@@ -259,6 +259,15 @@ void World::componentAttached(Component* c) {
     }
 }
 
+// The children as they are when a pass over them begins: a hook may re-parent or destroy some,
+// which shifts the list; walking it by index would then pass over a sibling.
+static std::vector<Ref<SceneObject>> childrenOf(const SceneObject* object) {
+    std::vector<Ref<SceneObject>> out;
+    out.reserve(object->childCount());
+    for (size_t i = 0; i < object->childCount(); ++i) out.emplace_back(object->child(i));
+    return out;
+}
+
 void World::propagateActive(SceneObject* object, bool active) {
     Ref<SceneObject> keep(object);
     if (active) {
@@ -273,10 +282,10 @@ void World::propagateActive(SceneObject* object, bool active) {
             }
             if (c->enabled_ && !c->enabledState_) enable(c);
         }
-        for (size_t i = 0; i < object->children_.size(); ++i) {
+        for (auto& r : childrenOf(object)) {
             if (!keep || !object->activeInHierarchy()) return;
-            SceneObject* ch = object->children_[i].get();
-            if (ch->activeSelf_ && !ch->destroyPending_) propagateActive(ch, true);
+            SceneObject* ch = r.get();
+            if (ch && ch->parent_ == object && ch->activeSelf_ && !ch->destroyPending_) propagateActive(ch, true);
         }
     } else {
         for (size_t i = 0; i < object->components_.size(); ++i) {
@@ -285,9 +294,9 @@ void World::propagateActive(SceneObject* object, bool active) {
             if (c->enabledState_) disable(c);
             if (!keep) return;
         }
-        for (size_t i = 0; i < object->children_.size(); ++i) {
-            SceneObject* ch = object->children_[i].get();
-            if (ch->activeSelf_) propagateActive(ch, false);
+        for (auto& r : childrenOf(object)) {
+            SceneObject* ch = r.get();
+            if (ch && ch->parent_ == object && ch->activeSelf_) propagateActive(ch, false);
             if (!keep) return;
         }
     }

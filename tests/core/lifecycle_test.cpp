@@ -222,6 +222,35 @@ TEST_F(WorldFixture, ComponentsAddedByADestroyHookDoNotBreakTheTeardown) {
     EXPECT_EQ(std::count(g_trace.begin(), g_trace.end(), "late.create"), 0);  // a dying object makes none
 }
 
+// Takes its object out from under its parent when the object is switched off or on.
+class LeavesParent : public Component {
+public:
+    static inline bool onEnable = false;  // else when disabled
+    void onDisabled() override {
+        if (!onEnable) object()->setParent(nullptr);
+    }
+    void onEnabled() override {
+        if (onEnable) object()->setParent(nullptr);
+    }
+};
+
+TEST_F(WorldFixture, AChildLeavingItsParentFromAHookDoesNotMakeItsSiblingMissTheChange) {
+    for (bool deactivate : {true, false}) {
+        SCOPED_TRACE(deactivate ? "switching off" : "switching on");
+        SceneObject* parent = world.createObject("parent");
+        if (!deactivate) parent->setActive(false);
+        LeavesParent::onEnable = !deactivate;
+        world.createObject("leaver", parent)->addComponent<LeavesParent>();
+        Tracer* sibling = traced("sibling", "b", parent);
+        g_trace.clear();
+        parent->setActive(!deactivate);
+        EXPECT_EQ(sibling->isActiveAndEnabled(), !deactivate);
+        EXPECT_EQ(std::count(g_trace.begin(), g_trace.end(), deactivate ? "b.disabled" : "b.enabled"), 1);
+        step();
+        EXPECT_EQ(std::count(g_trace.begin(), g_trace.end(), "b.frame"), deactivate ? 0 : 1);
+    }
+}
+
 TEST_F(WorldFixture, FaultInAHookIsLoggedOnceAndTheFrameGoesOn) {
     auto* th = world.createObject("bad")->addComponent<Thrower>();
     traced("good", "g");
