@@ -302,6 +302,25 @@ void World::propagateActive(SceneObject* object, bool active) {
     }
 }
 
+void World::setActiveTogether(const std::vector<std::pair<SceneObject*, bool>>& objects) {
+    std::vector<Ref<SceneObject>> turnedOn;
+    for (auto& [o, active] : objects) {
+        if (!o || o->activeSelf_ == active) continue;
+        if (!active) {
+            o->setActive(false);
+            continue;
+        }
+        o->activeSelf_ = true;
+        turnedOn.emplace_back(o);
+    }
+    // A hook may switch a later one off again, or destroy it; those are passed over.
+    for (auto& r : turnedOn) {
+        SceneObject* o = r.get();
+        if (o && o->activeSelf_ && !o->destroyPending_ && (!o->parent_ || o->parent_->activeInHierarchy()))
+            propagateActive(o, true);
+    }
+}
+
 void World::componentEnabledChanged(Component* c) {
     if (c->destroyPending_ || !c->object_->activeInHierarchy()) return;
     if (c->enabled_ && !c->enabledState_) {

@@ -25,8 +25,9 @@ public:
             made.push_back(o);
         }
         for (auto& [bp, comp, field, value] : fields_) apply(comp, field, *value);
-        for (size_t i = 0; i < roots.size(); ++i)
-            if (Ref<SceneObject> keep(made[i]); keep) made[i]->setActive(roots[i].active);
+        std::vector<std::pair<SceneObject*, bool>> flags;
+        for (size_t i = 0; i < roots.size(); ++i) flags.emplace_back(made[i], roots[i].active);
+        world.setActiveTogether(flags);
         return made;
     }
 

@@ -45,9 +45,11 @@ public:
     // What creation saw: fields are in place before the first hook runs.
     int countAtCreate = -1;
     bool targetAtCreate = false;
+    bool lastRootAtCreate = false;
     void onCreate() override {
         countAtCreate = count;
         targetAtCreate = static_cast<bool>(target);
+        lastRootAtCreate = world().find("Enemy2") != nullptr;
     }
     static void bind(ClassBuilder<Probe>& c) {
         c.field("count", &Probe::count);
@@ -121,6 +123,11 @@ TEST_F(SceneFixture, LoadsObjectsFieldsReferencesAndTemplates) {
     EXPECT_EQ(probe("/Enemy2")->target.get(), world.findByPath("/Enemy2/Eye"));
     EXPECT_EQ(probe("/Enemy2/Eye")->target.get(), world.findByPath("/Enemy2"));
     EXPECT_EQ(world.findByPath("/Enemy")->position(), Vec3(0, 0, 10));
+}
+
+TEST_F(SceneFixture, CreationHooksOfTheFirstRootFindTheLastRootActive) {
+    ASSERT_TRUE(scenes.loadScene("Good"));
+    EXPECT_TRUE(probe("/Holder")->lastRootAtCreate);
 }
 
 TEST_F(SceneFixture, BadFilesAreReportedAndLeaveTheCurrentSceneAlone) {

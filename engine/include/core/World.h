@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,10 @@ public:
     void callLater(Component* owner, const std::string& method, float delay);
     void cancelCalls(const Component* owner, const std::string& method);
     bool hasPendingCall(const Component* owner, const std::string& method) const;
+
+    /// Sets the own active flag of each object, all of them before any hook runs, so that the
+    /// creation hooks of the first see the others active (the scene loader's last step).
+    void setActiveTogether(const std::vector<std::pair<SceneObject*, bool>>& objects);
 
     /// Lifecycle, used by SceneObject and Component.
     void propagateActive(SceneObject* object, bool active);
