@@ -209,7 +209,9 @@ std::unique_ptr<SceneObject> World::unlink(SceneObject* object) {
 }
 
 void World::destroyNow(SceneObject* object) {
-    if (!object) return;
+    // One already being destroyed (a destroy hook of its own or of a descendant asking again)
+    // is left to the destruction under way, which would otherwise run on freed objects.
+    if (!object || object->destroyPending_) return;
     destroyTree(object);
 }
 

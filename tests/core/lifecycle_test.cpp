@@ -251,6 +251,24 @@ TEST_F(WorldFixture, AChildLeavingItsParentFromAHookDoesNotMakeItsSiblingMissThe
     }
 }
 
+// Destroys its object's parent at once from its destroy hook.
+class DestroysParentNow : public Component {
+public:
+    void onDestroyed() override { world().destroyNow(object()->parent()); }
+};
+
+TEST_F(WorldFixture, DestroyingAnObjectAtOnceWhileItIsBeingDestroyedChangesNothing) {
+    Tracer* parent = traced("parent", "p");
+    traced("child", "c", parent->object())->object()->addComponent<DestroysParentNow>();
+    step();
+    g_trace.clear();
+    world.destroy(parent->object());
+    step();
+    EXPECT_EQ(world.rootCount(), 0u);
+    EXPECT_EQ(std::count(g_trace.begin(), g_trace.end(), "c.destroyed"), 1);
+    EXPECT_EQ(std::count(g_trace.begin(), g_trace.end(), "p.destroyed"), 1);
+}
+
 TEST_F(WorldFixture, FaultInAHookIsLoggedOnceAndTheFrameGoesOn) {
     auto* th = world.createObject("bad")->addComponent<Thrower>();
     traced("good", "g");
