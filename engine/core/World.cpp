@@ -519,9 +519,9 @@ RoutineId World::startRoutine(Component* owner, Routine routine) {
         try {
             std::rethrow_exception(h.promise().error);
         } catch (const std::exception& ex) {
-            reportFault(owner, "routine", ex.what());
+            reportFault(e->owner.get(), "routine", ex.what());
         } catch (...) {
-            reportFault(owner, "routine", "unknown exception");
+            reportFault(e->owner.get(), "routine", "unknown exception");
         }
         e->finished = true;
     }
@@ -587,9 +587,10 @@ void World::resumeRoutines(WaitKind kind) {
             try {
                 std::rethrow_exception(p.error);
             } catch (const std::exception& ex) {
-                reportFault(owner, "routine", ex.what());
+                // Through the reference: a routine may have destroyed its own component.
+                reportFault(e->owner.get(), "routine", ex.what());
             } catch (...) {
-                reportFault(owner, "routine", "unknown exception");
+                reportFault(e->owner.get(), "routine", "unknown exception");
             }
             e->finished = true;
         }

@@ -55,6 +55,11 @@ std::optional<std::string> resolve(const std::string& relative, std::string& err
 std::optional<std::string> readText(const std::string& relative, std::string& error) {
     auto full = resolve(relative, error);
     if (!full) return std::nullopt;
+    std::error_code ec;
+    if (fs::is_directory(*full, ec)) {
+        error = "asset \"" + relative + "\" is a folder, not a file";
+        return std::nullopt;
+    }
     std::ifstream in(*full, std::ios::binary);
     if (!in) {
         error = "asset \"" + relative + "\" is missing";

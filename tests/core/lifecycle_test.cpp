@@ -387,4 +387,23 @@ TEST_F(RoutineFixture, DelayedCallsSurviveStoppingRoutinesButNotDestruction) {
     EXPECT_TRUE(capture->containsSince(0, "no method \"NoSuchMethod\""));
 }
 
+// A routine that destroys its own object at once and then throws: the fault is still reported,
+// without reading the freed component.
+class SelfDestroyer : public Component {
+public:
+    Routine run() {
+        co_await nextFrame();
+        world().destroyNow(object());
+        throw std::runtime_error("after the end");
+    }
+};
+
+TEST_F(WorldFixture, ARoutineThatFreesItsOwnerAndThrowsIsReportedSafely) {
+    auto* s = world.createObject("doomed")->addComponent<SelfDestroyer>();
+    s->startRoutine(s->run());
+    step(2);
+    EXPECT_EQ(world.findByPath("/doomed"), nullptr);
+    EXPECT_TRUE(capture->containsSince(0, "after the end"));
+}
+
 }  // namespace

@@ -48,12 +48,28 @@ public:
     }
 };
 
+// Two overloads that take components of different kinds: an object stands for the one it carries.
+class Lamp : public Component {};
+class Bell : public Component {};
+class Switch : public Component {
+public:
+    std::string Take(Ref<Lamp>) { return "lamp"; }
+    std::string Take(Ref<Bell>) { return "bell"; }
+    static void bind(ClassBuilder<Switch>& c) {
+        c.method("Take", overload<Ref<Lamp>>(&Switch::Take));
+        c.method("Take", overload<Ref<Bell>>(&Switch::Take));
+    }
+};
+
 struct ReflectionTest : ::testing::Test {
     ReflectionTest() {
         static bool once = [] {
             registerEnum<Colour>("Colour", {{"Red", 0}, {"Green", 1}, {"Blue", 2}});
             registerRecord<Stats>("Stats");
             registerComponent<Widget>("Widget");
+            registerComponent<Lamp>("Lamp");
+            registerComponent<Bell>("Bell");
+            registerComponent<Switch>("Switch");
             return true;
         }();
         (void)once;
@@ -160,6 +176,16 @@ TEST_F(ReflectionTest, ARecordReturnedByValueOutlivesTheCall) {
     const FieldInfo* hp = first.asRecord().info->findField("hp");
     EXPECT_EQ(hp->get(first.asRecord().address).asInt(), 11);
     EXPECT_EQ(hp->get(second.asRecord().address).asInt(), 22);
+}
+
+TEST_F(ReflectionTest, AnObjectPicksTheOverloadForTheComponentItCarries) {
+    Switch* sw = world.createObject("switch")->addComponent<Switch>();
+    SceneObject* bell = world.createObject("bell");
+    bell->addComponent<Bell>();
+    const ClassInfo* swc = reflection::findClass("Switch");
+    EXPECT_EQ(reflection::call(*swc, sw, "Take", {Value(Ref<SceneObject>(bell))}).asString(), "bell");
+    SceneObject* bare = world.createObject("bare");
+    EXPECT_THROW(reflection::call(*swc, sw, "Take", {Value(Ref<SceneObject>(bare))}), ReflectionError);
 }
 
 }  // namespace

@@ -259,6 +259,13 @@ TEST_F(SceneFixture, AssetPathsStayInsideTheAssetFolder) {
     }
     std::string error;
     EXPECT_TRUE(resources::readText("templates/../scenes/Second.json", error).has_value()) << error;
+    // A folder is not a text: it is refused as such, not read as an empty file.
+    for (const char* folder : {"templates", "."}) {
+        SCOPED_TRACE(folder);
+        error.clear();
+        EXPECT_FALSE(resources::readText(folder, error).has_value());
+        EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
+    }
 }
 
 }  // namespace

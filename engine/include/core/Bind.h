@@ -183,7 +183,8 @@ struct Convert<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
     static int score(const Value& v) {
         if (v.type() == Value::Type::None) return 1;
         if (v.type() == Value::Type::Component) return dynamic_cast<C*>(v.asComponent().get()) ? 2 : 0;
-        if (v.type() == Value::Type::Object) return 1;
+        // An object stands for its component of the kind, when it has one.
+        if (v.type() == Value::Type::Object) return v.asObject() && v.asObject().get()->template getComponent<C>() ? 1 : 0;
         return 0;
     }
     static Value to(const Ref<C>& r) { return Value(Ref<Component>(r.get())); }
