@@ -108,6 +108,20 @@ LayerNames layerNames(World& world) {
     for (int i = 0; i < 32; ++i) n.names[i] = world.layers().name(i);
     return n;
 }
+// Reads and checks a scene of the list: the same for loads at once and the background worker,
+// which works on copies of the list and the layer names.
+std::shared_ptr<SceneBlueprint> readScene(const std::string& name, const std::vector<std::string>& scenes,
+                                          const LayerNames& layers, std::string& error) {
+    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos) {
+        error = "scene name \"" + name + "\" is not a scene name";
+        return nullptr;
+    }
+    if (!scenes.empty() && std::find(scenes.begin(), scenes.end(), name) == scenes.end()) {
+        error = "scene \"" + name + "\" is not in the scene list";
+        return nullptr;
+    }
+    return buildBlueprint("scenes/" + name + ".json", layers, error);
+}
 }  // namespace
 
 std::string AsyncLoad::error() const {
@@ -180,23 +194,14 @@ bool SceneManager::hasScene(const std::string& name) const {
 }
 
 std::shared_ptr<SceneBlueprint> SceneManager::prepare(const std::string& name, std::string& error) const {
-    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos) {
-        error = "scene name \"" + name + "\" is not a scene name";
-        return nullptr;
-    }
-    if (!scenes_.empty() && !hasScene(name)) {
-        error = "scene \"" + name + "\" is not in the scene list";
-        return nullptr;
-    }
-    return buildBlueprint("scenes/" + name + ".json", layerNames(const_cast<World&>(world_)), error);
+    return readScene(name, scenes_, layerNames(const_cast<World&>(world_)), error);
 }
 
-bool SceneManager::activate(const std::string& name, const SceneBlueprint& bp, std::string*) {
+void SceneManager::activate(const std::string& name, const SceneBlueprint& bp) {
     world_.destroyAllExceptKept();
     Maker().make(world_, bp.roots, nullptr);
     active_ = name;
     log().info("scene \"" + name + "\" loaded");
-    return true;
 }
 
 bool SceneManager::loadScene(const std::string& name, std::string* error) {
@@ -207,7 +212,8 @@ bool SceneManager::loadScene(const std::string& name, std::string* error) {
         if (error) *error = err;
         return false;
     }
-    return activate(name, *bp, error);
+    activate(name, *bp);
+    return true;
 }
 
 void SceneManager::requestLoad(const std::string& name) { requested_ = name; }
@@ -222,13 +228,7 @@ std::shared_ptr<AsyncLoad> SceneManager::loadSceneAsync(const std::string& name)
     load->worker_ = std::thread([raw, name, layers, scenes] {
         raw->progress_.store(0.1f);
         std::string err;
-        std::shared_ptr<SceneBlueprint> bp;
-        if (!scenes.empty() && std::find(scenes.begin(), scenes.end(), name) == scenes.end())
-            err = "scene \"" + name + "\" is not in the scene list";
-        else if (name.empty() || name.find('/') != std::string::npos)
-            err = "scene name \"" + name + "\" is not a scene name";
-        else
-            bp = buildBlueprint("scenes/" + name + ".json", layers, err);
+        std::shared_ptr<SceneBlueprint> bp = readScene(name, scenes, layers, err);
         {
             std::lock_guard lock(raw->mutex_);
             raw->blueprint_ = bp;
@@ -273,7 +273,7 @@ void SceneManager::beginFrame() {
             continue;
         }
         if (l->worker_.joinable()) l->worker_.join();
-        activate(l->scene_, *bp, nullptr);
+        activate(l->scene_, *bp);
         l->progress_.store(1.0f);
         l->done_.store(true);
         loads_.erase(std::find(loads_.begin(), loads_.end(), l));

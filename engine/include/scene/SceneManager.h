@@ -85,7 +85,7 @@ public:
     void beginFrame() override;
 
 private:
-    bool activate(const std::string& name, const SceneBlueprint& bp, std::string* error);
+    void activate(const std::string& name, const SceneBlueprint& bp);
 
     World& world_;
     std::string assetRoot_;
