@@ -37,7 +37,7 @@ private:
     std::unique_ptr<eng::SceneManager> scenes_;
     // Engine modules that are frame subsystems (physics, input, widgets, ...), made after the
     // world and destroyed before it.
-    std::vector<std::unique_ptr<eng::WorldSubsystem>> modules_;
+    std::vector<std::unique_ptr<eng::FrameModule>> modules_;
     std::string error_;
     std::string assetRoot_;
 };

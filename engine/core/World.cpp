@@ -81,10 +81,14 @@ World::~World() {
 
 World* World::current() { return g_current; }
 
-void World::addSubsystem(WorldSubsystem* s) { subsystems_.push_back(s); }
+void World::addModule(FrameModule* s) { modules_.push_back(s); }
 
-void World::removeSubsystem(WorldSubsystem* s) {
-    subsystems_.erase(std::remove(subsystems_.begin(), subsystems_.end(), s), subsystems_.end());
+void World::cameraRendered(Component& camera) {
+    for (auto* s : modules_) s->onCameraRendered(camera);
+}
+
+void World::removeModule(FrameModule* s) {
+    modules_.erase(std::remove(modules_.begin(), modules_.end(), s), modules_.end());
 }
 
 // ---- objects ----------------------------------------------------------------------------------
@@ -244,7 +248,7 @@ void World::destroyTree(SceneObject* object) {
             c->destroyPending_ = true;
             if (c->created_) guarded(c, "onDestroyed", [&] { c->onDestroyed(); });
         }
-        for (auto* s : subsystems_) s->objectDestroyed(o);
+        for (auto* s : modules_) s->onObjectDestroyed(o);
     }
     keptRoots_.erase(object->handle());
     if (keep) unlink(object).reset();
@@ -428,7 +432,7 @@ void World::frame(float seconds) {
     t.realTime = wallSeconds() - realStart_;
     t.inFixedStep = false;
 
-    for (auto* s : subsystems_) s->beginFrame();
+    for (auto* s : modules_) s->onInput();
     runPendingStarts();
 
     // Fixed steps: as many whole steps as the scaled time allows, at most maxStepsPerFrame; a
@@ -444,8 +448,8 @@ void World::frame(float seconds) {
         t.fixedTime += t.fixedDelta;
         runPendingStarts();
         dispatch(kListStep, "onStep", &Component::onStep);
-        for (auto* s : subsystems_) s->physicsStep(t.fixedDelta);
-        for (auto* s : subsystems_) s->afterPhysicsStep();
+        for (auto* s : modules_) s->onStep(t.fixedDelta);
+        for (auto* s : modules_) s->onAfterStep();
         t.inFixedStep = false;
         t.delta = frameDelta;
     }
@@ -457,11 +461,13 @@ void World::frame(float seconds) {
     resumeRoutines(WaitKind::Seconds);
     fireDelayedCalls();
     dispatch(kListLate, "onLateFrame", &Component::onLateFrame);
-    for (auto* s : subsystems_) s->render();
-    for (auto* s : subsystems_) s->beginGui();
+    for (auto* s : modules_) s->onBeforeRender();
+    for (auto* s : modules_) s->onRender();
+    for (auto* s : modules_) s->onGuiBegin();
     dispatch(kListGui, "onGuiPass", &Component::onGuiPass);
-    for (auto* s : subsystems_) s->endGui();
+    for (auto* s : modules_) s->onGuiEnd();
     resumeRoutines(WaitKind::EndOfFrame);
+    for (auto* s : modules_) s->onEndOfFrame();
     destroyPending();
 
     ++frameIndex_;

@@ -7,14 +7,14 @@ namespace eng {
 
 InputFrame::InputFrame(World& world) : world_(world) {
     keys::releaseAll();
-    world_.addSubsystem(this);
+    world_.addModule(this);
 }
 
-InputFrame::~InputFrame() { world_.removeSubsystem(this); }
+InputFrame::~InputFrame() { world_.removeModule(this); }
 
-void InputFrame::beginFrame() { keys::beginFrame(); }
+void InputFrame::onInput() { keys::beginFrame(); }
 
-void InputFrame::endGui() { keys::endFrame(); }
+void InputFrame::onGuiEnd() { keys::endFrame(); }
 
 void InputFrame::installConsole(Console& console) {
     console.addCommand("key", [](Console&, CommandArgs& args) {

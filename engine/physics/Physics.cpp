@@ -393,11 +393,11 @@ struct PhysicsWorld::Impl {
 
 PhysicsWorld::PhysicsWorld(World& world) : impl_(std::make_unique<Impl>()), world_(world) {
     registry().emplace_back(&world, this);
-    world_.addSubsystem(this);
+    world_.addModule(this);
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    world_.removeSubsystem(this);
+    world_.removeModule(this);
     for (auto& e : impl_->entries)
         if (Collider* c = e->collider.get()) c->entry_ = nullptr;
     auto& r = registry();
@@ -479,14 +479,14 @@ void PhysicsWorld::setVelocityOf(Body* body, Vec3 v) {
     body->hasPendingVelocity_ = true;
 }
 
-void PhysicsWorld::physicsStep(float seconds) {
+void PhysicsWorld::onStep(float seconds) {
     impl_->sync();
     // One solver step of exactly the fixed step's length (no sub-stepping of our own).
     impl_->dynamics.stepSimulation(seconds, 0, seconds);
     impl_->writeBack();
 }
 
-void PhysicsWorld::afterPhysicsStep() {
+void PhysicsWorld::onAfterStep() {
     impl_->collectPairs();
     std::vector<Pair>& now = impl_->scratch;
     std::vector<Pair>& before = impl_->pairs;

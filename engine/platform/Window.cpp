@@ -124,12 +124,12 @@ std::unique_ptr<Window> Window::open(World& world, const WindowSettings& s, std:
     if (SDL_GL_SetSwapInterval(s.vsync ? 1 : 0) != 0 && s.vsync) SDL_GL_SetSwapInterval(0);
     w->fullscreen_ = s.fullscreen;
     screen::setSize(w->drawableWidth(), w->drawableHeight());
-    world.addSubsystem(w.get());
+    world.addModule(w.get());
     return w;
 }
 
 Window::~Window() {
-    world_.removeSubsystem(this);
+    world_.removeModule(this);
     detachGui();
     if (impl_->context) SDL_GL_DeleteContext(impl_->context);
     if (impl_->window) SDL_DestroyWindow(impl_->window);
@@ -222,7 +222,7 @@ bool Window::queueSyntheticKey(const std::string& keyName, bool down, bool alt) 
     return true;
 }
 
-void Window::beginFrame() {
+void Window::onInput() {
     gui::clearClicks();
     // Window coordinates to drawable pixels (they differ on a high-DPI screen).
     int ww = 1, wh = 1;

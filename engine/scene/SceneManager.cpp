@@ -132,14 +132,14 @@ std::string AsyncLoad::error() const {
 SceneManager::SceneManager(World& world, std::string assetRoot)
     : world_(world), assetRoot_(std::move(assetRoot)), previous_(g_manager) {
     resources::setRoot(assetRoot_);
-    world_.addSubsystem(this);
+    world_.addModule(this);
     g_manager = this;
 }
 
 SceneManager::~SceneManager() {
     for (auto& l : loads_)
         if (l->worker_.joinable()) l->worker_.join();
-    world_.removeSubsystem(this);
+    world_.removeModule(this);
     if (g_manager == this) g_manager = previous_;
 }
 
@@ -241,7 +241,7 @@ std::shared_ptr<AsyncLoad> SceneManager::loadSceneAsync(const std::string& name)
     return load;
 }
 
-void SceneManager::beginFrame() {
+void SceneManager::onInput() {
     if (!requested_.empty()) {
         const std::string name = std::exchange(requested_, {});
         loadScene(name);

@@ -36,11 +36,11 @@ Widget* dragHandlerFor(SceneObject* object) {
 UiModule::UiModule(World& world) : world_(world) {
     previous_ = currentModule();
     currentModule() = this;
-    world_.addSubsystem(this);
+    world_.addModule(this);
 }
 
 UiModule::~UiModule() {
-    world_.removeSubsystem(this);
+    world_.removeModule(this);
     if (currentModule() == this) currentModule() = previous_;
 }
 
@@ -159,6 +159,6 @@ void UiModule::handle(const PointerInput& in) {
     }
 }
 
-void UiModule::beginFrame() { processInput(); }
+void UiModule::onInput() { processInput(); }
 
 }  // namespace eng

@@ -2,13 +2,13 @@
 // The world: the root objects, the loop's passes, routines, delayed calls and deferred destruction.
 //
 // One frame, in order:
-//   1. input (subsystems' beginFrame: pending scene loads, platform events)
+//   1. input (modules' onInput: pending scene loads, platform events)
 //   2. zero or more fixed steps; each: per-step hooks, one physics step, contact callbacks
 //   3. per-frame hooks
 //   4. due routines, then due delayed calls
 //   5. after-frame hooks
-//   6. rendering (subsystems' render)
-//   7. the immediate-mode GUI pass (onGuiPass hooks, between the GUI subsystem's begin and end)
+//   6. rendering (modules' onRender, then onCameraRendered per camera: image effects)
+//   7. the immediate-mode GUI pass (onGuiPass hooks, between the modules' onGuiBegin and onGuiEnd)
 //   8. routines waiting for the end of the frame
 //   9. deferred destruction
 // Components that become enabled during a frame are started before their first step or frame
@@ -28,19 +28,31 @@ namespace eng {
 
 struct ClassInfo;
 
-/// Engine modules that take part in the frame (physics, scene loading, rendering, GUI).
-class WorldSubsystem {
+/// An engine module that takes part in the frame (input, physics, scene loading, widgets,
+/// rendering). Each hook is named after the phase of the frame it runs in; the world calls the
+/// modules of a phase in the order they were added.
+class FrameModule {
 public:
-    virtual ~WorldSubsystem() = default;
-    virtual void beginFrame() {}
-    virtual void physicsStep(float /*seconds*/) {}
-    /// After each physics step: contact and trigger callbacks.
-    virtual void afterPhysicsStep() {}
-    virtual void render() {}
-    virtual void beginGui() {}
-    virtual void endGui() {}
+    virtual ~FrameModule() = default;
+    /// Phase 1, the start of the frame: platform events, pending scene loads.
+    virtual void onInput() {}
+    /// Phase 2, each fixed step after its per-step hooks: advance by `seconds` (the physics step).
+    virtual void onStep(float /*seconds*/) {}
+    /// Phase 2, after each fixed step: contact and trigger callbacks.
+    virtual void onAfterStep() {}
+    /// Phase 6, before any module renders (after every after-frame hook).
+    virtual void onBeforeRender() {}
+    /// Phase 6: draw every camera.
+    virtual void onRender() {}
+    /// Phase 6, after `camera` (a camera component) has drawn its picture: image effects.
+    virtual void onCameraRendered(Component& /*camera*/) {}
+    /// Phase 7, around the immediate-mode GUI hooks.
+    virtual void onGuiBegin() {}
+    virtual void onGuiEnd() {}
+    /// Phase 8, after the routines waiting for the end of the frame, before deferred destruction.
+    virtual void onEndOfFrame() {}
     /// An object is about to be destroyed (its components have been disabled already).
-    virtual void objectDestroyed(SceneObject*) {}
+    virtual void onObjectDestroyed(SceneObject*) {}
 };
 
 /// Named layers 0..31.
@@ -98,8 +110,13 @@ public:
     /// Runs one whole frame that lasted `seconds` (before time scaling).
     void frame(float seconds);
     /// Adds an engine module to the frame; the world does not own it.
-    void addSubsystem(WorldSubsystem* subsystem);
-    void removeSubsystem(WorldSubsystem* subsystem);
+    void addModule(FrameModule* module);
+    void removeModule(FrameModule* module);
+    /// The first module of type T added to this world, or nullptr.
+    template <class T>
+    T* module() const;
+    /// Tells every module that `camera` has rendered (the renderer calls it per camera).
+    void cameraRendered(Component& camera);
     /// Index of the frame being run (0 for the first).
     std::int64_t frameIndex() const { return frameIndex_; }
     bool inFrame() const { return inFrame_; }
@@ -160,7 +177,7 @@ private:
     std::unique_ptr<SceneObject> unlink(SceneObject* object);
 
     std::vector<std::unique_ptr<SceneObject>> roots_;
-    std::vector<WorldSubsystem*> subsystems_;
+    std::vector<FrameModule*> modules_;
     HookList lists_[4];
     int iterating_ = 0;
     std::vector<Ref<Component>> pendingStarts_;
@@ -186,6 +203,13 @@ template <class T>
 T* World::findComponent(bool includeInactive) const {
     for (auto& r : roots_)
         if (T* t = r->getComponentInTree<T>(includeInactive)) return t;
+    return nullptr;
+}
+
+template <class T>
+T* World::module() const {
+    for (FrameModule* m : modules_)
+        if (T* t = dynamic_cast<T*>(m)) return t;
     return nullptr;
 }
 

@@ -6,12 +6,12 @@ namespace eng {
 
 class Console;
 
-class InputFrame : public WorldSubsystem {
+class InputFrame : public FrameModule {
 public:
     explicit InputFrame(World& world);
     ~InputFrame() override;
-    void beginFrame() override;
-    void endGui() override;  // the last pass of a frame
+    void onInput() override;
+    void onGuiEnd() override;  // the last pass of a frame
 
     /// Adds `key down KEY`, `key up KEY` and `key tap KEY` to the console.
     static void installConsole(Console& console);

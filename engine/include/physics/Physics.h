@@ -119,7 +119,7 @@ private:
 };
 
 /// The physics module of a world: one per world, taking part in its fixed steps.
-class PhysicsWorld : public WorldSubsystem {
+class PhysicsWorld : public FrameModule {
 public:
     explicit PhysicsWorld(World& world);
     ~PhysicsWorld() override;
@@ -129,8 +129,8 @@ public:
     /// The physics module of `world`, or nullptr.
     static PhysicsWorld* of(const World& world);
 
-    void physicsStep(float seconds) override;
-    void afterPhysicsStep() override;
+    void onStep(float seconds) override;
+    void onAfterStep() override;
 
     void setGravity(Vec3 g);
     Vec3 gravity() const;

@@ -22,7 +22,7 @@ struct WindowSettings {
     bool vsync = true;
 };
 
-class Window : public WorldSubsystem {
+class Window : public FrameModule {
 public:
     /// Opens the window and makes its context current; nullptr with `error` set when there is no
     /// display or no such context. The window takes part in `world`'s frames (input first).
@@ -32,7 +32,7 @@ public:
     Window& operator=(const Window&) = delete;
 
     /// Polls the window's events: keys, mouse and touch, resizing, quitting.
-    void beginFrame() override;
+    void onInput() override;
 
     bool quitRequested() const { return quit_; }
     void requestQuit() { quit_ = true; }

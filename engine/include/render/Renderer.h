@@ -54,7 +54,7 @@ struct WidgetList {
     std::vector<Item> items;
 };
 
-class Renderer : public WorldSubsystem, public FrameCapturer {
+class Renderer : public FrameModule, public FrameCapturer {
 public:
     /// Adds itself to `world`. ok() is false (with error()) when a built-in shader fails.
     Renderer(World& world, RendererSettings settings);
@@ -65,9 +65,9 @@ public:
     bool ok() const;
     const std::string& error() const;
 
-    void render() override;
-    void beginGui() override;
-    void endGui() override;
+    void onRender() override;
+    void onGuiBegin() override;
+    void onGuiEnd() override;
 
     /// Where the widget pass takes its list from each frame (the default: the widget toolkit's
     /// canvases, back to front).

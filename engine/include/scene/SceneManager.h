@@ -48,7 +48,7 @@ private:
     std::thread worker_;
 };
 
-class SceneManager : public WorldSubsystem {
+class SceneManager : public FrameModule {
 public:
     /// `assetRoot` is the asset folder; every path the manager reads stays inside it.
     SceneManager(World& world, std::string assetRoot);
@@ -82,7 +82,7 @@ public:
     /// Reads and checks a scene without making it (tests and tools use this).
     std::shared_ptr<SceneBlueprint> prepare(const std::string& name, std::string& error) const;
 
-    void beginFrame() override;
+    void onInput() override;
 
 private:
     void activate(const std::string& name, const SceneBlueprint& bp);

@@ -24,7 +24,7 @@ struct PointerInput {
     int pointerId = 0;
 };
 
-class UiModule : public WorldSubsystem {
+class UiModule : public FrameModule {
 public:
     explicit UiModule(World& world);
     ~UiModule() override;
@@ -51,7 +51,7 @@ public:
     /// Handles what is queued now (beginFrame does this; benchmarks call it directly).
     void processInput();
 
-    void beginFrame() override;
+    void onInput() override;
 
 private:
     struct Pointer {

@@ -300,13 +300,13 @@ Renderer::Renderer(World& world, RendererSettings settings) : impl_(std::make_un
     impl_->ensureFont();
     impl_->rebuildGuiFont();
 
-    world_.addSubsystem(this);
+    world_.addModule(this);
     capture::install(this);
 }
 
 Renderer::~Renderer() {
     capture::uninstall(this);
-    world_.removeSubsystem(this);
+    world_.removeModule(this);
     if (impl_->guiFrameOpen) ImGui::EndFrame();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui::DestroyContext();
@@ -851,14 +851,14 @@ void Renderer::Impl::playGuiCalls() {
     }
 }
 
-void Renderer::render() {
+void Renderer::onRender() {
     impl_->drawCalls = impl_->guiDraws = impl_->meshesDrawn = 0;
     impl_->trianglesDrawn = 0;
     impl_->drawCameras(world_);
     impl_->drawWidgets(world_);
 }
 
-void Renderer::beginGui() {
+void Renderer::onGuiBegin() {
     ImGuiIO& io = ImGui::GetIO();
     ImGui_ImplOpenGL3_NewFrame();
     if (impl_->settings.guiPlatformFrame) {
@@ -872,7 +872,7 @@ void Renderer::beginGui() {
     gui::clear();
 }
 
-void Renderer::endGui() {
+void Renderer::onGuiEnd() {
     if (!impl_->guiFrameOpen) return;
     impl_->playGuiCalls();
     ImGui::Render();
