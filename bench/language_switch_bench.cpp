@@ -8,7 +8,7 @@
 #include "core/World.h"
 #include "gamestate/Language.h"
 #include "register_game.h"
-#include "ui/Text.h"
+#include "widgets/Text.h"
 
 namespace {
 

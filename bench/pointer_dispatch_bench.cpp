@@ -8,11 +8,11 @@
 #include "core/Log.h"
 #include "core/World.h"
 #include "register_game.h"
-#include "ui/Canvas.h"
-#include "ui/Image.h"
-#include "ui/Layout.h"
-#include "ui/ScrollView.h"
-#include "ui/UiModule.h"
+#include "widgets/Canvas.h"
+#include "widgets/Image.h"
+#include "widgets/Layout.h"
+#include "widgets/ScrollView.h"
+#include "widgets/UiModule.h"
 
 namespace {
 

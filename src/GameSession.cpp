@@ -4,8 +4,8 @@
 #include "input/InputFrame.h"
 #include "physics/Physics.h"
 #include "register_game.h"
-#include "ui/UiModule.h"
-#include "uiscript/UiCommands.h"
+#include "widgets/UiModule.h"
+#include "widgetscript/UiCommands.h"
 #include "render/RenderCommands.h"
 
 GameSession::GameSession(const std::string& assetRoot) : assetRoot_(assetRoot) {

@@ -4,7 +4,7 @@
 #include "animation/Animation.h"
 #include "physics/Physics.h"
 #include "render/FrameCapture.h"
-#include "ui/Text.h"
+#include "widgets/Text.h"
 
 void registerGamestate();
 void registerPlayer();

@@ -16,7 +16,7 @@
 #include "render/FrameCapture.h"
 #include "screen/Gui.h"
 #include "screen/Screen.h"
-#include "ui/UiModule.h"
+#include "widgets/UiModule.h"
 
 namespace eng {
 

@@ -1,7 +1,7 @@
 #include "screen/Screen.h"
 
 #include "core/Math.h"
-#include "ui/Canvas.h"
+#include "widgets/Canvas.h"
 
 namespace eng::screen {
 namespace {

@@ -4,7 +4,7 @@
 #include "core/Bind.h"
 #include "core/Component.h"
 #include "physics/Physics.h"
-#include "ui/ScrollView.h"
+#include "widgets/ScrollView.h"
 
 class uitest : public eng::Component {
 public:

@@ -4,7 +4,7 @@
 
 #include "core/Bind.h"
 #include "core/Component.h"
-#include "ui/Text.h"
+#include "widgets/Text.h"
 
 class uitestt : public eng::Component {
 public:

@@ -7,7 +7,7 @@
 
 #include "core/Bind.h"
 #include "core/Component.h"
-#include "ui/Text.h"
+#include "widgets/Text.h"
 
 class Gtime : public eng::Component {
 public:

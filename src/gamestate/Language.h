@@ -12,7 +12,7 @@
 #include "core/Bind.h"
 #include "core/Component.h"
 #include "gamestate/GLanguage.h"
-#include "ui/Text.h"
+#include "widgets/Text.h"
 
 /// The platform's language setting, in the platform's order; Unknown is the last known value.
 enum class SystemLanguage {

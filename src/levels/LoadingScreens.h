@@ -10,7 +10,7 @@
 
 #include "core/Bind.h"
 #include "core/Component.h"
-#include "ui/Slider.h"
+#include "widgets/Slider.h"
 
 namespace eng {
 class AsyncLoad;

@@ -3,7 +3,7 @@
 // screen (UIProgressBar.scname) when it starts and each time it is shown.
 #include "core/Bind.h"
 #include "core/Component.h"
-#include "ui/Image.h"
+#include "widgets/Image.h"
 
 class UIMapChange : public eng::Component {
 public:

@@ -4,7 +4,7 @@
 // sets the turning rate.
 #include "core/Bind.h"
 #include "core/Math.h"
-#include "ui/ScrollView.h"
+#include "widgets/ScrollView.h"
 
 class UIRYG : public eng::ScrollView {
 public:

@@ -8,7 +8,7 @@
 
 #include "core/Bind.h"
 #include "core/Math.h"
-#include "ui/ScrollView.h"
+#include "widgets/ScrollView.h"
 
 class UIYG : public eng::ScrollView {
 public:

@@ -2,7 +2,7 @@
 #include "core/Bind.h"
 #include "player/UIRYG.h"
 #include "player/UIYG.h"
-#include "ui/ScrollView.h"
+#include "widgets/ScrollView.h"
 
 void registerJoysticks() {
     eng::registerComponent<UIYG, eng::ScrollView>("UIYG");

@@ -4,7 +4,7 @@
 
 #include "core/Bind.h"
 #include "core/Component.h"
-#include "ui/Image.h"
+#include "widgets/Image.h"
 
 class UIBos : public eng::Component {
 public:

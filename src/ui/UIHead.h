@@ -2,7 +2,7 @@
 // UIHead: the player's health bar.
 #include "core/Bind.h"
 #include "core/Component.h"
-#include "ui/Image.h"
+#include "widgets/Image.h"
 
 class UIHead : public eng::Component {
 public:

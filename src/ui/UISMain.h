@@ -5,8 +5,8 @@
 
 #include "core/Bind.h"
 #include "core/Component.h"
-#include "ui/Image.h"
-#include "ui/Text.h"
+#include "widgets/Image.h"
+#include "widgets/Text.h"
 #include "ui/UIHead.h"
 
 class UISMain : public eng::Component {

@@ -6,7 +6,7 @@
 
 #include "levels/SpainPos.h"
 #include "scene/SceneManager.h"
-#include "ui/Slider.h"
+#include "widgets/Slider.h"
 
 using eng::Vec3;
 

@@ -11,9 +11,9 @@
 #include "register_game.h"
 #include "scene/Resources.h"
 #include "scene/SceneManager.h"
-#include "ui/Canvas.h"
-#include "ui/Layout.h"
-#include "ui/UiModule.h"
+#include "widgets/Canvas.h"
+#include "widgets/Layout.h"
+#include "widgets/UiModule.h"
 
 struct UiFixture : ::testing::Test {
     UiFixture() {

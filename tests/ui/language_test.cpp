@@ -4,7 +4,7 @@
 
 #include "UiFixture.h"
 #include "gamestate/Language.h"
-#include "ui/Text.h"
+#include "widgets/Text.h"
 
 using namespace eng;
 

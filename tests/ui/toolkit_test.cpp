@@ -2,13 +2,13 @@
 // scroll view's movement.
 #include "UiFixture.h"
 #include "core/Bind.h"
-#include "ui/Button.h"
-#include "ui/Image.h"
-#include "ui/InputField.h"
-#include "ui/ScrollView.h"
-#include "ui/Slider.h"
-#include "ui/Text.h"
-#include "ui/UiView.h"
+#include "widgets/Button.h"
+#include "widgets/Image.h"
+#include "widgets/InputField.h"
+#include "widgets/ScrollView.h"
+#include "widgets/Slider.h"
+#include "widgets/Text.h"
+#include "widgets/UiView.h"
 
 using namespace eng;
 

@@ -21,9 +21,9 @@
 #include "render/MeshRenderer.h"
 #include "screen/Gui.h"
 #include "screen/Screen.h"
-#include "ui/Canvas.h"
-#include "ui/Text.h"
-#include "ui/UiView.h"
+#include "widgets/Canvas.h"
+#include "widgets/Text.h"
+#include "widgets/UiView.h"
 
 namespace eng {
 namespace {

@@ -1,14 +1,14 @@
 // Registers the widget toolkit's classes with reflection.
-#include "ui/Text.h"
+#include "widgets/Text.h"
 
-#include "ui/Button.h"
-#include "ui/Canvas.h"
-#include "ui/Image.h"
-#include "ui/InputField.h"
-#include "ui/Layout.h"
-#include "ui/PersistentCall.h"
-#include "ui/ScrollView.h"
-#include "ui/Slider.h"
+#include "widgets/Button.h"
+#include "widgets/Canvas.h"
+#include "widgets/Image.h"
+#include "widgets/InputField.h"
+#include "widgets/Layout.h"
+#include "widgets/PersistentCall.h"
+#include "widgets/ScrollView.h"
+#include "widgets/Slider.h"
 
 namespace eng {
 

@@ -10,7 +10,7 @@
 #include "core/Bind.h"
 #include "core/Component.h"
 #include "core/Math.h"
-#include "ui/Layout.h"
+#include "widgets/Layout.h"
 
 namespace eng {
 

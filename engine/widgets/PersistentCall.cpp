@@ -1,4 +1,4 @@
-#include "ui/PersistentCall.h"
+#include "widgets/PersistentCall.h"
 
 #include <set>
 

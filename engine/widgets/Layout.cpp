@@ -10,10 +10,10 @@
 // So with equal anchors a rectangle of `size` has its pivot `anchoredPosition` away from the
 // anchor point, and with anchors at the parent's corners (0,0)-(1,1) and size 0 it fills the
 // parent. Rotation and scale of the objects play no part in widget layout.
-#include "ui/Layout.h"
+#include "widgets/Layout.h"
 
 #include "core/SceneObject.h"
-#include "ui/Canvas.h"
+#include "widgets/Canvas.h"
 
 namespace eng {
 

@@ -1,11 +1,11 @@
-#include "ui/UiModule.h"
+#include "widgets/UiModule.h"
 
 #include <algorithm>
 
 #include "Walk.h"
 #include "core/SceneObject.h"
-#include "ui/Canvas.h"
-#include "ui/UiView.h"
+#include "widgets/Canvas.h"
+#include "widgets/UiView.h"
 
 namespace eng {
 

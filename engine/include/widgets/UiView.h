@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/Math.h"
-#include "ui/Image.h"
-#include "ui/Text.h"
+#include "widgets/Image.h"
+#include "widgets/Text.h"
 
 namespace eng {
 

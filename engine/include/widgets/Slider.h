@@ -3,9 +3,9 @@
 // to top). An optional fill image shows the value as its fill amount.
 #include <vector>
 
-#include "ui/Image.h"
-#include "ui/PersistentCall.h"
-#include "ui/Widget.h"
+#include "widgets/Image.h"
+#include "widgets/PersistentCall.h"
+#include "widgets/Widget.h"
 
 namespace eng {
 

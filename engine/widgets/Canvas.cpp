@@ -1,4 +1,4 @@
-#include "ui/Canvas.h"
+#include "widgets/Canvas.h"
 
 #include <algorithm>
 

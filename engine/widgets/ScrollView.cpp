@@ -1,4 +1,4 @@
-#include "ui/ScrollView.h"
+#include "widgets/ScrollView.h"
 
 #include <cmath>
 

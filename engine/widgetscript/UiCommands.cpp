@@ -1,17 +1,17 @@
-#include "uiscript/UiCommands.h"
+#include "widgetscript/UiCommands.h"
 
 #include <memory>
 
 #include "console/Console.h"
 #include "core/SceneObject.h"
 #include "core/World.h"
-#include "ui/Canvas.h"
-#include "ui/Image.h"
-#include "ui/InputField.h"
-#include "ui/Slider.h"
-#include "ui/Text.h"
-#include "ui/UiModule.h"
-#include "ui/UiView.h"
+#include "widgets/Canvas.h"
+#include "widgets/Image.h"
+#include "widgets/InputField.h"
+#include "widgets/Slider.h"
+#include "widgets/Text.h"
+#include "widgets/UiModule.h"
+#include "widgets/UiView.h"
 
 namespace eng {
 

@@ -1,10 +1,10 @@
-#include "ui/UiView.h"
+#include "widgets/UiView.h"
 
 #include <algorithm>
 
 #include "Walk.h"
 #include "core/World.h"
-#include "ui/Canvas.h"
+#include "widgets/Canvas.h"
 
 namespace eng::ui {
 

@@ -12,8 +12,8 @@
 //
 // Derived widgets override the drag hooks and call the base first; they move the content with
 // setContentPosition, which keeps the drag state (speed, last position) consistent.
-#include "ui/Layout.h"
-#include "ui/Widget.h"
+#include "widgets/Layout.h"
+#include "widgets/Widget.h"
 
 namespace eng {
 

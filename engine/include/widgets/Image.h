@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/Bind.h"
-#include "ui/Widget.h"
+#include "widgets/Widget.h"
 
 namespace eng {
 

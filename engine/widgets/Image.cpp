@@ -1,4 +1,4 @@
-#include "ui/Image.h"
+#include "widgets/Image.h"
 
 #include <algorithm>
 

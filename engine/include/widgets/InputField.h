@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/PersistentCall.h"
-#include "ui/Text.h"
-#include "ui/Widget.h"
+#include "widgets/PersistentCall.h"
+#include "widgets/Text.h"
+#include "widgets/Widget.h"
 
 namespace eng {
 

@@ -13,7 +13,7 @@
 #include "core/Handle.h"
 #include "core/Math.h"
 #include "core/World.h"
-#include "ui/Widget.h"
+#include "widgets/Widget.h"
 
 namespace eng {
 

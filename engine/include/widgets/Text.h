@@ -6,7 +6,7 @@
 #include "core/Bind.h"
 #include "core/Component.h"
 #include "core/Math.h"
-#include "ui/Widget.h"
+#include "widgets/Widget.h"
 
 namespace eng {
 

@@ -2,11 +2,11 @@
 #include <algorithm>
 
 #include "core/SceneObject.h"
-#include "ui/Button.h"
-#include "ui/InputField.h"
-#include "ui/Layout.h"
-#include "ui/Slider.h"
-#include "ui/Text.h"
+#include "widgets/Button.h"
+#include "widgets/InputField.h"
+#include "widgets/Layout.h"
+#include "widgets/Slider.h"
+#include "widgets/Text.h"
 
 namespace eng {
 

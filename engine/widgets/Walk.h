@@ -2,7 +2,7 @@
 // Walks the active objects of a canvas in draw order (parents before children, children in
 // order), handing each object with its rectangle in canvas units.
 #include "core/SceneObject.h"
-#include "ui/Layout.h"
+#include "widgets/Layout.h"
 
 namespace eng::ui {
 

@@ -2,8 +2,8 @@
 // Button: a click calls its persistent calls (see PersistentCall.h).
 #include <vector>
 
-#include "ui/PersistentCall.h"
-#include "ui/Widget.h"
+#include "widgets/PersistentCall.h"
+#include "widgets/Widget.h"
 
 namespace eng {
 
