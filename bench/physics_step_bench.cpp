@@ -7,8 +7,9 @@
 //     at most 1.25.
 //   BM_KinematicBullets: 1,000 kinematic bullets that a component moves each step, flying
 //     through 100 trigger volumes; entries and exits reach components on both sides. The
-//     library side makes the same moves and reads the same pairs (touching manifolds, sorted,
-//     compared with the step before). Prints both sides' pair counts, which must agree.
+//     library side makes the same moves and reads the same pairs (trigger manifolds cleared
+//     before the step, touching ones read after it, sorted, compared with the step before).
+//     Prints both sides' pair counts, which must agree.
 //     Target: at most 1.1.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -165,6 +166,7 @@ struct Engine {
 };
 
 void BM_PhysicsStep(benchmark::State& state) {
+    Counter::overlaps = 0;
     Engine engine;
     Direct direct;
     for (int i = 0; i < 50; ++i) {  // both settle into the same motion first
@@ -286,6 +288,8 @@ struct DirectShots {
             b.setInterpolationWorldTransform(t);
             b.activate(true);
         }
+        // As the engine does: trigger points are found afresh each step (kept ones go stale).
+        for (int i = 0; i < dispatcher.getNumManifolds(); ++i) dispatcher.getManifoldByIndexInternal(i)->clearManifold();
         dynamics.stepSimulation(kDt, 0, kDt);
         now.clear();
         const int n = dispatcher.getNumManifolds();

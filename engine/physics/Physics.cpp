@@ -106,6 +106,7 @@ struct PhysicsWorld::Impl {
     std::vector<Pair> pairs;  // in touch after the last step, sorted
     std::vector<Pair> scratch;
     std::vector<std::string> reported;
+    size_t builds = 0;
 
     Impl() {
         for (auto& m : matrix) m = 0xffffffffu;
@@ -209,6 +210,7 @@ struct PhysicsWorld::Impl {
 
     void build(Entry& e) {
         unbuild(e);
+        ++builds;
         bool own = false;
         Body* b = findBody(e.object, own);
         e.body = b;
@@ -260,6 +262,10 @@ struct PhysicsWorld::Impl {
     }
 
     void applySettings(Entry& e, Body& b, bool force) {
+        // What the body was built with, so that the next steps see no change (a kinematic body
+        // that missed this was built again every step).
+        e.mass = b.mass;
+        e.kinematic = b.kinematic;
         if (!e.rigid || !e.dynamic) return;
         if (force || b.gravity != e.gravity) {
             e.gravity = b.gravity;
@@ -276,8 +282,6 @@ struct PhysicsWorld::Impl {
             e.drag = b.drag;
             e.rigid->setDamping(std::clamp(b.drag, 0.0f, 1.0f), 0.0f);
         }
-        e.mass = b.mass;
-        e.kinematic = b.kinematic;
     }
 
     Entry* entryOfBody(const Body* b) const {
@@ -364,6 +368,20 @@ struct PhysicsWorld::Impl {
         }
     }
 
+    // A manifold keeps its points from step to step and drops one only when the two sides move
+    // apart along its normal; a collider passing through a trigger moves along the entry
+    // normal, so the entry point would stay "inside" until the broadphase drops the pair,
+    // steps later. Trigger pairs have no response to keep steady: their points are found
+    // afresh each step, and a pair is in touch exactly while the shapes overlap.
+    void forgetTriggerPoints() {
+        constexpr int noResponse = btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        const int n = dispatcher.getNumManifolds();
+        for (int i = 0; i < n; ++i) {
+            btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            if ((m->getBody0()->getCollisionFlags() | m->getBody1()->getCollisionFlags()) & noResponse) m->clearManifold();
+        }
+    }
+
     void collectPairs() {
         scratch.clear();
         const int n = dispatcher.getNumManifolds();
@@ -443,6 +461,7 @@ bool PhysicsWorld::layersTouch(int a, int b) const {
 
 size_t PhysicsWorld::colliderCount() const { return impl_->entries.size(); }
 size_t PhysicsWorld::pairCount() const { return impl_->pairs.size(); }
+size_t PhysicsWorld::buildCount() const { return impl_->builds; }
 
 void PhysicsWorld::add(Collider* c) {
     if (c->entry_) return;
@@ -481,6 +500,7 @@ void PhysicsWorld::setVelocityOf(Body* body, Vec3 v) {
 
 void PhysicsWorld::onStep(float seconds) {
     impl_->sync();
+    impl_->forgetTriggerPoints();
     // One solver step of exactly the fixed step's length (no sub-stepping of our own).
     impl_->dynamics.stepSimulation(seconds, 0, seconds);
     impl_->writeBack();

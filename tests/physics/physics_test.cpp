@@ -259,3 +259,58 @@ TEST_F(PhysicsFixture, AKinematicBodyIsNotPushedAndMeshesAreChecked) {
 }
 
 }  // namespace
+
+// Bullets: kinematic spheres that a component moves each step through a row of trigger boxes.
+struct Flier : Component {
+    Vec3 velocity{0.0f};
+    void onStep() override { object()->setPosition(object()->position() + velocity * time::fixedDelta()); }
+};
+
+TEST_F(PhysicsFixture, KinematicBodiesAreBuiltOnceAndReportEveryPairOfTheirFlight) {
+    const float half = 1.0f, r = 0.25f;
+    const float volumeX[] = {0, 4, 8, 12, 16};
+    for (float x : volumeX) {
+        SceneObject* v = box("Volume", {x, 0, 0}, Vec3(2 * half), true);
+        v->addComponent<Recorder>();
+    }
+    // Lanes well inside the boxes' depth; starts and speeds keep every step at least 0.02 from
+    // touching, so the expected overlaps are exact: |x - centre| < half + r.
+    struct Lane {
+        float z, x0, speed;
+    } lanes[] = {{0, -3.03f, 5}, {0.5f, -2.97f, 5}, {-0.6f, -6.04f, 10}, {0.2f, -3.96f, 10}, {-0.3f, -2.52f, 15}};
+    std::vector<SceneObject*> fliers;
+    std::vector<Recorder*> logs;
+    physics->setLayersTouch(5, 5, false);  // bullets pass through each other
+    for (auto& l : lanes) {
+        SceneObject* o = ball("Flier", {l.x0, 0, l.z});
+        o->setLayer(5);
+        o->getComponent<Collider>()->radius = r;
+        o->getComponent<Collider>()->trigger = true;
+        o->getComponent<Body>()->kinematic = true;
+        o->addComponent<Flier>()->velocity = {l.speed, 0, 0};
+        logs.push_back(o->addComponent<Recorder>());
+        fliers.push_back(o);
+    }
+    const size_t colliders = std::size(volumeX) + std::size(lanes);
+    for (int step = 1; step <= 220; ++step) {
+        steps(1);
+        size_t expected = 0;
+        for (SceneObject* f : fliers)
+            for (float x : volumeX) expected += std::fabs(f->position().x - x) < half + r;
+        std::string where;
+        for (size_t i = 0; i < fliers.size(); ++i) where += " " + std::to_string(fliers[i]->position().x) + "/" + std::to_string(logs[i]->count("overlap+") - logs[i]->count("overlap-"));
+        ASSERT_EQ(physics->pairCount(), expected) << "step " << step << where;
+        ASSERT_EQ(physics->buildCount(), colliders) << "step " << step;
+    }
+    // Each flier went through every volume: one entry and one exit each, to both sides.
+    for (size_t i = 0; i < fliers.size(); ++i) {
+        ASSERT_GT(fliers[i]->position().x, 18.0f);
+        EXPECT_EQ(logs[i]->count("overlap+"), 5) << i;
+        EXPECT_EQ(logs[i]->count("overlap-"), 5) << i;
+    }
+    // Changing the flag builds that body again, once.
+    fliers[0]->getComponent<Body>()->kinematic = false;
+    fliers[0]->getComponent<Body>()->gravity = false;
+    steps(3);
+    EXPECT_EQ(physics->buildCount(), colliders + 1);
+}

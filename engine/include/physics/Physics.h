@@ -141,6 +141,10 @@ public:
     size_t colliderCount() const;
     /// Contact and overlap pairs in touch after the last step.
     size_t pairCount() const;
+    /// How many times a collider's shape and library object have been made, first builds
+    /// included: each collider is built once, and again only when its shape, body, mass or
+    /// kinematic flag changes.
+    size_t buildCount() const;
 
     // Used by Collider and Body.
     void add(Collider* collider);
