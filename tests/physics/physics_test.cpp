@@ -269,10 +269,8 @@ struct Flier : Component {
 TEST_F(PhysicsFixture, KinematicBodiesAreBuiltOnceAndReportEveryPairOfTheirFlight) {
     const float half = 1.0f, r = 0.25f;
     const float volumeX[] = {0, 4, 8, 12, 16};
-    for (float x : volumeX) {
-        SceneObject* v = box("Volume", {x, 0, 0}, Vec3(2 * half), true);
-        v->addComponent<Recorder>();
-    }
+    std::vector<Recorder*> volumeLogs;
+    for (float x : volumeX) volumeLogs.push_back(box("Volume", {x, 0, 0}, Vec3(2 * half), true)->addComponent<Recorder>());
     // Lanes well inside the boxes' depth; starts and speeds keep every step at least 0.02 from
     // touching, so the expected overlaps are exact: |x - centre| < half + r.
     struct Lane {
@@ -297,8 +295,10 @@ TEST_F(PhysicsFixture, KinematicBodiesAreBuiltOnceAndReportEveryPairOfTheirFligh
         size_t expected = 0;
         for (SceneObject* f : fliers)
             for (float x : volumeX) expected += std::fabs(f->position().x - x) < half + r;
-        std::string where;
-        for (size_t i = 0; i < fliers.size(); ++i) where += " " + std::to_string(fliers[i]->position().x) + "/" + std::to_string(logs[i]->count("overlap+") - logs[i]->count("overlap-"));
+        std::string where;  // each flier's x and how many volumes it was told it is in
+        for (size_t i = 0; i < fliers.size(); ++i)
+            where += " " + std::to_string(fliers[i]->position().x) + ":" +
+                     std::to_string(logs[i]->count("overlap+") - logs[i]->count("overlap-"));
         ASSERT_EQ(physics->pairCount(), expected) << "step " << step << where;
         ASSERT_EQ(physics->buildCount(), colliders) << "step " << step;
     }
@@ -307,6 +307,10 @@ TEST_F(PhysicsFixture, KinematicBodiesAreBuiltOnceAndReportEveryPairOfTheirFligh
         ASSERT_GT(fliers[i]->position().x, 18.0f);
         EXPECT_EQ(logs[i]->count("overlap+"), 5) << i;
         EXPECT_EQ(logs[i]->count("overlap-"), 5) << i;
+    }
+    for (Recorder* v : volumeLogs) {
+        EXPECT_EQ(v->count("overlap+"), int(std::size(lanes)));
+        EXPECT_EQ(v->count("overlap-"), int(std::size(lanes)));
     }
     // Changing the flag builds that body again, once.
     fliers[0]->getComponent<Body>()->kinematic = false;
