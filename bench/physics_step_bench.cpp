@@ -11,6 +11,10 @@
 //     before the step, touching ones read after it, sorted, compared with the step before).
 //     Prints both sides' pair counts, which must agree.
 //     Target: at most 1.1.
+//   BM_QueriesAmongBullets: in the same scene, between two steps, a ray along a lane (every
+//     hit, volumes included) and a sphere overlap of radius 5 (solids and volumes); the time
+//     per query includes bringing the 1,100 colliders' places up to date. No target; it shows
+//     what a boss's range check costs.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -419,6 +423,27 @@ void BM_KinematicBullets(benchmark::State& state) {
     state.counters["bullet_touch"] = double(direct.counts.inTouch);
     state.counters["steps_differ"] = double(mismatchedSteps);
 }
+void BM_QueriesAmongBullets(benchmark::State& state) {
+    EngineShots engine;
+    for (int i = 0; i < 20; ++i) engine.run();
+    const eng::QueryFilter all{~0u, true};
+    size_t found = 0;
+    int k = 0;
+    for (auto _ : state) {
+        const float across = -kField / 2 + 4.0f + 8.0f * float(k % 10);
+        found += engine.physics->rayCastAll({-kField / 2, 0, across}, {1, 0, 0}, kField, all).size();
+        found += engine.physics->overlapSphere({across, 0, across}, 5.0f, all).size();
+        ++k;
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+    state.counters["hits_per_query"] = double(found) / double(state.iterations() * 2);
+}
+BENCHMARK(BM_QueriesAmongBullets)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->ReportAggregatesOnly(true);
+
 BENCHMARK(BM_KinematicBullets)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300)
