@@ -1,5 +1,6 @@
 #pragma once
-// Physics on a rigid-body library: colliders, trigger volumes, bodies, layers, contact reports.
+// Physics on a rigid-body library: colliders, trigger volumes, bodies, layers, contact reports,
+// ray and overlap queries.
 //
 //   * A Collider gives its object a shape (box, sphere, capsule, triangle mesh). A trigger
 //     collider only reports what overlaps it; a solid one also pushes back.
@@ -18,11 +19,11 @@
 //     the other collider. A collider that is switched off or destroyed leaves its pairs without
 //     an end report.
 //   * A kinematic body is built once and then only follows its object; changing its kinematic
-//     flag, its mass or its collider's shape builds it again. A pair with a trigger volume is
-//     in touch exactly on the steps where the two shapes overlap, so a bullet crossing a
-//     volume reports its entry on the step it first overlaps and its exit on the step it
-//     stops overlapping, whatever its speed (a bullet that jumps clean over a volume between
-//     two steps reports nothing).
+//     flag builds it again (as does Collider::refresh after a change of shape). A pair with a
+//     trigger volume is in touch exactly on the steps where the two shapes overlap, so a
+//     bullet crossing a volume reports its entry on the step it first overlaps and its exit
+//     on the step it stops overlapping, whatever its speed (a bullet that jumps clean over a
+//     volume between two steps reports nothing).
 //   * Queries ask the world what is where now: a ray (the nearest hit, or every collider it
 //     passes through) or an overlap with a sphere or a box. They see colliders where their
 //     objects are at the time of the call (code's moves since the last step included), and a
@@ -190,8 +191,8 @@ public:
     /// Contact and overlap pairs in touch after the last step.
     size_t pairCount() const;
     /// How many times a collider's shape and library object have been made, first builds
-    /// included: each collider is built once, and again only when its shape, body, mass or
-    /// kinematic flag changes.
+    /// included: each collider is built once, and again only when it is refreshed, its body
+    /// comes or goes, its body's kinematic flag changes or a dynamic body's mass does.
     size_t buildCount() const;
 
     // Used by Collider and Body.
