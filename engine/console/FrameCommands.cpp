@@ -89,7 +89,7 @@ void scene(Console& c, CommandArgs& args) {
     auto load = scenes->loadSceneAsync(name);
     // Waiting for the reader first makes the scene arrive after the same number of frames on
     // every run, however slow the machine.
-    const auto read = [&] { return load->readingFinished() || load->isDone(); };
+    const auto read = [&] { return load->workerFinished() || load->isDone(); };
     const auto readBy = Clock::now() + std::chrono::seconds(30);
     while (!read() && Clock::now() < readBy) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const auto giveUp = Clock::now() + std::chrono::seconds(60);
