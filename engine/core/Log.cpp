@@ -86,9 +86,14 @@ void Log::setConsoleEnabled(bool enabled) {
     consoleEnabled_ = enabled;
 }
 
+void Log::setConsoleLevel(LogLevel lowest) {
+    std::lock_guard lock(mutex_);
+    consoleLevel_ = lowest;
+}
+
 void Log::write(LogLevel level, std::string_view line) {
     std::lock_guard lock(mutex_);
-    if (consoleEnabled_) console_->write(level, line);
+    if (consoleEnabled_ && level >= consoleLevel_) console_->write(level, line);
     for (auto& s : sinks_) s->write(level, line);
 }
 

@@ -77,6 +77,8 @@ public:
     void removeSink(const std::shared_ptr<LogSink>& sink);
     /// Removes the default console sink (tests keep their output quiet this way).
     void setConsoleEnabled(bool enabled);
+    /// The console sink shows lines of this level and above (Info: every line, the default).
+    void setConsoleLevel(LogLevel lowest);
 
     void write(LogLevel level, std::string_view line);
     void info(std::string_view line) { write(LogLevel::Info, line); }
@@ -87,6 +89,7 @@ private:
     std::mutex mutex_;
     std::shared_ptr<LogSink> console_;
     bool consoleEnabled_ = true;
+    LogLevel consoleLevel_ = LogLevel::Info;
     std::vector<std::shared_ptr<LogSink>> sinks_;
 };
 

@@ -7,6 +7,7 @@
 //
 // A press followed by a movement beyond dragThreshold pixels begins a drag (if something there
 // takes drags); the release then ends the drag instead of clicking.
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -50,6 +51,8 @@ public:
 
     /// Handles what is queued now (beginFrame does this; benchmarks call it directly).
     void processInput();
+    /// Called with each pointer input as it is handled (a recorder of the run); empty: none.
+    void setObserver(std::function<void(const PointerInput&)> observer) { observer_ = std::move(observer); }
 
     void onInput() override;
 
@@ -67,6 +70,7 @@ private:
 
     World& world_;
     std::vector<PointerInput> queue_;
+    std::function<void(const PointerInput&)> observer_;
     std::map<int, Pointer> pointers_;
     UiModule* previous_ = nullptr;
 };
