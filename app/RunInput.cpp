@@ -51,12 +51,13 @@ std::string line(const Event& e) {
     return "";
 }
 
-// Resident and peak resident size of this process, in kB (0 where the system does not say).
-long residentKb() {
+// A line of /proc/self/status in kB ("VmRSS:" the resident size, "VmHWM:" its peak); 0 where
+// the system does not say.
+long statusKb(const std::string& name) {
     std::ifstream in("/proc/self/status");
     std::string key;
     while (in >> key) {
-        if (key == "VmRSS:") {
+        if (key == name) {
             long kb = 0;
             in >> kb;
             return kb;
@@ -66,9 +67,12 @@ long residentKb() {
     return 0;
 }
 
+long residentKb() { return statusKb("VmRSS:"); }
+
 long peakKb() {
+    if (const long kb = statusKb("VmHWM:")) return kb;
     rusage u{};
-    return getrusage(RUSAGE_SELF, &u) == 0 ? u.ru_maxrss : 0;
+    return getrusage(RUSAGE_SELF, &u) == 0 ? u.ru_maxrss : 0;  // kB on Linux
 }
 
 void walkWidgets(eng::SceneObject* o, std::vector<eng::SceneObject*>& out) {

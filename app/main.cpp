@@ -179,12 +179,12 @@ std::string findAssets(const Options& o, const char* argv0) {
 }
 
 void printSummary(eng::World& world, const std::string& scene) {
-    std::printf("demo run: scene \"%s\", %lld frames, %.2f s of game time\n", scene.c_str(),
+    std::printf("The run ends in scene %s after %lld frames (%.1f s of game time).\n", scene.c_str(),
                 static_cast<long long>(world.frameIndex()), eng::time::now());
     if (Gsen* g = Gsen::gse.get())
-        std::printf("game state: coins %d, attempts %d, best time %.2f s, revivals %d, name \"%s\", language %d\n",
-                    g->Jinbi, g->SenenKfcs, static_cast<double>(g->SenenKftimezk), g->SenenKfFhcs,
-                    g->prname.c_str(), static_cast<int>(g->lag));
+        std::printf("Saved: %d coins, %d attempts, best time %.1f s, %d revivals, player name %s, language %d.\n",
+                    g->Jinbi, g->SenenKfcs, static_cast<double>(g->SenenKftimezk), g->SenenKfFhcs, g->prname.c_str(),
+                    static_cast<int>(g->lag));
 }
 
 }  // namespace
@@ -304,7 +304,9 @@ int main(int argc, char** argv) {
         GameSession::installConsole(console);
         code = console.runFile(opt.script);
     } else if (demo && std::filesystem::exists(session.assetRoot() + "/scripts/demo.script")) {
-        // The demo run: the first scene played by its demo script, narrated on the output.
+        // The demo run: the first scene played by its demo script, narrated on the output. The
+        // game's own warnings would break into the narration: they are for --verbose here.
+        if (!opt.verbose) eng::log().setConsoleLevel(eng::LogLevel::Error);
         eng::Console console(world, capture, opt.frameTime);
         GameSession::installConsole(console);
         code = console.runFile(session.assetRoot() + "/scripts/demo.script");
