@@ -15,7 +15,7 @@ UiModule*& currentModule() {
     return m;
 }
 
-bool live(const Widget* w) { return w && !w->isDestroyed() && w->isActiveAndEnabled(); }
+bool live(const Widget* w) { return w && !w->isDestroyed() && w->isRunning(); }
 
 template <class Pred>
 Widget* handlerFor(SceneObject* object, Pred takes) {

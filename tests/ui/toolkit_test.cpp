@@ -231,7 +231,7 @@ TEST_F(Toolkit, SliderFollowsThePointerAndFillsItsImage) {
     EXPECT_FLOAT_EQ(fill->fillAmount, 1.0f);
 }
 
-TEST_F(Toolkit, ScrollViewThumbSpringsBackElasticallyOrNeverLeavesWhenClamped) {
+TEST_F(Toolkit, ScrollViewThumbSpringsBackOrNeverLeavesWhenStopped) {
     SceneObject* root = canvasObject();
     SceneObject* view = box(root, "View", {300, 300}, {200, 200});
     view->addComponent<Image>();
@@ -240,7 +240,7 @@ TEST_F(Toolkit, ScrollViewThumbSpringsBackElasticallyOrNeverLeavesWhenClamped) {
     sv->content = thumb;
     frame();
     drag({300, 300}, {300, 380});
-    // Elastic: the thumb follows, less than the finger once beyond its bounds.
+    // Spring: the thumb follows, less than the finger once beyond its bounds.
     EXPECT_GT(sv->contentOffset().y, 20.0f);
     EXPECT_LT(sv->contentOffset().y, 80.0f);
     up({300, 380});
@@ -248,7 +248,7 @@ TEST_F(Toolkit, ScrollViewThumbSpringsBackElasticallyOrNeverLeavesWhenClamped) {
     for (int i = 0; i < 12; ++i) frame();  // 0.2 s
     EXPECT_NEAR(glm::length(sv->contentOffset()), 0.0f, 1e-3f);
 
-    sv->movementType = MovementType::Clamped;
+    sv->edgeRule = EdgeRule::Stop;
     drag({300, 300}, {380, 300});
     EXPECT_NEAR(glm::length(sv->contentOffset()), 0.0f, 1e-3f);
     up({380, 300});
