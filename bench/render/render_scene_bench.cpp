@@ -11,6 +11,7 @@
 #include "platform/Window.h"
 #include "render/Camera.h"
 #include "render/MeshRenderer.h"
+#include "render/RenderScene.h"
 #include "render/Renderer.h"
 #include "store/Store.h"
 
@@ -38,7 +39,7 @@ static void BM_LitMeshesWithHud(benchmark::State& state) {
     world.createObject("Fps")->addComponent<fps>();
     world.frame(1.0f / 60.0f);
     // The bench's own view, whatever camera rig the scene has: the scene's cameras are switched off.
-    for (eng::Camera* c : eng::Camera::enabledCameras()) c->setEnabled(false);
+    for (eng::Camera* c : world.module<eng::RenderScene>()->camerasByDepth()) c->setEnabled(false);
     eng::SceneObject* view = world.createObject("BenchCamera");
     view->setPosition(eng::Vec3(0, 5, -9));
     view->setEuler(eng::Vec3(22, 0, 0));

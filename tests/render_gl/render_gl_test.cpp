@@ -133,7 +133,7 @@ TEST_F(GlFixture, CamerasDrawInDepthOrderAndStopWhenDisabled) {
     EXPECT_TRUE(isRed(frame().at(10, 10)));
     front->setEnabled(false);
     EXPECT_TRUE(isBlue(frame().at(10, 10)));
-    EXPECT_EQ(Camera::main(), back);
+    EXPECT_EQ(Camera::main(*world), back);
     back->setEnabled(false);
     EXPECT_EQ(frame().at(10, 10), Vec4(0, 0, 0, 1));  // no camera: black
 }
