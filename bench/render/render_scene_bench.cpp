@@ -3,7 +3,9 @@
 // display in CI): xvfb-run -s "-screen 0 1280x720x24" bench_render_scene
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "GameSession.h"
 #include "core/SceneObject.h"
@@ -72,6 +74,12 @@ static void BM_LitMeshesWithHud(benchmark::State& state) {
                 renderer->glDescription().c_str(), st.drawCalls, st.guiDrawCalls);
     while (world.rootCount()) world.destroyNow(world.rootAt(world.rootCount() - 1));
 }
-BENCHMARK(BM_LitMeshesWithHud)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_LitMeshesWithHud)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0)
+    ->Repetitions(5)
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 BENCHMARK_MAIN();
