@@ -19,6 +19,7 @@
 #include "platform/Window.h"
 #include "register_game.h"
 #include "render/Camera.h"
+#include "render/ImageEffect.h"
 #include "render/MeshRenderer.h"
 #include "render/RenderCommands.h"
 #include "render/Renderer.h"
@@ -496,4 +497,117 @@ TEST_F(GlFixture, KeysReachTheKeyboardAndTheWindowKeys) {
     window->queueSyntheticKey("Return", true, true);
     frame();
     EXPECT_FALSE(window->fullscreen());
+}
+
+// Image effects on a camera, on GL 3.3 core and GLES 3.0: a red quad on blue through a chain of
+// material passes (invert, colour-multiply) in the order they sit on the camera, read back by
+// pixels; with no effect left the picture is the plain one again.
+TEST_F(GlFixture, ImageEffectsRunInOrderOverTheCamerasPicture) {
+    for (bool useGles : {false, true}) {
+        SCOPED_TRACE(useGles ? "GLES 3.0" : "GL 3.3 core");
+        TearDown();
+        open(useGles);
+        Camera* cam = camera(Vec4(0, 0, 1, 1));
+        SceneObject* q = world->createObject("Quad");
+        q->setPosition(Vec3(0, 0, 3));
+        q->addComponent<MeshHolder>()->setMesh(primitives::quad());
+        auto* r = q->addComponent<MeshRenderer>();
+        r->shader = "shaders/unlit.glsl";
+        r->setMaterials({});
+        r->onCreate();
+        r->material().setColor("_Color", Vec4(1, 0, 0, 1));
+        auto effect = [&](bool invert, Vec4 colour) {
+            auto* e = cam->object()->addComponent<ImageEffect>();
+            e->shader = "shaders/effect_tint.glsl";
+            e->onCreate();
+            EXPECT_TRUE(e->material());
+            e->material()->setFloat("_Invert", invert ? 1.0f : 0.0f);
+            e->material()->setColor("_Color", colour);
+            return e;
+        };
+        const Vec4 half(1, 0.5f, 1, 1);
+        struct Case {
+            const char* chain;
+            std::vector<std::pair<bool, Vec4>> passes;
+            Vec4 centre, edge;  // the quad, the clear colour
+        } cases[] = {
+            {"invert", {{true, Vec4(1)}}, {0, 1, 1, 1}, {1, 1, 0, 1}},
+            {"invert, then multiply", {{true, Vec4(1)}, {false, half}}, {0, 0.5f, 1, 1}, {1, 0.5f, 0, 1}},
+            {"multiply, then invert", {{false, half}, {true, Vec4(1)}}, {0, 1, 1, 1}, {1, 1, 0, 1}},
+            {"three passes", {{true, Vec4(1)}, {true, Vec4(1)}, {false, half}}, {1, 0, 0, 1}, {0, 0, 1, 1}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.chain);
+            for (const auto& [invert, colour] : c.passes) effect(invert, colour);
+            const Picture p = frame();
+            const Vec4 centre = p.at(p.width / 2, p.height / 2), edge = p.at(5, 5);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(centre[k], c.centre[k], 0.01f) << "channel " << k;
+                EXPECT_NEAR(edge[k], c.edge[k], 0.01f) << "channel " << k;
+            }
+            world->destroyNow(cam->object());  // its effects go with it
+            cam = camera(Vec4(0, 0, 1, 1));
+        }
+        // A switched-off effect is skipped; none left: the plain picture.
+        effect(true, Vec4(1))->setEnabled(false);
+        const Picture plain = frame();
+        EXPECT_TRUE(isRed(plain.at(plain.width / 2, plain.height / 2)));
+        EXPECT_TRUE(isBlue(plain.at(5, 5)));
+    }
+}
+
+// A volume built on the CPU, sampled by a pass: each slice shows its own colour, the coarsest
+// mipmap level their mean; bytes and floats alike, on both GL targets.
+TEST_F(GlFixture, VolumeTexturesAreSampledBySliceAndByMipmapLevel) {
+    const std::string source = R"(
+#ifdef VERTEX
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+    vUv = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+in vec2 vUv;
+uniform sampler3D _Volume;
+uniform float _Slice;
+uniform float _Level;
+out vec4 fragColor;
+void main() { fragColor = textureLod(_Volume, vec3(vUv, _Slice), _Level); }
+#endif
+)";
+    for (bool useGles : {false, true})
+        for (TexelFormat format : {TexelFormat::Rgba8, TexelFormat::Rgba32F}) {
+            SCOPED_TRACE(std::string(useGles ? "GLES 3.0" : "GL 3.3 core") +
+                         (format == TexelFormat::Rgba8 ? ", bytes" : ", floats"));
+            TearDown();
+            open(useGles);
+            Camera* cam = camera(Vec4(0, 0, 0, 1));
+            // Four slices: red, green, blue, white (a quarter grey for floats: values kept apart
+            // from the byte path's).
+            const Vec4 slices[4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}};
+            auto volume = std::make_shared<Texture3D>(4, 4, 4, format);
+            volume->filter = TextureFilter::Nearest;
+            for (int z = 0; z < 4; ++z)
+                for (int y = 0; y < 4; ++y)
+                    for (int x = 0; x < 4; ++x)
+                        volume->setTexel(x, y, z, format == TexelFormat::Rgba8 || z < 3 ? slices[z] : Vec4(0.25f, 0.25f, 0.25f, 1));
+            auto shader = std::make_shared<Shader>("test/volume.glsl", source);
+            auto* e = cam->object()->addComponent<ImageEffect>();
+            e->setMaterial(std::make_shared<Material>(shader));
+            e->material()->setTexture3D("_Volume", volume);
+            for (int z = 0; z < 4; ++z) {
+                e->material()->setFloat("_Slice", (float(z) + 0.5f) / 4.0f);
+                e->material()->setFloat("_Level", 0.0f);
+                const Vec4 want = format == TexelFormat::Rgba8 || z < 3 ? slices[z] : Vec4(0.25f, 0.25f, 0.25f, 1);
+                const Picture p = frame();
+                for (int k = 0; k < 3; ++k) EXPECT_NEAR(p.at(p.width / 3, p.height / 2)[k], want[k], 0.01f) << "slice " << z;
+            }
+            // Level 2 is one texel: the mean of the four slices.
+            e->material()->setFloat("_Level", 2.0f);
+            const Picture p = frame();
+            const Vec4 mean = format == TexelFormat::Rgba8 ? Vec4(0.5f, 0.5f, 0.5f, 1) : Vec4(0.3125f, 0.3125f, 0.3125f, 1);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(p.at(10, 10)[k], mean[k], 0.01f) << "channel " << k;
+        }
 }
