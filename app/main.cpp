@@ -37,6 +37,8 @@ const char* kUsage =
     "  --fullscreen       start in full screen (F11 or Alt+Enter switches)\n"
     "  --size WxH         the window's size (default 1280x720)\n"
     "  --font FILE        the font for texts (default: the CJK font Debian installs)\n"
+    "  --mark-first-frame print \"first frame presented\" on the output as soon as the first\n"
+    "                     frame is on the screen (for timing the start from outside)\n"
     "  --help             this text\n";
 
 struct Options {
@@ -52,6 +54,7 @@ struct Options {
     long seed = -1;
     bool gles = false;
     bool fullscreen = false;
+    bool markFirstFrame = false;
     int width = 1280;
     int height = 720;
     std::string font;
@@ -118,6 +121,8 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
             o.logFile = v;
         } else if (a == "--gles") {
             o.gles = true;
+        } else if (a == "--mark-first-frame") {
+            o.markFirstFrame = true;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
         } else if (a == "--size") {
@@ -212,6 +217,7 @@ int main(int argc, char** argv) {
         wo.width = opt.width;
         wo.height = opt.height;
         wo.font = opt.font;
+        wo.markFirstFrame = opt.markFirstFrame;
         wo.script = opt.script;
         wo.scriptFrameTime = opt.frameTime;
         wo.frames = opt.frames >= 0 ? opt.frames : opt.seconds >= 0 ? static_cast<long>(opt.seconds * 60.0 + 0.5) : -1;
