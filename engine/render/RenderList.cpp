@@ -227,34 +227,23 @@ TexturePtr pictureAt(const std::string& path) {
 
 void widgetlist::fromWorld(World& world, int screenWidth, int screenHeight, WidgetList& list) {
     for (Canvas* canvas : ui::canvases(world))
-        for (const WidgetDraw& d : ui::drawList(*canvas)) {
-            WidgetList::Item item;
-            const Vec2 mn(d.rect.x, d.rect.y), mx(d.rect.x + d.rect.width, d.rect.y + d.rect.height);
-            if (d.kind == WidgetDraw::Kind::Text) {
-                item.isText = true;
-                item.text = {mn, mx, d.text, std::max(1, int(d.pixelFontSize + 0.5f)), d.color, hOf(d.alignment),
-                             vOf(d.alignment)};
-            } else {
-                item.quad.min = mn;
-                item.quad.max = mx;
-                item.quad.color = d.color;
-                item.quad.fill = d.fillAmount;
-                item.quad.vertical = d.fillDirection == FillDirection::Vertical;
-                // A picture that cannot be read is reported once; a see-through rectangle stands in
-                // for it, so the widget stays visible and usable: the image's tint where it has one
-                // (a health bar stays red), dark grey for an untinted (white) one, so that white
-                // labels on it stay readable.
-                if (!d.picture.empty()) {
-                    item.quad.texture = pictureAt(d.picture);
-                    if (!item.quad.texture) {
-                        const Vec3 tint(d.color);
-                        const bool untinted = glm::min(tint.r, glm::min(tint.g, tint.b)) > 0.9f;
-                        item.quad.color = Vec4(untinted ? tint * 0.3f : tint, d.color.a * 0.7f);
-                    }
+        for (WidgetDraw& d : ui::drawList(*canvas)) {
+            // A picture that cannot be read is reported once; a see-through rectangle stands in
+            // for it, so the widget stays visible and usable: the image's tint where it has one
+            // (a health bar stays red), dark grey for an untinted (white) one, so that white
+            // labels on it stay readable.
+            if (d.kind == WidgetDraw::Kind::Image && !d.picture.empty() && !d.texture) {
+                d.texture = pictureAt(d.picture);
+                if (!d.texture) {
+                    const Vec3 tint(d.color);
+                    const bool untinted = glm::min(tint.r, glm::min(tint.g, tint.b)) > 0.9f;
+                    d.color = Vec4(untinted ? tint * 0.3f : tint, d.color.a * 0.7f);
                 }
             }
-            list.items.push_back(std::move(item));
+            list.items.push_back(std::move(d));
         }
+    // A text outside any canvas has no rectangle of its own: it is placed by its alignment against
+    // the screen's edges, one line tall, texts of one alignment stacked.
     std::vector<Text*> texts;
     for (size_t i = 0; i < world.rootCount(); ++i) collectLooseTexts(world.rootAt(i), texts);
     const float w = float(screenWidth), h = float(screenHeight);
@@ -263,20 +252,21 @@ void widgetlist::fromWorld(World& world, int screenWidth, int screenHeight, Widg
     for (Text* t : texts) {
         const int a = static_cast<int>(t->alignment);
         const float lineH = float(t->fontSize) * 1.5f;
-        WidgetList::Item item;
-        item.isText = true;
-        item.text.text = t->text;
-        item.text.fontSize = t->fontSize;
-        item.text.color = t->color;
-        item.text.h = hOf(t->alignment);
+        WidgetDraw d;
+        d.kind = WidgetDraw::Kind::Text;
+        d.object = t->object();
+        d.text = t->text;
+        d.fontSize = t->fontSize;
+        d.pixelFontSize = float(t->fontSize);
+        d.color = t->color;
+        d.alignment = static_cast<TextAlign>(a % 3);  // the column of the alignment, in its line
         const VAlign v = vOf(t->alignment);
         float y = margin + stack[a];
         if (v == VAlign::Middle) y = h * 0.5f - lineH * 0.5f + stack[a];
         if (v == VAlign::Bottom) y = h - margin - lineH - stack[a];
-        item.text.min = Vec2(margin, y);
-        item.text.max = Vec2(w - margin, y + lineH);
+        d.rect = ScreenRect{margin, y, w - 2.0f * margin, lineH};
         stack[a] += lineH;
-        list.items.push_back(item);
+        list.items.push_back(std::move(d));
     }
 }
 
@@ -293,32 +283,32 @@ void WidgetGeometry::layout(const WidgetList& list, FontAtlas& font) {
         runs.back().count += 6;
     };
     const TexturePtr& atlas = font.texture();
-    for (const WidgetList::Item& it : list.items) {
-        if (it.isText) {
-            const WidgetText& t = it.text;
+    for (const WidgetDraw& d : list.items) {
+        const Vec2 rmin(d.rect.x, d.rect.y), rmax(d.rect.x + d.rect.width, d.rect.y + d.rect.height);
+        if (d.kind == WidgetDraw::Kind::Text) {
+            const int pixels = std::max(1, int(d.pixelFontSize + 0.5f));
             for (const PlacedGlyph& g :
-                 font.layout(t.text, t.min, t.max - t.min, std::max(t.fontSize, 1), t.h, t.v, true))
-                push(atlas, g.min, g.max, g.uvMin, g.uvMax, t.color);
+                 font.layout(d.text, rmin, rmax - rmin, pixels, hOf(d.alignment), vOf(d.alignment), true))
+                push(atlas, g.min, g.max, g.uvMin, g.uvMax, d.color);
         } else {
-            const WidgetQuad& q = it.quad;
-            const float fill = std::clamp(q.fill, 0.0f, 1.0f);
+            const float fill = std::clamp(d.fillAmount, 0.0f, 1.0f);
             if (fill <= 0.0f) continue;
-            Vec2 mn = q.min, mx = q.max, uv0(0, 0), uv1(1, 1);
-            if (q.vertical) {
-                mn.y = q.max.y - (q.max.y - q.min.y) * fill;  // grows upwards from the bottom edge
+            Vec2 mn = rmin, mx = rmax, uv0(0, 0), uv1(1, 1);
+            if (d.fillDirection == FillDirection::Vertical) {
+                mn.y = rmax.y - (rmax.y - rmin.y) * fill;  // grows upwards from the bottom edge
                 uv0.y = 1.0f - fill;
             } else {
-                mx.x = q.min.x + (q.max.x - q.min.x) * fill;
+                mx.x = rmin.x + (rmax.x - rmin.x) * fill;
                 uv1.x = fill;
             }
-            if (!q.texture) {
-                push(atlas, mn, mx, solidUv, solidUv, q.color);
-            } else if (const Glyph* place = font.picture(q.texture)) {
+            if (!d.texture) {
+                push(atlas, mn, mx, solidUv, solidUv, d.color);
+            } else if (const Glyph* place = font.picture(d.texture)) {
                 // Small pictures live in the atlas too, so they batch with the texts.
                 const Vec2 span = place->uvMax - place->uvMin;
-                push(atlas, mn, mx, place->uvMin + span * uv0, place->uvMin + span * uv1, q.color);
+                push(atlas, mn, mx, place->uvMin + span * uv0, place->uvMin + span * uv1, d.color);
             } else {
-                push(q.texture, mn, mx, uv0, uv1, q.color);
+                push(d.texture, mn, mx, uv0, uv1, d.color);
             }
         }
     }

@@ -94,6 +94,29 @@ struct GlFixture : ::testing::Test {
     std::unique_ptr<Renderer> renderer;
 };
 
+// Widget draws as a program makes them (the toolkit makes the same from its canvases).
+WidgetDraw textDraw(Vec2 min, Vec2 max, const std::string& text, int size, Vec4 color) {
+    WidgetDraw d;
+    d.kind = WidgetDraw::Kind::Text;
+    d.rect = ScreenRect{min.x, min.y, max.x - min.x, max.y - min.y};
+    d.text = text;
+    d.fontSize = size;
+    d.pixelFontSize = float(size);
+    d.color = color;
+    return d;
+}
+WidgetDraw quadDraw(Vec2 min, Vec2 max, Vec4 color, TexturePtr texture = nullptr, float fill = 1.0f,
+                    bool vertical = false) {
+    WidgetDraw d;
+    d.kind = WidgetDraw::Kind::Image;
+    d.rect = ScreenRect{min.x, min.y, max.x - min.x, max.y - min.y};
+    d.color = color;
+    d.texture = std::move(texture);
+    d.fillAmount = fill;
+    d.fillDirection = vertical ? FillDirection::Vertical : FillDirection::Horizontal;
+    return d;
+}
+
 bool isRed(Vec4 c) { return c.r > 0.9f && c.g < 0.1f && c.b < 0.1f; }
 bool isBlue(Vec4 c) { return c.b > 0.9f && c.r < 0.1f && c.g < 0.1f; }
 
@@ -202,16 +225,8 @@ TEST_F(GlFixture, TextsOfTheFiveLanguagesDrawGlyphs) {
     camera(Vec4(0, 0, 0, 1));
     const char* texts[] = {"开始游戏", "開始遊戲", "Start game", "ゲーム開始", "게임 시작"};
     renderer->setWidgetSource([&](WidgetList& list) {
-        for (int i = 0; i < 5; ++i) {
-            WidgetList::Item it;
-            it.isText = true;
-            it.text.min = Vec2(20, 20 + i * 60);
-            it.text.max = Vec2(420, 70 + i * 60);
-            it.text.text = texts[i];
-            it.text.fontSize = 32;
-            it.text.color = Vec4(1, 1, 1, 1);
-            list.items.push_back(it);
-        }
+        for (int i = 0; i < 5; ++i)
+            list.items.push_back(textDraw(Vec2(20, 20 + i * 60), Vec2(420, 70 + i * 60), texts[i], 32, Vec4(1, 1, 1, 1)));
     });
     const Picture p = frame();
     auto lit = [](Vec4 c) { return c.r > 0.5f; };
@@ -227,12 +242,7 @@ TEST_F(GlFixture, TextsOfTheFiveLanguagesDrawGlyphs) {
 TEST_F(GlFixture, ImageFillCutsTheQuad) {
     camera(Vec4(0, 0, 0, 1));
     renderer->setWidgetSource([&](WidgetList& list) {
-        WidgetList::Item it;
-        it.quad.min = Vec2(100, 100);
-        it.quad.max = Vec2(300, 140);
-        it.quad.color = Vec4(1, 0, 0, 1);
-        it.quad.fill = 0.25f;
-        list.items.push_back(it);
+        list.items.push_back(quadDraw(Vec2(100, 100), Vec2(300, 140), Vec4(1, 0, 0, 1), nullptr, 0.25f));
     });
     const Picture p = frame();
     EXPECT_TRUE(isRed(p.at(120, 120)));
@@ -246,10 +256,8 @@ TEST_F(GlFixture, ImageFillCutsTheQuad) {
     picture->filter = TextureFilter::Nearest;
     picture->mipmaps = false;
     renderer->setWidgetSource([&](WidgetList& list) {
-        WidgetList::Item full, half;
-        full.quad = {Vec2(0, 0), Vec2(200, 50), Vec4(1), picture, 1.0f, false};
-        half.quad = {Vec2(0, 100), Vec2(200, 150), Vec4(1), picture, 0.5f, true};
-        list.items = {full, half};
+        list.items = {quadDraw(Vec2(0, 0), Vec2(200, 50), Vec4(1), picture, 1.0f, false),
+                      quadDraw(Vec2(0, 100), Vec2(200, 150), Vec4(1), picture, 0.5f, true)};
     });
     const Picture q = frame();
     EXPECT_TRUE(isRed(q.at(50, 25)));
@@ -265,18 +273,11 @@ TEST_F(GlFixture, ImageFillCutsTheQuad) {
     bool withBig = false;
     renderer->setWidgetSource([&](WidgetList& list) {
         for (int i = 0; i < 4; ++i) {
-            WidgetList::Item img, txt, box;
-            img.quad = {Vec2(10 + 60 * i, 200), Vec2(60 + 60 * i, 250), Vec4(1), i % 2 ? green : picture, 1.0f, false};
-            txt.isText = true;
-            txt.text = {Vec2(10 + 60 * i, 260), Vec2(60 + 60 * i, 300), "Go", 20, Vec4(1), HAlign::Left, VAlign::Top};
-            box.quad = {Vec2(10 + 60 * i, 300), Vec2(60 + 60 * i, 320), Vec4(0.5f, 0.5f, 0.5f, 1), nullptr, 1.0f, false};
-            list.items.insert(list.items.end(), {img, txt, box});
+            list.items.push_back(quadDraw(Vec2(10 + 60 * i, 200), Vec2(60 + 60 * i, 250), Vec4(1), i % 2 ? green : picture));
+            list.items.push_back(textDraw(Vec2(10 + 60 * i, 260), Vec2(60 + 60 * i, 300), "Go", 20, Vec4(1)));
+            list.items.push_back(quadDraw(Vec2(10 + 60 * i, 300), Vec2(60 + 60 * i, 320), Vec4(0.5f, 0.5f, 0.5f, 1)));
         }
-        if (withBig) {
-            WidgetList::Item b;
-            b.quad = {Vec2(300, 200), Vec2(400, 250), Vec4(1), big, 1.0f, false};
-            list.items.push_back(b);
-        }
+        if (withBig) list.items.push_back(quadDraw(Vec2(300, 200), Vec2(400, 250), Vec4(1), big));
     });
     const Picture r = frame();
     EXPECT_LE(renderStats().guiDrawCalls, 2);

@@ -24,6 +24,7 @@
 #include "render/Material.h"
 #include "render/Mesh.h"
 #include "render/Texture.h"
+#include "widgets/UiView.h"
 
 namespace eng {
 
@@ -127,38 +128,18 @@ private:
 
 // --- widgets -------------------------------------------------------------------------------
 
-/// Something the widget pass draws: a textured, coloured rectangle (an image with a fill amount
-/// is drawn cut to that amount from the left).
-struct WidgetQuad {
-    Vec2 min{0.0f}, max{0.0f};  // screen pixels, top-left origin
-    Vec4 color{1.0f};
-    TexturePtr texture;         // null: a plain colour
-    float fill = 1.0f;          // 0..1, from the left (or from the bottom when vertical)
-    bool vertical = false;
-};
-struct WidgetText {
-    Vec2 min{0.0f}, max{0.0f};
-    std::string text;
-    int fontSize = 14;
-    Vec4 color{1.0f};
-    HAlign h = HAlign::Left;
-    VAlign v = VAlign::Top;
-};
-/// What the widget pass draws in one frame, in order (later items on top).
+/// What the widget pass draws in one frame, in order (later items on top): the toolkit's own
+/// draw type. An image with a fill amount is drawn cut to that amount from the left (or from the
+/// bottom when vertical); its `texture` is drawn, or a plain colour when it has none.
 struct WidgetList {
-    struct Item {
-        bool isText = false;
-        WidgetQuad quad;
-        WidgetText text;
-    };
-    std::vector<Item> items;
+    std::vector<WidgetDraw> items;
 };
 
 namespace widgetlist {
 /// The widget toolkit's canvases of `world`, back to front, then the texts outside any canvas
 /// (placed by their alignment against the screen's edges, texts of one alignment stacked).
-/// Pictures come from the texture cache; one that cannot be read is reported once and drawn as
-/// a see-through stand-in.
+/// Pictures are resolved through the texture cache; one that cannot be read is reported once and
+/// drawn as a see-through stand-in.
 void fromWorld(World& world, int screenWidth, int screenHeight, WidgetList& out);
 }  // namespace widgetlist
 
