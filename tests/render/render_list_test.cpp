@@ -14,6 +14,10 @@
 #include "render/MeshRenderer.h"
 #include "render/RenderList.h"
 #include "render/RenderScene.h"
+#include "widgets/Canvas.h"
+#include "widgets/Image.h"
+#include "widgets/Layout.h"
+#include "widgets/Text.h"
 #include "scene/Resources.h"
 
 using namespace eng;
@@ -288,4 +292,79 @@ TEST(Textures, OneCacheByPathReportsABadPathOnce) {
     const TexturePtr a = textures::byPath("textures/ui/bar_fill.png", &first);
     ASSERT_TRUE(a);
     EXPECT_EQ(textures::byPath("textures/ui/bar_fill.png"), a);
+}
+
+// The widget pass's list and its layout, without GL: canvas widgets in order with their pictures
+// resolved (an unreadable one as a see-through stand-in), texts outside a canvas stacked by their
+// alignment, and the triangles in runs of one texture.
+TEST(WidgetList, CanvasWidgetsAndLooseTextsBecomeWidgetDrawsAndQuads) {
+    resources::setRoot(GAME_ASSET_DIR);
+    World world;
+    SceneObject* canvas = world.createObject("Canvas");
+    canvas->addComponent<Canvas>();
+    SceneObject* bar = world.createObject("Bar", canvas);
+    bar->addComponent<LayoutRect>()->size = Vec2(200, 20);
+    auto* missing = bar->addComponent<Image>();
+    missing->picture = "textures/ui/no-such-picture.png";
+    SceneObject* fill = world.createObject("Fill", canvas);
+    fill->addComponent<LayoutRect>()->size = Vec2(200, 20);
+    auto* red = fill->addComponent<Image>();
+    red->color = Vec4(1, 0, 0, 1);
+    red->picture = "textures/ui/bar_fill.png";
+    red->fillAmount = 0.5f;
+    for (const char* name : {"First", "Second"}) {
+        auto* t = world.createObject(name)->addComponent<Text>();
+        t->text = name;
+        t->fontSize = 20;
+        t->alignment = TextAlign::UpperRight;
+    }
+    auto* low = world.createObject("Low")->addComponent<Text>();
+    low->text = "Low";
+    low->fontSize = 10;
+    low->alignment = TextAlign::LowerCenter;
+
+    WidgetList list;
+    widgetlist::fromWorld(world, 1280, 720, list);
+    ASSERT_EQ(list.items.size(), 5u);
+    EXPECT_EQ(list.items[0].object, bar);
+    EXPECT_EQ(list.items[0].texture, nullptr);  // unreadable: an untinted stand-in, dark and see-through
+    EXPECT_EQ(list.items[0].color, Vec4(0.3f, 0.3f, 0.3f, 0.7f));
+    EXPECT_EQ(list.items[1].texture, textures::byPath("textures/ui/bar_fill.png"));
+    EXPECT_EQ(list.items[1].color, Vec4(1, 0, 0, 1));
+    // Loose texts: one line each (1.5 em), 16 pixels in from the edges, one alignment stacked.
+    struct Want {
+        const char* text;
+        float y, height;
+        TextAlign alignment;
+    } want[] = {{"First", 16, 30, TextAlign::UpperRight},
+                {"Second", 46, 30, TextAlign::UpperRight},
+                {"Low", 720 - 16 - 15, 15, TextAlign::UpperCenter}};
+    for (size_t i = 0; i < 3; ++i) {
+        const WidgetDraw& d = list.items[2 + i];
+        SCOPED_TRACE(want[i].text);
+        EXPECT_EQ(d.kind, WidgetDraw::Kind::Text);
+        EXPECT_EQ(d.text, want[i].text);
+        EXPECT_FLOAT_EQ(d.rect.y, want[i].y);
+        EXPECT_FLOAT_EQ(d.rect.height, want[i].height);
+        EXPECT_FLOAT_EQ(d.rect.x, 16.0f);
+        EXPECT_FLOAT_EQ(d.rect.width, 1280.0f - 32.0f);
+        EXPECT_EQ(d.alignment, want[i].alignment);
+    }
+
+    FontAtlas font;
+    std::string tried, error;
+    const std::string path = FontAtlas::findCjkFont("", tried);
+    if (path.empty() || !font.load(path, error)) GTEST_SKIP() << "no font: " << tried << error;
+    WidgetGeometry g;
+    g.layout(list, font);
+    // Two quads and the 14 glyphs of "FirstSecondLow", all in the atlas
+    // (the bar's picture is small enough to be copied in): one run.
+    ASSERT_EQ(g.runs.size(), 1u);
+    EXPECT_EQ(g.runs[0].texture, font.texture());
+    EXPECT_EQ(g.vertices.size(), (2 + 14) * 6 * WidgetGeometry::floatsPerVertex);
+    EXPECT_EQ(g.runs[0].count, (2 + 14) * 6);
+    // The half-filled bar is cut to half its width.
+    const float* q = &g.vertices[6 * WidgetGeometry::floatsPerVertex];
+    const float* corner = q + 2 * WidgetGeometry::floatsPerVertex;  // the third vertex: max x, max y
+    EXPECT_NEAR(corner[0] - q[0], list.items[1].rect.width * 0.5f, 1e-3f);
 }
