@@ -38,6 +38,10 @@ RenderScene::RenderScene(World& world) : world_(world) {
 
 RenderScene::~RenderScene() { world_.removeModule(this); }
 
+void RenderScene::add(Camera* c) { addOnce(cameras_, c); }
+void RenderScene::add(Light* l) { addOnce(lights_, l); }
+void RenderScene::add(MeshRenderer* r) { addOnce(meshes_, r); }
+void RenderScene::add(SpriteRenderer* s) { addOnce(sprites_, s); }
 void RenderScene::remove(Camera* c) { removeFrom(cameras_, c); }
 void RenderScene::remove(Light* l) { removeFrom(lights_, l); }
 void RenderScene::remove(MeshRenderer* r) { removeFrom(meshes_, r); }

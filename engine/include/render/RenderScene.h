@@ -30,10 +30,11 @@ public:
 
     World& world() const { return world_; }
 
-    void add(Camera* c) { cameras_.push_back(c); }
-    void add(Light* l) { lights_.push_back(l); }
-    void add(MeshRenderer* r) { meshes_.push_back(r); }
-    void add(SpriteRenderer* s) { sprites_.push_back(s); }
+    /// Adding one already there does nothing.
+    void add(Camera* c);
+    void add(Light* l);
+    void add(MeshRenderer* r);
+    void add(SpriteRenderer* s);
     void remove(Camera* c);
     void remove(Light* l);
     void remove(MeshRenderer* r);

@@ -62,6 +62,7 @@ struct Texture3DGpu {
 struct Target {
     GLuint fbo = 0, color = 0, depth = 0;
     int width = 0, height = 0;
+    int failedWidth = 0, failedHeight = 0;  // a size the driver refused (reported once)
 };
 
 // The mipmap chain of a volume, made on the CPU (a 2x2x2 box filter, an odd edge clamped), so
@@ -504,6 +505,7 @@ GLuint Renderer::Impl::volume(const Texture3DPtr& t) {
 
 bool Renderer::Impl::ensureTarget(Target& t, int w, int h) {
     if (t.fbo && t.width == w && t.height == h) return true;
+    if (t.failedWidth == w && t.failedHeight == h) return false;
     if (!t.fbo) {
         glGenFramebuffers(1, &t.fbo);
         glGenTextures(1, &t.color);
@@ -527,7 +529,9 @@ bool Renderer::Impl::ensureTarget(Target& t, int w, int h) {
     if (!complete) {
         log().error("renderer: no off-screen picture of " + std::to_string(w) + "x" + std::to_string(h) +
                     " (image effects are skipped)");
-        t.width = t.height = -1;  // tried; not again at this size
+        t.failedWidth = w;
+        t.failedHeight = h;
+        t.width = t.height = 0;
     }
     return complete;
 }
@@ -543,9 +547,7 @@ void Renderer::Impl::drawCameras(World& world) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     for (const CameraView& v : list.cameras) {
-        const bool offscreen = !v.effects.empty() && (targets[0].width == w && targets[0].height == h
-                                                          ? true
-                                                          : ensureTarget(targets[0], w, h));
+        const bool offscreen = !v.effects.empty() && ensureTarget(targets[0], w, h);
         if (offscreen) {
             glBindFramebuffer(GL_FRAMEBUFFER, targets[0].fbo);
             if (!v.clear) {
