@@ -549,6 +549,21 @@ TEST_F(GlFixture, ImageEffectsRunInOrderOverTheCamerasPicture) {
             world->destroyNow(cam->object());  // its effects go with it
             cam = camera(Vec4(0, 0, 1, 1));
         }
+        // A pass whose shader does not compile is left out of the chain, first or last.
+        auto broken = std::make_shared<Shader>("test/broken.glsl", "#ifdef VERTEX\nvoid main() { nonsense; }\n#endif\n"
+                                                                   "#ifdef FRAGMENT\nvoid main() {}\n#endif\n");
+        for (bool brokenFirst : {true, false}) {
+            SCOPED_TRACE(brokenFirst ? "broken pass first" : "broken pass last");
+            if (!brokenFirst) effect(true, Vec4(1));
+            cam->object()->addComponent<ImageEffect>()->setMaterial(std::make_shared<Material>(broken));
+            if (brokenFirst) effect(true, Vec4(1));
+            const Picture p = frame();
+            EXPECT_NEAR(p.at(p.width / 2, p.height / 2).g, 1.0f, 0.01f);  // inverted red: cyan
+            EXPECT_NEAR(p.at(5, 5).b, 0.0f, 0.01f);                       // inverted blue: yellow
+            EXPECT_NEAR(p.at(5, 5).r, 1.0f, 0.01f);
+            world->destroyNow(cam->object());
+            cam = camera(Vec4(0, 0, 1, 1));
+        }
         // A switched-off effect is skipped; none left: the plain picture.
         effect(true, Vec4(1))->setEnabled(false);
         const Picture plain = frame();

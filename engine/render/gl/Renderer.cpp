@@ -685,33 +685,38 @@ void Renderer::Impl::runEffects(const CameraView& v, int w, int h) {
     glDisable(GL_BLEND);
     glBindVertexArray(effectVao);
     size_t src = 0;
-    for (size_t i = 0; i < v.effects.size(); ++i) {
-        const bool last = i + 1 == v.effects.size();
-        size_t dst = 1 - src;
-        if (!last && !ensureTarget(targets[dst], w, h)) {
-            // No second picture: the rest of the chain is skipped; what there is goes to the screen.
-            i = v.effects.size() - 1;
-        }
-        glBindFramebuffer(GL_FRAMEBUFFER, i + 1 == v.effects.size() ? 0 : targets[dst].fbo);
-        glViewport(0, 0, w, h);
+    const size_t n = v.effects.size();
+    for (size_t i = 0; i < n; ++i) {
+        const size_t dst = 1 - src;
+        // Without a second picture this pass is the last: the rest of the chain is left out.
+        const bool toScreen = i + 1 == n || !ensureTarget(targets[dst], w, h);
         const Material& m = *v.effects[i].material;
         Program* p = program(*m.shader());
         if (!p && compileFor(*m.shader())) p = program(*m.shader());
-        if (p) {
-            glUseProgram(p->id);
-            int unit = 0;
-            applyMaterial(*p, m, unit);
-            if (GLint l = p->loc("_MainTex"); l >= 0) {
-                glActiveTexture(GL_TEXTURE0 + unit);
-                glBindTexture(GL_TEXTURE_2D, targets[src].color);
-                glUniform1i(l, unit);
-            }
-            if (GLint l = p->loc("_MainTex_TexelSize"); l >= 0)
-                glUniform4f(l, 1.0f / float(w), 1.0f / float(h), float(w), float(h));
-            if (GLint l = p->loc("uViewProj"); l >= 0) glUniformMatrix4fv(l, 1, GL_FALSE, &v.viewProj[0][0]);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-            ++drawCalls;
+        if (!p) {
+            // A pass that does not compile (reported once) is left out of the chain.
+            if (!toScreen) continue;
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, targets[src].fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            break;
         }
+        glBindFramebuffer(GL_FRAMEBUFFER, toScreen ? 0 : targets[dst].fbo);
+        glViewport(0, 0, w, h);
+        glUseProgram(p->id);
+        int unit = 0;
+        applyMaterial(*p, m, unit);
+        if (GLint l = p->loc("_MainTex"); l >= 0) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glBindTexture(GL_TEXTURE_2D, targets[src].color);
+            glUniform1i(l, unit);
+        }
+        if (GLint l = p->loc("_MainTex_TexelSize"); l >= 0)
+            glUniform4f(l, 1.0f / float(w), 1.0f / float(h), float(w), float(h));
+        if (GLint l = p->loc("uViewProj"); l >= 0) glUniformMatrix4fv(l, 1, GL_FALSE, &v.viewProj[0][0]);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++drawCalls;
+        if (toScreen) break;
         src = dst;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
