@@ -50,6 +50,7 @@ void Camera::bind(ClassBuilder<Camera>& c) {
     c.field("clearColor", &Camera::clearColor);
     c.field("clear", &Camera::clear);
     c.field("depth", &Camera::depth);
+    c.field("isMain", &Camera::isMain);
 }
 
 void Light::onEnabled() {

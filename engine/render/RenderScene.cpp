@@ -19,7 +19,7 @@ void addOnce(std::vector<T*>& v, T* x) {
 template <class T>
 void pickUp(SceneObject& o, std::vector<T*>& out) {
     for (size_t i = 0; i < o.componentCount(); ++i)
-        if (auto* c = dynamic_cast<T*>(o.componentAt(i)); c && !c->isDestroyed() && c->isActiveAndEnabled())
+        if (auto* c = dynamic_cast<T*>(o.componentAt(i)); c && !c->isDestroyed() && c->isRunning())
             addOnce(out, c);
     for (size_t i = 0; i < o.childCount(); ++i) pickUp(*o.child(i), out);
 }
@@ -56,7 +56,7 @@ std::vector<Camera*> RenderScene::camerasByDepth() const {
 Camera* RenderScene::mainCamera() const {
     Camera* first = nullptr;
     for (Camera* c : camerasByDepth()) {
-        if (c->object()->tag() == "MainCamera") return c;
+        if (c->isMain) return c;
         if (!first) first = c;
     }
     return first;

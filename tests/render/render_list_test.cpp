@@ -246,15 +246,15 @@ TEST(RenderScene, DrawablesRegisterWithTheirOwnWorld) {
     SceneObject* camB = b.createObject("CamB");
     camB->addComponent<Camera>();
     SceneObject* tagged = b.createObject("Tagged");
-    tagged->setTag("MainCamera");
     auto* mainB = tagged->addComponent<Camera>();
+    mainB->isMain = true;
     mainB->depth = 3;
     EXPECT_EQ(Camera::main(b), nullptr);  // no render scene yet
     RenderScene sb(b);
     EXPECT_EQ(sa.camerasByDepth().size(), 1u);
     EXPECT_EQ(sb.camerasByDepth().size(), 2u);
     EXPECT_EQ(Camera::main(a), camA->getComponent<Camera>());
-    EXPECT_EQ(Camera::main(b), mainB);  // the tag wins over depth order
+    EXPECT_EQ(Camera::main(b), mainB);  // the mark wins over depth order
     tagged->setActive(false);
     EXPECT_EQ(Camera::main(b), camB->getComponent<Camera>());
     tagged->setActive(true);  // enabled again: registered once, not twice
@@ -316,12 +316,12 @@ TEST(WidgetList, CanvasWidgetsAndLooseTextsBecomeWidgetDrawsAndQuads) {
         auto* t = world.createObject(name)->addComponent<Text>();
         t->text = name;
         t->fontSize = 20;
-        t->alignment = TextAlign::UpperRight;
+        t->alignment = TextAlign::TopRight;
     }
     auto* low = world.createObject("Low")->addComponent<Text>();
     low->text = "Low";
     low->fontSize = 10;
-    low->alignment = TextAlign::LowerCenter;
+    low->alignment = TextAlign::Bottom;
 
     WidgetList list;
     widgetlist::fromWorld(world, 1280, 720, list);
@@ -336,9 +336,9 @@ TEST(WidgetList, CanvasWidgetsAndLooseTextsBecomeWidgetDrawsAndQuads) {
         const char* text;
         float y, height;
         TextAlign alignment;
-    } want[] = {{"First", 16, 30, TextAlign::UpperRight},
-                {"Second", 46, 30, TextAlign::UpperRight},
-                {"Low", 720 - 16 - 15, 15, TextAlign::UpperCenter}};
+    } want[] = {{"First", 16, 30, TextAlign::TopRight},
+                {"Second", 46, 30, TextAlign::TopRight},
+                {"Low", 720 - 16 - 15, 15, TextAlign::Top}};
     for (size_t i = 0; i < 3; ++i) {
         const WidgetDraw& d = list.items[2 + i];
         SCOPED_TRACE(want[i].text);

@@ -19,6 +19,7 @@ public:
     Vec4 clearColor{0.19f, 0.30f, 0.47f, 1.0f};
     bool clear = true;          // clear colour and depth before drawing
     float depth = 0.0f;         // cameras draw from the lowest depth up
+    bool isMain = false;        // the main camera (the one `Camera::main(world)` returns)
 
     void onEnabled() override;
     void onDisabled() override;
@@ -29,8 +30,8 @@ public:
     /// Left-handed perspective to GL clip space (depth -1..1).
     Mat4 projection(float aspect) const;
 
-    /// The enabled camera of `world` whose object is tagged "MainCamera", else the first enabled
-    /// one; nullptr when none (or when the world has no render scene).
+    /// The enabled camera of `world` marked `isMain`, else the first enabled one by depth;
+    /// nullptr when none (or when the world has no render scene).
     static Camera* main(const World& world);
 
     static void bind(ClassBuilder<Camera>& c);

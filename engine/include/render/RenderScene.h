@@ -42,7 +42,7 @@ public:
 
     /// Enabled cameras in order of depth (equal depths: in the order they were enabled).
     std::vector<Camera*> camerasByDepth() const;
-    /// The enabled camera whose object is tagged "MainCamera", else the first enabled one.
+    /// The enabled camera marked `isMain`, else the first enabled one by depth.
     Camera* mainCamera() const;
     /// The light of the scene: the first enabled one.
     Light* light() const { return lights_.empty() ? nullptr : lights_.front(); }
