@@ -123,6 +123,12 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
         v.clear = cam->clear;
         v.clearColor = cam->clearColor;
         const Frustum frustum(v.viewProj);
+        const Mat4 toWorld = glm::inverse(v.viewProj);
+        const Vec2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (int k = 0; k < 4; ++k) {
+            const Vec4 p = toWorld * Vec4(corners[k], 1.0f, 1.0f);
+            v.cornerRays[k] = Vec3(p) / p.w - v.eye;
+        }
         // Pixels of screen height per unit of size at distance 1.
         const float pixelsPerUnit =
             float(h) / (2.0f * std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)) * 0.5f));

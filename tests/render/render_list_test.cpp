@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -189,6 +190,11 @@ TEST_F(RenderListTest, AKnownSceneGivesItsDrawItems) {
     EXPECT_EQ(l.cameras[1].effects[1].effect, e2);
 
     const CameraView& v = l.cameras[0];
+    // Rays to the far plane's corners: 60 degrees high, 640:360 wide, 1000 away along +Z.
+    const float up = 1000.0f * std::tan(glm::radians(30.0f)), side = up * 640.0f / 360.0f;
+    const Vec3 rays[4] = {{-side, -up, 1000}, {side, -up, 1000}, {side, up, 1000}, {-side, up, 1000}};
+    for (int k = 0; k < 4; ++k)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(v.cornerRays[k][c], rays[k][c], 0.5f) << "corner " << k;
     std::map<std::string, std::vector<const DrawItem*>> byName;
     for (const DrawItem& d : v.opaque) byName[nameOf(d)].push_back(&d);
     EXPECT_EQ(byName.size(), 3u);

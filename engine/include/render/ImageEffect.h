@@ -2,7 +2,9 @@
 // Image effects: a material pass over a camera's picture. Effects sit on the camera's object;
 // the enabled ones run in their order on the object, each reading the picture the one before
 // left (`_MainTex`, with `_MainTex_TexelSize` = 1/width, 1/height, width, height), the last
-// writing to the screen. A camera with effects draws into an off-screen target first.
+// writing to the screen. A pass also gets the camera's `uViewProj`, its eye (`uEye`) and the rays
+// from the eye to the far plane's corners (`uFrustumCorners`, columns lower left, lower right,
+// upper right, upper left) for effects that march rays through the scene. A camera with effects draws into an off-screen target first.
 //
 //   Camera   { ... }
 //   ImageEffect { shader: "shaders/effect_tint.glsl" }   // then any number more

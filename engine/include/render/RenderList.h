@@ -39,6 +39,8 @@ enum class DrawKind {
     Sprite,  // a textured quad, blended after the opaque items, seen from both sides
 };
 
+/// The pointers lead into the renderers and materials of the scene: a list is read in the frame
+/// that built it.
 struct DrawItem {
     DrawKind kind = DrawKind::Mesh;
     const Component* source = nullptr;  // the renderer that made it
@@ -73,6 +75,10 @@ struct CameraView {
     Vec3 eye{0.0f};
     bool clear = true;
     Vec4 clearColor{0.0f};
+    /// From the eye to the far plane's corners in world space: lower left, lower right, upper
+    /// right, upper left (image effects that march rays get them as the columns of
+    /// `uFrustumCorners`).
+    Vec3 cornerRays[4];
     /// Visible opaque items, sorted by shader, material, mesh, sub-mesh, then near to far.
     std::vector<DrawItem> opaque;
     std::vector<DrawBatch> batches;  // over `opaque`, in order

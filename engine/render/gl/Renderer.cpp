@@ -714,6 +714,12 @@ void Renderer::Impl::runEffects(const CameraView& v, int w, int h) {
         if (GLint l = p->loc("_MainTex_TexelSize"); l >= 0)
             glUniform4f(l, 1.0f / float(w), 1.0f / float(h), float(w), float(h));
         if (GLint l = p->loc("uViewProj"); l >= 0) glUniformMatrix4fv(l, 1, GL_FALSE, &v.viewProj[0][0]);
+        if (GLint l = p->loc("uFrustumCorners"); l >= 0) {
+            Mat4 rays(0.0f);
+            for (int k = 0; k < 4; ++k) rays[k] = Vec4(v.cornerRays[k], 0.0f);
+            glUniformMatrix4fv(l, 1, GL_FALSE, &rays[0][0]);
+        }
+        if (GLint l = p->loc("uEye"); l >= 0) glUniform3fv(l, 1, &v.eye.x);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++drawCalls;
         if (toScreen) break;
