@@ -1,6 +1,7 @@
 #include "WindowRun.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "GameSession.h"
@@ -61,6 +62,10 @@ bool runWindowed(GameSession& session, const WindowRunOptions& o, std::shared_pt
             if (first) {
                 const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
                 eng::log().info("first frame presented " + std::to_string(int(ms)) + " ms after the window was asked for");
+                if (o.markFirstFrame) {
+                    std::fputs("first frame presented\n", stdout);
+                    std::fflush(stdout);
+                }
                 first = false;
             }
             const int fps = eng::time::targetFrameRate();

@@ -17,6 +17,7 @@ struct WindowRunOptions {
     std::string font;
     std::string script;     // run this console script in the window instead of playing
     long frames = -1;       // quit after this many frames (-1: when the window closes)
+    bool markFirstFrame = false;  // print a line on the output once the first frame is presented
     float scriptFrameTime = 1.0f / 60.0f;
     std::function<void(float seconds)> afterFrame;  // after each played frame (the recorder)
 };

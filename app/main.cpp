@@ -38,6 +38,7 @@ struct Options {
     long seed = -1;
     bool gles = false;
     bool fullscreen = false;
+    bool markFirstFrame = false;
     int width = 1280;
     int height = 720;
     std::string font;
@@ -126,6 +127,8 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
             o.verbose = true;
         } else if (a == "--gles") {
             o.gles = true;
+        } else if (a == "--mark-first-frame") {
+            o.markFirstFrame = true;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
         } else if (a == "--size") {
@@ -272,6 +275,7 @@ int main(int argc, char** argv) {
         wo.width = opt.width;
         wo.height = opt.height;
         wo.font = opt.font;
+        wo.markFirstFrame = opt.markFirstFrame;
         wo.script = opt.script;
         wo.scriptFrameTime = opt.frameTime;
         wo.frames = opt.frames >= 0 ? opt.frames : opt.seconds >= 0 ? static_cast<long>(opt.seconds * 60.0 + 0.5) : -1;
