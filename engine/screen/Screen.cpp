@@ -7,6 +7,7 @@ namespace eng::screen {
 namespace {
 int w = 1280;
 int h = 720;
+bool quit = false;
 }  // namespace
 
 int width() { return w; }
@@ -16,5 +17,8 @@ void setSize(int width, int height) {
     if (height > 0) h = height;
     eng::setScreenSize(Vec2(float(w), float(h)));
 }
+
+void requestQuit() { quit = true; }
+bool quitRequested() { return quit; }
 
 }  // namespace eng::screen

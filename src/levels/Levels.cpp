@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/SceneObject.h"
 #include "core/World.h"
+#include "gamestate/Gsen.h"
 #include "levels/LevelM.h"
 #include "levels/LoadingScreens.h"
 #include "levels/MapChangeMap.h"
@@ -30,6 +31,12 @@ void SpainPos::onStart() {
         reportOnce(where + ": the stage has no layer named \"dimian\": the player has no ground to land on");
     SpainPos* holder = ScenePos.get();
     if (!holder) return;
+    // The game state's spawn points and boss are the stage's: the revival at the start and
+    // the restart read them there, and the first scene's would lead nowhere after a change.
+    if (Gsen* g = Gsen::gse.get()) {
+        g->chusheng = holder->pos;
+        g->bos = holder->bos;
+    }
     Player* p = Player::_Player.get();
     if (!p) return reportOnce(where + ": there is no player to place");
     if (holder->pos.empty()) return reportOnce(where + ": no spawn points (pos is empty): the player stays where it is");
@@ -53,6 +60,7 @@ void SpainPos::bind(eng::ClassBuilder<SpainPos>& c) {
     c.field("transformbos", &SpainPos::transformbos);
     c.field("transformbosspain", &SpainPos::transformbosspain);
     c.field("nextScene", &SpainPos::nextScene);
+    c.field("bos", &SpainPos::bos);
 }
 
 // ---- LevelM ---------------------------------------------------------------------------------------

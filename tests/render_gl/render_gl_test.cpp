@@ -296,6 +296,8 @@ TEST_F(GlFixture, FirstSceneHudShowsItsTexts) {
     GameSession session(GAME_ASSET_DIR);
     std::string error;
     ASSERT_TRUE(session.start("", &error)) << error;
+    // The game opens on its main menu; the HUD under it is what this case looks at.
+    if (SceneObject* menu = session.world().findByPath("/MainMenu")) menu->setActive(false);
     WindowSettings ws;
     ws.hidden = true;
     ws.vsync = false;
@@ -411,6 +413,8 @@ TEST_F(GlFixture, MouseAndTouchDriveTheJoysticks) {
     auto r = std::make_unique<Renderer>(session.world(), rs);
     World& w = session.world();
     w.frame(1.0f / 60.0f);
+    // The game opens on its main menu; the joysticks are on the HUD under it.
+    if (SceneObject* menu = w.findByPath("/MainMenu")) menu->setActive(false);
     SceneObject* move = w.findByPath("/Canvasz/HUD/MoveStick");
     SceneObject* view = w.findByPath("/Canvasz/HUD/ViewStick");
     ASSERT_TRUE(move && view);

@@ -284,6 +284,29 @@ Picture bossPortrait() {
     return pic;
 }
 
+// The first stage's picture for the stage panel: a pond at dusk under a pale moon, lotus pads on
+// the water and one flower in bloom in front.
+Picture stage1() {
+    Picture pic(256, 144);
+    pic.fill([](vec2 p) { return roundedBox(p, vec2(128.0f, 72.0f), vec2(126.0f, 70.0f), 10.0f); },
+             vertical(rgba(0.2f, 0.24f, 0.42f), rgba(0.55f, 0.45f, 0.5f), 2.0f, 80.0f));
+    pic.fill([](vec2 p) { return circle(p, vec2(190.0f, 34.0f), 14.0f); }, rgba(0.98f, 0.95f, 0.84f));
+    pic.fill([](vec2 p) { return circle(p, vec2(190.0f, 34.0f), 22.0f); }, rgba(0.98f, 0.95f, 0.84f, 0.2f), 8.0f);
+    pic.fill([](vec2 p) { return std::max(roundedBox(p, vec2(128.0f, 112.0f), vec2(126.0f, 32.0f), 10.0f), 80.0f - p.y); },
+             vertical(rgba(0.12f, 0.3f, 0.36f), rgba(0.06f, 0.16f, 0.22f), 80.0f, 144.0f));
+    for (vec2 at : {vec2(52.0f, 100.0f), vec2(104.0f, 90.0f), vec2(168.0f, 106.0f), vec2(214.0f, 94.0f)})
+        pic.fill([=](vec2 p) { return ellipse(p, at, vec2(20.0f, 6.0f)); },
+                 vertical(rgba(0.42f, 0.72f, 0.38f), rgba(0.2f, 0.46f, 0.24f), at.y - 6.0f, at.y + 6.0f));
+    const vec2 base(128.0f, 118.0f);
+    for (float a : {-50.0f, -25.0f, 0.0f, 25.0f, 50.0f})
+        pic.fill([=](vec2 p) { return petal(p, base, degrees(a), 30.0f, 8.0f); }, [=](vec2 p) {
+            return glm::mix(rgba(0.98f, 0.72f, 0.82f), rgba(0.86f, 0.3f, 0.55f), alongPetal(p, base, degrees(a), 30.0f));
+        });
+    pic.fill([](vec2 p) { return outline(roundedBox(p, vec2(128.0f, 72.0f), vec2(125.0f, 69.0f), 9.0f), 1.2f); },
+             rgba(1.0f, 0.86f, 0.45f, 0.9f));
+    return pic;
+}
+
 using Drawer = Picture (*)();
 
 const std::map<std::string, Drawer>& pictures() {
@@ -292,7 +315,7 @@ const std::map<std::string, Drawer>& pictures() {
         {"btn_attack.png", btnAttack},   {"btn_defend.png", btnDefend},   {"btn_jump.png", btnJump},
         {"btn_small.png", btnSmall},     {"btn_wide.png", btnWide},       {"panel.png", panel},
         {"slot.png", slot},              {"stick_ring.png", stickRing},   {"stick_thumb.png", stickThumb},
-        {"lotus.png", lotus},
+        {"lotus.png", lotus},            {"stage1.png", stage1},
     };
     return all;
 }
