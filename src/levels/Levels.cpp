@@ -12,6 +12,7 @@
 #include "levels/UIMapChange.h"
 #include "player/PanelLink.h"
 #include "player/Player.h"
+#include "ui/StagePanels.h"
 #include "ui/UIManger.h"
 
 namespace {
@@ -37,6 +38,8 @@ void SpainPos::onStart() {
         g->chusheng = holder->pos;
         g->bos = holder->bos;
     }
+    // A run's clear time counts from here, not from the button that asked for the stage.
+    stageArrived();
     Player* p = Player::_Player.get();
     if (!p) return reportOnce(where + ": there is no player to place");
     if (holder->pos.empty()) return reportOnce(where + ": no spawn points (pos is empty): the player stays where it is");

@@ -173,8 +173,12 @@ void UIRole::onStart() {
 }
 
 void UIRole::onEnabled() {
-    if (Gsen* g = Gsen::gse.get())
-        if (eng::Text* t = jb.get()) t->text = std::to_string(g->Jinbi);
+    Gsen* g = Gsen::gse.get();
+    if (!g) return;
+    if (eng::Text* t = jb.get()) t->text = std::to_string(g->Jinbi);
+    // The name as stored when the screen opens (the game's own while nothing is stored yet):
+    // what the field is compared with when the screen closes.
+    stored_ = settings::getString("P_Name", g->prname);
 }
 
 void UIRole::InputName() {
@@ -191,7 +195,7 @@ void UIRole::onDisabled() {
     if (!g || !f) return;
     // The stored name, not the one InputName may already have copied from the field: a typed
     // name is saved when the screen closes.
-    const std::string stored = settings::getString("P_Name", g->prname);
+    const std::string stored = stored_;
     if (f->text == stored) return;
     std::string why;
     if (!validName(f->text, why)) {

@@ -71,6 +71,9 @@ public:
     static bool validName(const std::string& name, std::string& why);
 
     static void bind(eng::ClassBuilder<UIRole>& c);
+
+private:
+    std::string stored_;
 };
 
 class UISet : public eng::Component {

@@ -43,7 +43,20 @@ bool pictureThere(const std::string& path, std::string& why) {
 }
 }  // namespace
 
+namespace {
+bool runOnTheWay = false;  // a run was begun from the screens and its stage has not come up yet
+}  // namespace
+
+void stageArrived() {
+    if (!runOnTheWay) return;
+    runOnTheWay = false;
+    if (Gsen* g = Gsen::gse.get()) g->gtime.stop();
+    if (UIManger* m = UIManger::M.get())
+        if (UISMain* hud = m->sm.get()) hud->curTime = 0.0f;
+}
+
 void beginRun() {
+    runOnTheWay = true;
     if (Gsen* g = Gsen::gse.get()) {
         g->gtime.stop();  // a lap: the stage clock counts this run from 0 (and runs)
         g->fuhuo = 0;

@@ -80,4 +80,8 @@ public:
 };
 
 /// Starts a run's clocks afresh: the stage clock, the HUD's run timer and the revival count.
+/// When the run's stage then comes up (stageArrived), its clocks start from 0 once more, so the
+/// load behind the bar is no part of the clear time.
 void beginRun();
+/// Called by a stage's spawn holder when it starts; does something only for a run begun above.
+void stageArrived();
