@@ -69,6 +69,11 @@ struct LayerNames {
     std::string names[32];
 };
 
+/// The most objects one scene or template file may make, counting every object its templates
+/// make. Templates that each use the next twice double at every level; past this a load is
+/// refused with an error naming the file instead of running out of memory.
+inline constexpr size_t kSceneObjectLimit = 100000;
+
 /// Reads `file` (relative to the asset folder) and every template it uses. Nothing on error,
 /// with `error` naming the file, the line and column or the object path, the component and
 /// the field.
