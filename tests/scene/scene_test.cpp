@@ -142,6 +142,19 @@ TEST_F(SceneFixture, BadFilesAreReportedAndLeaveTheCurrentSceneAlone) {
         {"BadType", {"scenes/BadType.json", "component Probe", "field \"count\"", "expected an integer", "\"seven\""}},
         {"BadRef", {"scenes/BadRef.json", "field \"target\"", "\"/A/Missing\" leads nowhere"}},
         {"BadLayer", {"scenes/BadLayer.json", "unknown layer \"nowhere\""}},
+        // Numbers the field cannot hold are refused, not wrapped or made infinite.
+        {"WideLayer", {"scenes/WideLayer.json", "\"/A\"", "layer 4294967301 is outside 0..31"}},
+        {"WideEnum", {"scenes/WideEnum.json", "field \"mode\"", "expected a value of Mode", "4294967297"}},
+        {"WideCount", {"scenes/WideCount.json", "field \"count\"", "integer 18446744073709551615 is outside -2147483648 to 2147483647"}},
+        {"WideFloat", {"scenes/WideFloat.json", "field \"speed\"", "number 1e+300 is beyond the float range"}},
+        {"WidePosition", {"scenes/WidePosition.json", "\"/A\"", "beyond the float range"}},
+        // A key written twice is named with its object, component and field.
+        {"TwiceField", {"scenes/TwiceField.json", "\"/A\"", "component Probe", "field \"count\"", "set twice"}},
+        {"TwiceKey", {"scenes/TwiceKey.json", "object \"/A/B\"", "key \"tag\" is written twice"}},
+        {"TwiceInRecord", {"scenes/TwiceInRecord.json", "field \"clock\"", "key \"seconds\" is written twice in Clock"}},
+        // Objects whose template fails are named by their path, not "/?".
+        {"MissingTemplate", {"scenes/MissingTemplate.json", "object \"/Holder/Gate\"", "templates/NoSuch.json"}},
+        {"SelfTemplate", {"templates/Itself.json", "object \"/Loop/(templates/Itself.json)\"", "includes itself"}},
         {"NotListed", {"not in the scene list"}},
     };
     ASSERT_TRUE(scenes.loadScene("Second"));
@@ -155,6 +168,17 @@ TEST_F(SceneFixture, BadFilesAreReportedAndLeaveTheCurrentSceneAlone) {
         EXPECT_NE(world.findByPath("/Other"), nullptr);
         EXPECT_EQ(scenes.activeScene(), "Second");
     }
+}
+
+TEST_F(SceneFixture, TemplatesThatDoubleAtEachLevelAreRefusedAtTheObjectLimit) {
+    // 30 small files, each using the next twice, ask for 2^30 objects.
+    ASSERT_TRUE(scenes.loadScene("Second"));
+    std::string error;
+    EXPECT_FALSE(scenes.loadScene("Expand", &error));
+    for (const char* part : {"scenes/Expand.json", "object \"/Swarm/Top\"", "more than 100000 objects"})
+        EXPECT_NE(error.find(part), std::string::npos) << error;
+    EXPECT_NE(world.findByPath("/Other"), nullptr);
+    EXPECT_EQ(error.find("/?"), std::string::npos) << error;
 }
 
 TEST_F(SceneFixture, SingleModeLoadKeepsOnlyKeptObjects) {
