@@ -5,6 +5,7 @@
 
 #include "SceneBlueprint.h"
 #include "core/Log.h"
+#include "core/SceneObjectBind.h"
 #include "scene/Resources.h"
 
 namespace eng {
@@ -132,6 +133,7 @@ std::string AsyncLoad::error() const {
 SceneManager::SceneManager(World& world, std::string assetRoot)
     : world_(world), assetRoot_(std::move(assetRoot)), previous_(g_manager) {
     resources::setRoot(assetRoot_);
+    sceneObjectClass();  // registered before any loader thread reads the registry
     world_.addModule(this);
     g_manager = this;
 }

@@ -616,6 +616,20 @@ public:
         return *this;
     }
 
+    /// A read-only value worked out from the object: c.computed("parent", [](const T& t) { ... });
+    template <class F>
+    ClassBuilder& computed(const std::string& name, F get) {
+        using V = std::decay_t<std::invoke_result_t<F, const C&>>;
+        FieldInfo f;
+        f.name = name;
+        f.type = desc<V>();
+        f.readOnly = true;
+        f.get = [get](void* self) { return resultOf(get(*cast(self))); };
+        f.set = [name](void*, const Value&) { throw ReflectionError("\"" + name + "\" is read-only"); };
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
     template <class R, class... A>
     ClassBuilder& method(const std::string& name, R (C::*fn)(A...)) {
         return addMethod<R, A...>(name, false, [fn](void* self, const ValueList& args) {
