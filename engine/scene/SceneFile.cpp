@@ -2,6 +2,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <nlohmann/json.hpp>
@@ -372,7 +373,11 @@ private:
                 if (!v.is_string()) return wrong(type.nullable ? "a path or null" : "a string");
                 if (type.asset && !v.get<std::string>().empty()) {
                     std::string error;
-                    if (!resources::resolve(v.get<std::string>(), error)) fail(w, error);
+                    const std::string& asset = v.get<std::string>();
+                    const auto full = resources::resolve(asset, error);
+                    if (!full) fail(w, error);
+                    std::error_code ec;
+                    if (!std::filesystem::is_regular_file(*full, ec)) fail(w, "asset \"" + asset + "\" is missing");
                 }
                 return {Value(v.get<std::string>())};
             case TypeShape::Vector: {

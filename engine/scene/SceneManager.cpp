@@ -81,9 +81,13 @@ private:
     void applyTo(void* self, const FieldInfo* f, const PendingValue& pv, const std::string& owner) {
         try {
             if (auto* rs = std::get_if<RecordSettings>(&pv.v)) {
+                // Filled in place; a record held by pointer that holds none yet is made fresh.
                 const Value view = f->get(self);
-                if (view.type() != Value::Type::Record) return;
-                for (auto& [sub, sv] : rs->fields) applyTo(view.asRecord().address, sub, *sv, owner);
+                if (view.type() == Value::Type::Record) {
+                    for (auto& [sub, sv] : rs->fields) applyTo(view.asRecord().address, sub, *sv, owner);
+                    return;
+                }
+                if (view.isNone()) f->set(self, resolve(pv));
                 return;
             }
             f->set(self, resolve(pv));

@@ -13,6 +13,8 @@
 #include "core/Time.h"
 #include "scene/Resources.h"
 #include "scene/SceneManager.h"
+#include "widgets/Button.h"
+#include "widgets/Text.h"
 
 using namespace eng;
 
@@ -72,6 +74,7 @@ struct SceneFixture : ::testing::Test {
             registerEnum<Mode>("Mode", {{"Slow", 0}, {"Fast", 1}});
             registerRecord<Clock>("Clock");
             registerComponent<Probe>("Probe");
+            registerUiTypes();
             return true;
         }();
         (void)registered;
@@ -179,6 +182,31 @@ TEST_F(SceneFixture, TemplatesThatDoubleAtEachLevelAreRefusedAtTheObjectLimit) {
         EXPECT_NE(error.find(part), std::string::npos) << error;
     EXPECT_NE(world.findByPath("/Other"), nullptr);
     EXPECT_EQ(error.find("/?"), std::string::npos) << error;
+}
+
+TEST_F(SceneFixture, AButtonCallsTheSceneObjectItselfWithNoComponentBetween) {
+    ASSERT_TRUE(scenes.loadScene("Buttons"));
+    SceneObject* panel = world.findByPath("/Panel");
+    auto button = [&](const char* path) { return world.findByPath(path)->getComponent<Button>(); };
+    button("/Hide")->click();
+    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_EQ(world.find("Title"), nullptr);  // the panel's tree is switched off with it
+    // No kind named: no component has setActive, so the object's own table takes the call.
+    button("/Show")->click();
+    EXPECT_TRUE(panel->activeSelf());
+    EXPECT_NE(world.findByPath("/Panel/Shown"), nullptr);
+    // Reported once a process: a fresh name each time the test runs.
+    static int round = 0;
+    const std::string method = "vanish" + std::to_string(++round);
+    ASSERT_EQ(button("/Wrong")->onClick.at(0).method, "vanish");
+    button("/Wrong")->onClick[0].method = method;
+    button("/Wrong")->click();
+    button("/Wrong")->click();
+    size_t reported = 0;
+    for (auto& line : capture->lines())
+        if (line.find("/Wrong:Button.onClick[0]: a scene object has no method \"" + method + "\"") != std::string::npos)
+            ++reported;
+    EXPECT_EQ(reported, 1u);
 }
 
 TEST_F(SceneFixture, SingleModeLoadKeepsOnlyKeptObjects) {
