@@ -86,29 +86,77 @@ std::string lineColumn(const std::string& text, size_t byte) {
     return std::to_string(line) + ":" + std::to_string(col);
 }
 
-json parseNoticingDuplicates(const std::string& text) {
-    std::vector<std::set<std::string>> keys;         // the keys seen in each open object
-    std::vector<std::string> duplicates;             // the first key written twice in each
-    json::parser_callback_t note = [&](int, json::parse_event_t event, json& parsed) {
-        switch (event) {
-            case json::parse_event_t::object_start:
-                keys.emplace_back();
-                duplicates.emplace_back();
-                break;
-            case json::parse_event_t::key:
-                if (!keys.back().insert(parsed.get<std::string>()).second && duplicates.back().empty())
-                    duplicates.back() = parsed.get<std::string>();
-                break;
-            case json::parse_event_t::object_end:
-                if (!duplicates.back().empty()) parsed[kDuplicate] = duplicates.back();
-                keys.pop_back();
-                duplicates.pop_back();
-                break;
-            default: break;
-        }
+// Builds the document as the parser reads it, noting in each object the first key written twice.
+class DuplicateNoticingSax : public nlohmann::json_sax<json> {
+public:
+    json result;
+
+    bool null() override { return put(json(nullptr)); }
+    bool boolean(bool v) override { return put(json(v)); }
+    bool number_integer(number_integer_t v) override { return put(json(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return put(json(v)); }
+    bool number_float(number_float_t v, const string_t&) override { return put(json(v)); }
+    bool string(string_t& v) override { return put(json(std::move(v))); }
+    bool binary(binary_t& v) override { return put(json::binary(std::move(v))); }
+    bool start_object(std::size_t) override {
+        json* o = put(json::object());
+        open_.push_back({o, {}, {}});
         return true;
+    }
+    bool key(string_t& k) override {
+        Open& top = open_.back();
+        if (top.duplicate.empty() && top.value->contains(k)) top.duplicate = k;
+        top.key = std::move(k);
+        return true;
+    }
+    bool end_object() override {
+        if (!open_.back().duplicate.empty()) (*open_.back().value)[kDuplicate] = open_.back().duplicate;
+        open_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        open_.push_back({put(json::array()), {}, {}});
+        return true;
+    }
+    bool end_array() override {
+        open_.pop_back();
+        return true;
+    }
+    // Faults are thrown as the plain parser throws them.
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+        if (auto* p = dynamic_cast<const json::parse_error*>(&e)) throw *p;
+        if (auto* r = dynamic_cast<const json::out_of_range*>(&e)) throw *r;
+        throw std::runtime_error(e.what());
+    }
+
+private:
+    struct Open {
+        json* value;
+        std::string key;        // objects: the key of the value read next
+        std::string duplicate;  // objects: the first key written twice
     };
-    return json::parse(text, note);
+    // Places a value where the parser is; returns where it landed.
+    json* put(json&& v) {
+        if (open_.empty()) {
+            result = std::move(v);
+            return &result;
+        }
+        Open& top = open_.back();
+        if (top.value->is_array()) {
+            top.value->push_back(std::move(v));
+            return &top.value->back();
+        }
+        json& slot = (*top.value)[top.key];
+        slot = std::move(v);
+        return &slot;
+    }
+    std::vector<Open> open_;
+};
+
+json parseNoticingDuplicates(const std::string& text) {
+    DuplicateNoticingSax sax;
+    json::sax_parse(text, &sax);
+    return std::move(sax.result);
 }
 
 std::vector<std::string> splitPath(const std::string& p) {
