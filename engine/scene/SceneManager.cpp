@@ -192,6 +192,7 @@ bool SceneManager::loadSceneList(std::string& error) {
         }
     }
     scenes_ = std::move(names);
+    templates_.clear();  // they were checked against the old layer names
     return true;
 }
 
@@ -288,14 +289,18 @@ void SceneManager::onInput() {
 
 SceneObject* SceneManager::instantiate(const std::string& templatePath, SceneObject* parent, std::string* error) {
     std::string err;
-    auto bp = buildBlueprint(templatePath, layerNames(world_), err);
+    std::shared_ptr<SceneBlueprint>& bp = templates_[templatePath];
+    if (!bp) bp = buildBlueprint(templatePath, layerNames(world_), err);
     if (bp && bp->roots.size() != 1) err = templatePath + ": a template holds exactly one root object";
     if (!bp || bp->roots.size() != 1) {
+        templates_.erase(templatePath);
         log().error("template failed: " + err);
         if (error) *error = err;
         return nullptr;
     }
-    return Maker().make(world_, bp->roots, parent).front();
+    // Creation hooks may instantiate too, which may move the map's entries: hold this one.
+    const std::shared_ptr<SceneBlueprint> kept = bp;
+    return Maker().make(world_, kept->roots, parent).front();
 }
 
 }  // namespace eng

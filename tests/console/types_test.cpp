@@ -49,6 +49,7 @@ public:
     Quat spin{1, 0, 0, 0};
     Curve fade;
     AssetRef<Note> picture;
+    AssetRef<SceneTemplate> spawn;
     Weather weather = Weather::Sun;
     Ref<SceneObject> target;
     Ref<Kinds> self;
@@ -75,6 +76,7 @@ public:
         c.field("spin", &Kinds::spin);
         c.field("fade", &Kinds::fade);
         c.field("picture", &Kinds::picture);
+        c.field("spawn", &Kinds::spawn);
         c.field("weather", &Kinds::weather);
         c.field("target", &Kinds::target);
         c.field("self", &Kinds::self);
@@ -124,6 +126,13 @@ TEST_F(TypesConsole, EveryKindReadsFromAFileAndRoundTripsThroughTheConsole) {
     auto note = k->picture.get(error);
     ASSERT_NE(note, nullptr) << error;
     EXPECT_EQ(note->text.rfind("not a picture", 0), 0u);
+    // A template handle makes its template, each copy referring to itself.
+    for (int i = 0; i < 2; ++i) {
+        SceneObject* spark = scenes.instantiate(k->spawn, world.findByPath("/K/Child"), &error);
+        ASSERT_NE(spark, nullptr) << error;
+        EXPECT_EQ(spark->getComponent<Kinds>()->self.get(), spark->getComponent<Kinds>());
+    }
+    EXPECT_EQ(world.findByPath("/K/Child")->childCount(), 2u);
     EXPECT_EQ(k->weather, Weather::Rain);
     ASSERT_NE(k->spare, nullptr);
     EXPECT_EQ(k->spare->steps, 9);
@@ -153,6 +162,7 @@ TEST_F(TypesConsole, EveryKindReadsFromAFileAndRoundTripsThroughTheConsole) {
         {"fade[1]", "(2, 0, -1, 0)", "(2.5, 0, -1, 0)"},
         {"fade.count", "3", nullptr},
         {"picture", "\"pictures/coin.txt\"", "\"\""},
+        {"spawn", "\"templates/Spark.json\"", "\"pictures/coin.txt\""},
         {"weather", "Weather.Rain", "Weather.Sun"},
         {"target", "/K/Child", "/K"},
         {"self", "/K:Kinds", "none"},
