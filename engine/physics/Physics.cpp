@@ -139,7 +139,7 @@ struct PhysicsWorld::Impl {
     Body* findBody(SceneObject* o, bool& own) {
         own = false;
         for (SceneObject* p = o; p; p = p->parent()) {
-            if (Body* b = p->getComponent<Body>(); b && b->isActiveAndEnabled()) {
+            if (Body* b = p->getComponent<Body>(); b && b->isRunning()) {
                 own = p == o;
                 return b;
             }
@@ -149,7 +149,7 @@ struct PhysicsWorld::Impl {
 
     std::unique_ptr<btCollisionShape> makeShape(Entry& e, bool forDynamic) {
         Collider& c = *e.raw;
-        const Vec3 s = e.object->lossyScale();
+        const Vec3 s = e.object->worldScale();
         const Vec3 as(std::fabs(s.x), std::fabs(s.y), std::fabs(s.z));
         e.centerScaled = c.center * s;
         switch (c.shape) {
@@ -296,7 +296,7 @@ struct PhysicsWorld::Impl {
                 build(e);
                 if (!e.built) continue;
             }
-            if (e.body && (!e.body->isActiveAndEnabled())) {
+            if (e.body && (!e.body->isRunning())) {
                 build(e);
                 if (!e.built) continue;
             }
@@ -516,7 +516,7 @@ void PhysicsWorld::onAfterStep() {
             for (size_t k = 0; k < target->componentCount(); ++k) {
                 Component* comp = target->componentAt(k);
                 auto* listener = dynamic_cast<ContactListener*>(comp);
-                if (!listener || comp->isDestroyed() || !comp->isActiveAndEnabled()) continue;
+                if (!listener || comp->isDestroyed() || !comp->isRunning()) continue;
                 Ref<Component> keep(comp);
                 const char* hook = trigger ? (begin ? "onOverlapBegin" : "onOverlapEnd")
                                            : (begin ? "onContactBegin" : "onContactEnd");
@@ -531,7 +531,7 @@ void PhysicsWorld::onAfterStep() {
         reach(own);
         // A collider on a descendant of a body also reports to the body's object.
         for (SceneObject* p = own->parent(); p; p = p->parent())
-            if (Body* b = p->getComponent<Body>(); b && b->isActiveAndEnabled()) {
+            if (Body* b = p->getComponent<Body>(); b && b->isRunning()) {
                 reach(p);
                 break;
             }
