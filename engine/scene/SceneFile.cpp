@@ -86,6 +86,12 @@ std::string lineColumn(const std::string& text, size_t byte) {
     return std::to_string(line) + ":" + std::to_string(col);
 }
 
+// A number written too large for any number (1e400): where it ends in the text, and the number.
+struct NumberOutOfRange {
+    std::size_t end;
+    std::string text;
+};
+
 // Builds the document as the parser reads it, noting in each object the first key written twice.
 class DuplicateNoticingSax : public nlohmann::json_sax<json> {
 public:
@@ -123,9 +129,9 @@ public:
         return true;
     }
     // Faults are thrown as the plain parser throws them.
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& e) override {
         if (auto* p = dynamic_cast<const json::parse_error*>(&e)) throw *p;
-        if (auto* r = dynamic_cast<const json::out_of_range*>(&e)) throw *r;
+        if (dynamic_cast<const json::out_of_range*>(&e)) throw NumberOutOfRange{position, token};
         throw std::runtime_error(e.what());
     }
 
@@ -207,6 +213,9 @@ private:
         if (!text) throw BuildError(error);
         try {
             return parseNoticingDuplicates(*text);
+        } catch (const NumberOutOfRange& n) {
+            const size_t start = n.end >= n.text.size() ? n.end - n.text.size() : 0;
+            throw BuildError(file + ":" + lineColumn(*text, start) + ": number " + n.text + " is beyond the range of numbers");
         } catch (const json::parse_error& e) {
             const std::string msg = e.what();
             const auto at = msg.find("syntax error");

@@ -151,6 +151,7 @@ TEST_F(SceneFixture, BadFilesAreReportedAndLeaveTheCurrentSceneAlone) {
         {"WideCount", {"scenes/WideCount.json", "field \"count\"", "integer 18446744073709551615 is outside -2147483648 to 2147483647"}},
         {"WideFloat", {"scenes/WideFloat.json", "field \"speed\"", "number 1e+300 is beyond the float range"}},
         {"WidePosition", {"scenes/WidePosition.json", "\"/A\"", "beyond the float range"}},
+        {"HugeNumber", {"scenes/HugeNumber.json:2:19:", "number 1e400 is beyond the range of numbers"}},
         // A key written twice is named with its object, component and field.
         {"TwiceField", {"scenes/TwiceField.json", "\"/A\"", "component Probe", "field \"count\"", "set twice"}},
         {"TwiceKey", {"scenes/TwiceKey.json", "object \"/A/B\"", "key \"tag\" is written twice"}},
