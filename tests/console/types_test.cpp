@@ -230,3 +230,22 @@ TEST_F(TypesConsole, FilesWithValuesAKindCannotHoldAreRefusedNamingTheField) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TypesConsole, AnObjectsOwnTableAnswersCallsAndMembers) {
+    ok("call /Rig.setActive(false)\n"
+       "expect /Rig.active == false\n"
+       "expect /Rig.activeInHierarchy == false\n"
+       "call /Rig.setPosition((4, 5, 6))\n"
+       "expect /Rig.position == (4, 5, 6)\n"
+       "call /Rig.setName(\"Mast\")\n"
+       "expect /Mast.childCount == 1\n"
+       "expect /Mast/Arm.parent == /Mast\n");
+    EXPECT_FALSE(rig->activeSelf());
+    EXPECT_NE(failure("call /Mast.setActive(3)").find("no overload of SceneObject.setActive takes (int)"),
+              std::string::npos)
+        << console.lastError();
+}
+
+}  // namespace
