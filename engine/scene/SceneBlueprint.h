@@ -53,7 +53,7 @@ struct ObjectBlueprint {
     int layer = 0;
     bool active = true;
     Vec3 position{0.0f};
-    Vec3 euler{0.0f};
+    Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 scale{1.0f};
     std::vector<ComponentBlueprint> components;
     std::vector<ObjectBlueprint> children;

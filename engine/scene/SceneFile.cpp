@@ -271,7 +271,7 @@ private:
             } else if (key == "position") {
                 o.position = readVec3(val, w, "position");
             } else if (key == "rotation") {
-                o.euler = readVec3(val, w, "rotation");
+                o.rotation = readRotation(val, w);
             } else if (key == "scale") {
                 o.scale = readVec3(val, w, "scale");
             } else if (key == "components") {
@@ -341,6 +341,23 @@ private:
         if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
             fail(w, "\"" + what + "\" must be [x, y, z]");
         return {floatOf(v[0], w), floatOf(v[1], w), floatOf(v[2], w)};
+    }
+
+    // Euler degrees [x, y, z] (turned about z, then x, then y), or {"quaternion": [x, y, z, w]}.
+    static Quat readRotation(const json& v, const Where& w) {
+        if (v.is_array()) return fromEuler(readVec3(v, w, "rotation"));
+        const char* form = "\"rotation\" must be [x, y, z] (Euler degrees) or {\"quaternion\": [x, y, z, w]}";
+        if (!v.is_object() || v.size() != 1 || !v.contains("quaternion")) fail(w, form);
+        const json& q = v["quaternion"];
+        if (!q.is_array() || q.size() != 4) fail(w, form);
+        float x[4];
+        for (size_t i = 0; i < 4; ++i) {
+            if (!q[i].is_number()) fail(w, form);
+            x[i] = floatOf(q[i], w);
+        }
+        const float len = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2] + x[3] * x[3]);
+        if (!(len > 1e-6f) || !std::isfinite(len)) fail(w, "\"rotation\": a quaternion of non-zero length is needed");
+        return Quat(x[3] / len, x[0] / len, x[1] / len, x[2] / len);
     }
 
     ComponentBlueprint readComponent(const json& j, const std::string& path, int depth) {

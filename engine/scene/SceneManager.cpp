@@ -38,7 +38,7 @@ private:
         o->setTag(bp.tag);
         o->setLayer(bp.layer);
         o->setLocalPosition(bp.position);
-        o->setLocalEuler(bp.euler);
+        o->setLocalRotation(bp.rotation);
         o->setLocalScale(bp.scale);
         for (auto& cb : bp.components) {
             Component* c = o->addComponent(*cb.cls);

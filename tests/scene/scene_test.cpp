@@ -128,6 +128,16 @@ TEST_F(SceneFixture, LoadsObjectsFieldsReferencesAndTemplates) {
     EXPECT_EQ(world.findByPath("/Enemy")->position(), Vec3(0, 0, 10));
 }
 
+TEST_F(SceneFixture, RotationsAreEulerDegreesOrQuaternions) {
+    ASSERT_TRUE(scenes.loadScene("Turned"));
+    for (const char* name : {"/ByDegrees", "/ByQuaternion", "/Unnormalised"}) {
+        SCOPED_TRACE(name);
+        const Vec3 f = world.findByPath(name)->forward();  // 90 degrees about +Y: +Z onto +X
+        EXPECT_NEAR(f.x, 1.0f, 1e-5f);
+        EXPECT_NEAR(f.z, 0.0f, 1e-5f);
+    }
+}
+
 TEST_F(SceneFixture, CreationHooksOfTheFirstRootFindTheLastRootActive) {
     ASSERT_TRUE(scenes.loadScene("Good"));
     EXPECT_TRUE(probe("/Holder")->lastRootAtCreate);
@@ -151,6 +161,8 @@ TEST_F(SceneFixture, BadFilesAreReportedAndLeaveTheCurrentSceneAlone) {
         {"WideCount", {"scenes/WideCount.json", "field \"count\"", "integer 18446744073709551615 is outside -2147483648 to 2147483647"}},
         {"WideFloat", {"scenes/WideFloat.json", "field \"speed\"", "number 1e+300 is beyond the float range"}},
         {"WidePosition", {"scenes/WidePosition.json", "\"/A\"", "beyond the float range"}},
+        {"ZeroTurn", {"scenes/ZeroTurn.json", "\"/A\"", "a quaternion of non-zero length"}},
+        {"ShortTurn", {"scenes/ShortTurn.json", "\"/A\"", "\"rotation\" must be [x, y, z]"}},
         {"HugeNumber", {"scenes/HugeNumber.json:2:19:", "number 1e400 is beyond the range of numbers"}},
         // A key written twice is named with its object, component and field.
         {"TwiceField", {"scenes/TwiceField.json", "\"/A\"", "component Probe", "field \"count\"", "set twice"}},
