@@ -45,15 +45,24 @@ struct Curve {
     bool operator==(const Curve&) const = default;
 };
 
-/// An asset named by its path inside the asset folder, resolved through the asset's own cache
-/// when it is first used: `T::load(path, error)` must exist. An empty path is no asset.
+/// How an asset kind is read by path: `T::load(path, error)`, unless the kind's module gives
+/// its own cache (render/Texture.h does for textures).
+template <class T>
+struct AssetLoader {
+    static std::shared_ptr<T> load(const std::string& path, std::string& error) { return T::load(path, error); }
+};
+
+/// An asset named by its path inside the asset folder, resolved through its kind's loader when
+/// it is first used. An empty path is no asset.
 template <class T>
 struct AssetRef {
     std::string path;
+    AssetRef() = default;
+    explicit AssetRef(std::string p) : path(std::move(p)) {}
     std::shared_ptr<T> get(std::string& error) const {
         if (path.empty()) return nullptr;
         if (!cached_ || cachedPath_ != path) {
-            cached_ = T::load(path, error);
+            cached_ = AssetLoader<T>::load(path, error);
             cachedPath_ = path;
         }
         return cached_;
