@@ -1,8 +1,15 @@
 #include "core/FieldTypes.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace eng {
+
+std::optional<Quat> quaternionOf(const Vec4& x) {
+    const float len = std::sqrt(x.x * x.x + x.y * x.y + x.z * x.z + x.w * x.w);
+    if (!(len > 1e-6f) || !std::isfinite(len)) return std::nullopt;
+    return Quat(x.w / len, x.x / len, x.y / len, x.z / len);
+}
 
 float Curve::evaluate(float time) const {
     if (keys.empty()) return 0.0f;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "SceneBlueprint.h"
+#include "core/FieldTypes.h"
 #include "scene/Resources.h"
 
 // Reading scene and template files into blueprints. The format is described in
@@ -350,14 +351,13 @@ private:
         if (!v.is_object() || v.size() != 1 || !v.contains("quaternion")) fail(w, form);
         const json& q = v["quaternion"];
         if (!q.is_array() || q.size() != 4) fail(w, form);
-        float x[4];
-        for (size_t i = 0; i < 4; ++i) {
-            if (!q[i].is_number()) fail(w, form);
-            x[i] = floatOf(q[i], w);
+        Vec4 x;
+        for (int i = 0; i < 4; ++i) {
+            if (!q[size_t(i)].is_number()) fail(w, form);
+            x[i] = floatOf(q[size_t(i)], w);
         }
-        const float len = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2] + x[3] * x[3]);
-        if (!(len > 1e-6f) || !std::isfinite(len)) fail(w, "\"rotation\": a quaternion of non-zero length is needed");
-        return Quat(x[3] / len, x[0] / len, x[1] / len, x[2] / len);
+        if (auto r = quaternionOf(x)) return *r;
+        fail(w, "\"rotation\": a quaternion of non-zero length is needed");
     }
 
     ComponentBlueprint readComponent(const json& j, const std::string& path, int depth) {

@@ -275,10 +275,8 @@ struct Convert<Quat> {
     static Quat from(const Value& v) {
         if (v.type() == Value::Type::Vector3) return fromEuler(v.asVec3());
         if (v.type() == Value::Type::Vector4) {
-            const Vec4 x = v.asVec4();
-            const float len = std::sqrt(x.x * x.x + x.y * x.y + x.z * x.z + x.w * x.w);
-            if (!(len > 1e-6f) || !std::isfinite(len)) detail::throwRange(name(), v, "a quaternion of non-zero length");
-            return Quat(x.w / len, x.x / len, x.y / len, x.z / len);
+            if (auto q = quaternionOf(v.asVec4())) return *q;
+            detail::throwRange(name(), v, "a quaternion of non-zero length");
         }
         detail::throwType(name(), v);
     }

@@ -9,12 +9,17 @@
 // docs/scene-format.md lists how each is written and what the console shows.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/Math.h"
 
 namespace eng {
+
+/// The rotation of a quaternion written (x, y, z, w), normalised; nothing when its length is
+/// zero or not finite.
+std::optional<Quat> quaternionOf(const Vec4& xyzw);
 
 /// A colour of four 8-bit channels. The console shows it as (r, g, b, a) in 0..255.
 struct Colour8 {
