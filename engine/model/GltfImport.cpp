@@ -45,10 +45,10 @@ struct Confinement {
     }
 };
 
-bool fileExists(const std::string& file, void* user) {
-    auto* c = static_cast<Confinement*>(user);
+// A file outside the folder "exists", so that the read refuses it by name.
+bool fileExists(const std::string& file, void*) {
     std::error_code ec;
-    return c->inside(file) && fs::is_regular_file(file, ec);
+    return fs::is_regular_file(file, ec);
 }
 
 std::string expandPath(const std::string& file, void*) { return file; }
