@@ -293,6 +293,11 @@ TEST(ModelImport, PosedJointsAndSkinnedVerticesMatchTheFile) {
         {"models/Fox/glTF-Binary/Fox.glb", "Walk", 0.33f},
         {"models/Robot/glTF-Binary/robot.glb", "Robot_Dance", 1.7f},
         {"models/GreenMan/glTF-Binary/greenman.glb", "3_attack", 0.4f},
+        {"models/RecursiveSkeletons/glTF-Binary/RecursiveSkeletons.glb", "", 0.5f},
+        {"conformance/Animation_Skin/Animation_Skin_01.gltf", "", 0.6f},
+        {"conformance/Animation_SkinType/Animation_SkinType_00.gltf", "", 0.6f},
+        {"conformance/Animation_SkinType/Animation_SkinType_02.gltf", "", 0.6f},
+        {"conformance/Animation_SkinType/Animation_SkinType_03.gltf", "", 0.6f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
