@@ -255,8 +255,9 @@ MeshPtr mergeMeshes(const std::vector<MeshMergeEntry>& entries, const MeshMergeO
         const Mesh& src = *e.mesh;
         std::vector<SubMesh> subs = src.subMeshes;
         if (subs.empty()) subs.push_back({0, static_cast<std::uint32_t>(src.indices.size())});
-        const bool whole = e.subMesh < 0;
-        if (!whole) {
+        // The only sub-mesh of a mesh stands for the whole mesh.
+        const bool whole = e.subMesh < 0 || (e.subMesh == 0 && subs.size() == 1);
+        if (e.subMesh >= 0) {
             if (e.subMesh >= int(subs.size())) {
                 if (skipped)
                     skipped->push_back(label + " (\"" + src.name + "\"): sub-mesh " + std::to_string(e.subMesh) +
@@ -266,50 +267,76 @@ MeshPtr mergeMeshes(const std::vector<MeshMergeEntry>& entries, const MeshMergeO
             }
             subs = {subs[size_t(e.subMesh)]};
         }
-        // The vertices this entry brings, in their own order: all of them, or those its sub-mesh uses.
+        // The vertices this entry brings, in their own order: all of them, or those its sub-mesh
+        // uses. When that is every vertex (the usual case), the channels are copied whole.
         const size_t n = src.positions.size();
-        remap.assign(n, -1);
         used.clear();
-        if (whole) {
-            for (std::uint32_t v = 0; v < n; ++v) used.push_back(v);
-        } else {
+        bool identity = whole;
+        if (!whole) {
             std::vector<bool> mark(n, false);
+            size_t marked = 0;
             for (std::uint32_t i = subs[0].indexStart; i < subs[0].indexStart + subs[0].indexCount && i < src.indices.size(); ++i)
-                if (src.indices[i] < n) mark[src.indices[i]] = true;
-            for (std::uint32_t v = 0; v < n; ++v)
-                if (mark[v]) used.push_back(v);
+                if (src.indices[i] < n && !mark[src.indices[i]]) {
+                    mark[src.indices[i]] = true;
+                    ++marked;
+                }
+            identity = marked == n;
+            if (!identity) {
+                remap.assign(n, -1);
+                for (std::uint32_t v = 0; v < n; ++v)
+                    if (mark[v]) {
+                        remap[v] = std::int64_t(out->positions.size() + used.size());
+                        used.push_back(v);
+                    }
+            }
         }
         const std::uint32_t first = static_cast<std::uint32_t>(out->positions.size());
         const std::uint32_t boneBase = static_cast<std::uint32_t>(out->bindPoses.size());
         const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(e.transform)));
         const bool move = options.applyTransforms && e.transform != Mat4(1.0f);
-        for (std::uint32_t v : used) {
-            remap[v] = static_cast<std::int64_t>(out->positions.size());
-            const Vec3 p = src.positions[v];
-            out->positions.push_back(move ? Vec3(e.transform * Vec4(p, 1.0f)) : p);
-            if (allNormals) {
-                const Vec3 nn = src.normals[v];
-                out->normals.push_back(move ? glm::normalize(normalMatrix * nn) : nn);
+        const size_t count = identity ? n : used.size();
+        auto source = [&](size_t k) { return identity ? std::uint32_t(k) : used[k]; };
+        if (identity && !move) {
+            out->positions.insert(out->positions.end(), src.positions.begin(), src.positions.end());
+            if (allNormals) out->normals.insert(out->normals.end(), src.normals.begin(), src.normals.end());
+        } else {
+            for (size_t k = 0; k < count; ++k) {
+                const Vec3 p = src.positions[source(k)];
+                out->positions.push_back(move ? Vec3(e.transform * Vec4(p, 1.0f)) : p);
+                if (allNormals) {
+                    const Vec3 nn = src.normals[source(k)];
+                    out->normals.push_back(move ? glm::normalize(normalMatrix * nn) : nn);
+                }
             }
-            if (allUvs) out->uvs.push_back(src.uvs[v]);
-            if (allColors) out->colors.push_back(src.colors[v]);
-            if (allBones) {
-                BoneWeight w = src.boneWeights[v];
+        }
+        if (identity) {
+            if (allUvs) out->uvs.insert(out->uvs.end(), src.uvs.begin(), src.uvs.end());
+            if (allColors) out->colors.insert(out->colors.end(), src.colors.begin(), src.colors.end());
+        } else {
+            for (size_t k = 0; k < count; ++k) {
+                if (allUvs) out->uvs.push_back(src.uvs[source(k)]);
+                if (allColors) out->colors.push_back(src.colors[source(k)]);
+            }
+        }
+        if (allBones) {
+            for (size_t k = 0; k < count; ++k) {
+                BoneWeight w = src.boneWeights[source(k)];
                 for (int& b : w.bone) b += int(boneBase);
                 out->boneWeights.push_back(w);
             }
+            out->bindPoses.insert(out->bindPoses.end(), src.bindPoses.begin(), src.bindPoses.end());
         }
-        if (allBones) out->bindPoses.insert(out->bindPoses.end(), src.bindPoses.begin(), src.bindPoses.end());
         for (const SubMesh& s : subs) {
             const std::uint32_t start = static_cast<std::uint32_t>(out->indices.size());
-            for (std::uint32_t i = s.indexStart; i < s.indexStart + s.indexCount && i < src.indices.size(); ++i) {
+            const std::uint32_t end = std::min<std::uint32_t>(s.indexStart + s.indexCount, std::uint32_t(src.indices.size()));
+            for (std::uint32_t i = s.indexStart; i < end; ++i) {
                 const std::uint32_t v = src.indices[i];
-                if (v < n) out->indices.push_back(static_cast<std::uint32_t>(remap[v]));
+                if (v < n) out->indices.push_back(identity ? first + v : static_cast<std::uint32_t>(remap[v]));
             }
             if (!options.mergeSubMeshes) out->subMeshes.push_back({start, static_cast<std::uint32_t>(out->indices.size()) - start});
         }
         if (parts)
-            (*parts)[ei] = {false, first, static_cast<std::uint32_t>(used.size()), boneBase,
+            (*parts)[ei] = {false, first, static_cast<std::uint32_t>(count), boneBase,
                             allBones ? static_cast<std::uint32_t>(src.bindPoses.size()) : 0u};
     }
     if (!allBones) out->bindPoses.clear();
@@ -346,7 +373,7 @@ SkinnedMerge mergeSkinnedMeshes(const std::vector<SkinnedMergeEntry>& entries, c
                 if (w.weight[size_t(k)] != 0.0f && w.bone[size_t(k)] >= 0 && size_t(w.bone[size_t(k)]) < moves.size())
                     moves[size_t(w.bone[size_t(k)])] = true;
         };
-        if (se.entry.subMesh < 0) {
+        if (se.entry.subMesh < 0 || (se.entry.subMesh == 0 && mesh->subMeshes.size() <= 1)) {
             for (std::uint32_t v = 0; v < mesh->boneWeights.size(); ++v) mark(v);
         } else if (size_t(se.entry.subMesh) < std::max<size_t>(mesh->subMeshes.size(), 1)) {
             const SubMesh s = mesh->subMeshes.empty() ? SubMesh{0, std::uint32_t(mesh->indices.size())}

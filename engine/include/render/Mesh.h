@@ -102,9 +102,9 @@ struct MeshMergePart {
 };
 
 /// Combines the entries into one new mesh, in entry order:
-/// - An entry for all sub-meshes brings every vertex of its mesh; an entry for one sub-mesh the
-///   vertices that sub-mesh uses. Either way they keep their order, so the merged vertices are the
-///   entries' vertices one after another.
+/// - An entry for all sub-meshes, or for the only sub-mesh of its mesh, brings every vertex of its
+///   mesh; an entry for one of several sub-meshes the vertices that sub-mesh uses. Either way they
+///   keep their order, so the merged vertices are the entries' vertices one after another.
 /// - Bone weights and bind poses are kept only when every entry has them for all its vertices.
 ///   Each entry then brings all of its mesh's bind poses, and its bone indices are moved on past
 ///   the bind poses of the entries before it: the merged bone list is the entries' bone lists one
