@@ -12,6 +12,7 @@
 #include "RawGltf.h"
 #include "core/World.h"
 #include "model/Model.h"
+#include "scene/Resources.h"
 
 using namespace eng;
 namespace fs = std::filesystem;
@@ -354,4 +355,40 @@ TEST(ModelImport, PosedJointsAndSkinnedVerticesMatchTheFile) {
             }
         }
     }
+}
+
+TEST(ModelImport, AResourceByPathReadOnceAndInstantiatedLikeATemplate) {
+    resources::setRoot((kData / "models").string());
+    std::string error;
+    ModelPtr a = Model::load("Robot/glTF-Binary/robot.glb", error);
+    ASSERT_TRUE(a) << error;
+    EXPECT_EQ(Model::load("Robot/glTF-Binary/robot.glb", error), a);
+    EXPECT_EQ(a->source, "Robot/glTF-Binary/robot.glb");
+    // Paths that leave the asset folder or find nothing: nothing, with the path named; a failed
+    // path is not remembered as a model.
+    EXPECT_FALSE(Model::load("../conformance/Animation_Skin/Animation_Skin_00.gltf", error));
+    EXPECT_NE(error.find("Animation_Skin_00.gltf"), std::string::npos) << error;
+    EXPECT_FALSE(Model::load("Robot/none.glb", error));
+    EXPECT_NE(error.find("Robot/none.glb"), std::string::npos) << error;
+    EXPECT_FALSE(Model::load("Robot/none.glb", error));
+    // Two instances under one parent: separate objects, the same meshes.
+    World world;
+    SceneObject* parent = world.createObject("Stage");
+    SceneObject* one = a->instantiate(world, parent, "RobotA");
+    SceneObject* two = a->instantiate(world, parent);
+    EXPECT_EQ(one->parent(), parent);
+    EXPECT_EQ(one->name(), "RobotA");
+    EXPECT_EQ(two->name(), "robot");
+    EXPECT_EQ(one->getComponent<ModelInstance>()->model, a);
+    auto s1 = one->getComponentsInTree<SkinnedMesh>(true), s2 = two->getComponentsInTree<SkinnedMesh>(true);
+    ASSERT_EQ(s1.size(), 14u);
+    ASSERT_EQ(s2.size(), 14u);
+    EXPECT_EQ(s1[0]->mesh, s2[0]->mesh);
+    EXPECT_NE(s1[0]->bones[0].get(), s2[0]->bones[0].get());
+    EXPECT_TRUE(s1[0]->bones[0]->isChildOf(one));
+    // Posing one leaves the other alone.
+    one->getComponent<ModelInstance>()->pose(a->clips[0], 0.3f);
+    const auto b1 = s1[0]->bounds(), b2 = s2[0]->bounds();
+    EXPECT_GT(glm::length(b1.first - b2.first) + glm::length(b1.second - b2.second), 1e-3f);
+    resources::setRoot("");
 }
