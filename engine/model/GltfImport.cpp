@@ -170,9 +170,11 @@ public:
         t.count = a.count;
         t.width = width;
         t.component = a.componentType;
-        if (a.count > (size_t(1) << 26)) fail(self, "holds " + std::to_string(a.count) + " elements, too many");
-        t.data.assign(a.count * size_t(width), 0.0);
-        if (a.bufferView < 0) return t;  // all zeros, as the format says
+        if (a.count > (size_t(1) << 24) / size_t(width)) fail(self, "holds " + std::to_string(a.count) + " elements, too many");
+        if (a.bufferView < 0) {  // all zeros, as the format says
+            t.data.assign(a.count * size_t(width), 0.0);
+            return t;
+        }
         if (size_t(a.bufferView) >= m_.bufferViews.size())
             fail(self, "bufferView " + std::to_string(a.bufferView) + " is out of range (the file has " +
                            std::to_string(m_.bufferViews.size()) + ")");
@@ -191,6 +193,8 @@ public:
         if (a.count > 0 && (a.byteOffset > v.byteLength || (a.count - 1) * stride + element > v.byteLength - a.byteOffset))
             fail(self, std::to_string(a.count) + " elements from byte " + std::to_string(a.byteOffset) +
                            " reach past the end of " + view + " (" + std::to_string(v.byteLength) + " bytes)");
+        // Only now, with the bytes known to be there, is room made for them.
+        t.data.assign(a.count * size_t(width), 0.0);
         const unsigned char* base = bytes.data() + v.byteOffset + a.byteOffset;
         const bool norm = ex.normalizedInts || a.normalized;
         for (size_t i = 0; i < a.count; ++i)

@@ -73,6 +73,12 @@ TEST(ModelBadInput, EachFaultIsRefusedAndNamed) {
          {"meshes[0].primitives[0].attributes.JOINTS_0", "accessor 99 is out of range"}},
         {"accessor past its view", [](Mutated& m) { m.doc["accessors"][1]["count"] = 100; },
          {"meshes[0].primitives[0].attributes.POSITION (accessors[1])", "reach past the end of bufferViews[1]"}},
+        {"an accessor of no view too large to hold",
+         [](Mutated& m) {
+             m.doc["accessors"][1].erase("bufferView");
+             m.doc["accessors"][1]["count"] = 4000000000u;
+         },
+         {"attributes.POSITION (accessors[1])", "too many"}},
         {"view past its buffer", [](Mutated& m) { m.doc["bufferViews"][1]["byteLength"] = 4000; }, {"bufferView"}},
         {"accessor of the wrong kind", [](Mutated& m) { m.doc["meshes"][0]["primitives"][0]["attributes"]["POSITION"] = 2; },
          {"attributes.POSITION (accessors[2])"}},
