@@ -65,6 +65,9 @@ void shown(eng::Component& owner, Screen s) {
     const std::string next = holder->nextScene;
     if (next.empty()) return;
     eng::SceneManager* scenes = eng::SceneManager::current();
+    // A screen that has loaded nothing yet takes the scene it came up in as the one loaded last
+    // (one overlay serves every stage, each opened first or later).
+    if (s.loadedLast.empty() && scenes) s.loadedLast = scenes->activeScene();
     // The scene loaded last counts only while it is the scene in force: a scene changed to in
     // another way (a script, a test) is loaded again rather than taken for the one on screen.
     const bool alreadyThere = next == s.loadedLast && (!scenes || scenes->activeScene() == next);

@@ -92,13 +92,22 @@ void SceManger::bind(eng::ClassBuilder<SceManger>& c) { c.method("LoadSence", &S
 
 // ---- StageBounds ----------------------------------------------------------------------------
 
+void StageArea::bind(eng::ClassBuilder<StageArea>& c) {
+    c.field("min", &StageArea::min);
+    c.field("max", &StageArea::max);
+}
+
 bool StageBounds::inside(const eng::Vec3& p) const {
-    return p.x >= min.x && p.y >= min.y && p.z >= min.z && p.x <= max.x && p.y <= max.y && p.z <= max.z;
+    for (const StageArea& a : areas)
+        if (p.x >= a.min.x && p.y >= a.min.y && p.z >= a.min.z && p.x <= a.max.x && p.y <= a.max.y && p.z <= a.max.z)
+            return true;
+    return areas.empty();
 }
 
 void StageBounds::onStep() {
     Player* p = Player::_Player.get();
-    if (!p) return;
+    // Only a player in control: the dead, and the victory walk the game steers, stay put.
+    if (!p || !p->camMove) return;
     const eng::Vec3 at = p->object()->position();
     if (inside(at)) return;
     eng::log().warning("Player left the stage's bounds on \"" + object()->path() + "\" at (" + std::to_string(at.x) +
@@ -108,7 +117,6 @@ void StageBounds::onStep() {
 }
 
 void StageBounds::bind(eng::ClassBuilder<StageBounds>& c) {
-    c.field("min", &StageBounds::min);
-    c.field("max", &StageBounds::max);
+    c.field("areas", &StageBounds::areas);
     c.method("inside", &StageBounds::inside);
 }

@@ -3,9 +3,9 @@
 //   SceneManger1  loads the scene named in its sceneName field, without a bar (for widgets).
 //   Scene         notes when its scene started and stopped, for a log line.
 //   SceManger     a placeholder.
-//   StageBounds   the box a stage's player may be in; a player outside it is put back on the
-//                 stage's start point, at rest (the arena, where gravity is off, has no floor
-//                 to stop a walk into the sky).
+//   StageBounds   the boxes a stage's player may be in; a player in control who leaves them is
+//                 put back on the stage's start point, at rest (the arena, where gravity is off,
+//                 has no floor to stop a walk into the sky). A fall is the kill height's.
 #include <chrono>
 #include <string>
 #include <vector>
@@ -54,10 +54,17 @@ struct SceManger {
     static void bind(eng::ClassBuilder<SceManger>& c);
 };
 
-class StageBounds : public eng::Component {
-public:
+/// One box of a stage's bounds.
+struct StageArea {
     eng::Vec3 min{-50.0f, -30.0f, -50.0f};
     eng::Vec3 max{50.0f, 30.0f, 50.0f};
+    static void bind(eng::ClassBuilder<StageArea>& c);
+};
+
+class StageBounds : public eng::Component {
+public:
+    /// The boxes the player may be in (inside any one of them is inside the stage).
+    std::vector<StageArea> areas;
 
     void onStep() override;
     bool inside(const eng::Vec3& p) const;

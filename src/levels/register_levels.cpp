@@ -17,5 +17,6 @@ void registerLevels() {
     eng::registerComponent<SceneManger1>("SceneManger1");
     eng::registerComponent<Scene>("Scene");
     eng::registerRecord<SceManger>("SceManger");
+    eng::registerRecord<StageArea>("StageArea");
     eng::registerComponent<StageBounds>("StageBounds");
 }
