@@ -35,7 +35,8 @@ int sdlUsers = 0;
 std::optional<Key> keyOf(SDL_Keycode k) {
     switch (k) {
     case SDLK_SPACE: return Key::Space;
-    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: return Key::Escape;  // a phone's back button
     case SDLK_RETURN:
     case SDLK_KP_ENTER: return Key::Enter;
     case SDLK_TAB: return Key::Tab;

@@ -309,3 +309,14 @@ TEST_F(UiFixtureStage, AStageOpenedDirectlyHasItsHudAndAWayBackToTheMenu) {
     EXPECT_TRUE(world->findByPath("/MainMenu")->activeSelf());
     EXPECT_EQ(UIManger::M.get(), world->findByPath("/StageUI")->getComponent<UIManger>());
 }
+
+TEST_F(Screens, AStoredLanguageNoLanguageAnswersToIsSaidAndTheFirstIsShown) {
+    Gsen::gse->SetLanguage(GLanguage::en);
+    store->setInt("Language", 9);
+    Gsen::gse->Load();
+    frame();
+    EXPECT_EQ(linesWith("the stored language 9 is not one of the five (0 to 4): language 0 is shown"), 1);
+    EXPECT_EQ(Language::l->curlan, GLanguage::zh_j);
+    EXPECT_EQ(text("/Canvasz/HUD/Jump/JumpLabel"), "跳跃");
+    EXPECT_EQ(store->getInt("Language", -1), 9);  // nothing is written until the player saves
+}
