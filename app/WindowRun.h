@@ -5,7 +5,9 @@
 
 #include "core/Log.h"
 
-class GameSession;
+namespace eng {
+class Runtime;
+}
 
 struct WindowRunOptions {
     bool gles = false;
@@ -21,5 +23,5 @@ struct WindowRunOptions {
 
 /// Opens the window and plays until it closes. Returns false with `error` set when no window
 /// could be opened (no display): the caller then runs headless. `code` is the exit code.
-bool runWindowed(GameSession& session, const WindowRunOptions& options, std::shared_ptr<eng::CaptureSink> capture,
+bool runWindowed(eng::Runtime& session, const WindowRunOptions& options, std::shared_ptr<eng::CaptureSink> capture,
                  int& code, std::string& error);

@@ -9,9 +9,9 @@
 #include "core/Log.h"
 #include "core/Time.h"
 #include "core/World.h"
-#include "GameSession.h"
 #include "gamestate/Gsen.h"
 #include "register_game.h"
+#include "runtime/Runtime.h"
 #include "scene/SceneManager.h"
 #include "store/Store.h"
 #ifdef GAME_WITH_WINDOW
@@ -176,7 +176,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    registerGameTypes();
     auto capture = std::make_shared<eng::CaptureSink>();
     eng::log().addSink(capture);
     if (!opt.logFile.empty()) {
@@ -193,9 +192,9 @@ int main(int argc, char** argv) {
         if (const char* env = std::getenv("HEHUA_STORE"); env && *env) storePath = env;
     if (storePath.empty()) storePath = eng::Store::defaultPath();
     eng::Store store(storePath);
-    eng::setActiveStore(&store);
 
-    GameSession session(findAssets(opt, argv[0]));
+    eng::Runtime session(findAssets(opt, argv[0]), &registerGameTypes);
+    session.useStore(&store);
     if (!session.ok()) {
         eng::log().error("cannot start: " + session.error());
         return 1;
@@ -219,7 +218,6 @@ int main(int argc, char** argv) {
         std::string why;
         if (runWindowed(session, wo, capture, windowCode, why)) {
             if (!why.empty()) eng::log().error(why);
-            eng::setActiveStore(nullptr);
             return windowCode;
         }
         eng::log().info(why + ": running headless");
@@ -231,13 +229,13 @@ int main(int argc, char** argv) {
     int code = 0;
     if (!opt.script.empty()) {
         eng::Console console(world, capture, opt.frameTime);
-        GameSession::installConsole(console);
+        eng::Runtime::installConsole(console);
         code = console.runFile(opt.script);
     } else if (opt.frames < 0 && opt.seconds < 0 && opt.scene.empty() &&
                std::filesystem::exists(session.assetRoot() + "/scripts/demo.script")) {
         // The demo run: the first scene played by its demo script, narrated on the output.
         eng::Console console(world, capture, opt.frameTime);
-        GameSession::installConsole(console);
+        eng::Runtime::installConsole(console);
         code = console.runFile(session.assetRoot() + "/scripts/demo.script");
         printSummary(world, session.scenes().activeScene());
     } else {
@@ -248,6 +246,5 @@ int main(int argc, char** argv) {
         for (long i = 0; i < frames; ++i) world.frame(opt.frameTime);
         printSummary(world, session.scenes().activeScene());
     }
-    eng::setActiveStore(nullptr);
     return code;
 }

@@ -8,14 +8,15 @@
 #include "core/World.h"
 #include "gamestate/Language.h"
 #include "register_game.h"
+#include "runtime/Runtime.h"
 #include "widgets/Text.h"
 
 namespace {
 
 void LanguageSwitch2000Texts(benchmark::State& state) {
-    registerGameTypes();
     eng::log().setConsoleEnabled(false);
-    eng::World world;
+    eng::Runtime runtime("", &registerGameTypes);
+    eng::World& world = runtime.world();
     eng::SceneObject* canvas = world.createObject("Canvasz");
     std::string table = "id,key,zh_j,zh_f,en,ja,ko\n";
     for (int i = 0; i < 2000; ++i) {

@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/World.h"
 #include "register_game.h"
+#include "runtime/Runtime.h"
 #include "widgets/Canvas.h"
 #include "widgets/Image.h"
 #include "widgets/Layout.h"
@@ -17,10 +18,10 @@
 namespace {
 
 void PointerMoveOver1000Widgets(benchmark::State& state) {
-    registerGameTypes();
     eng::log().setConsoleEnabled(false);
-    eng::World world;
-    eng::UiModule ui(world);
+    eng::Runtime runtime("", &registerGameTypes);
+    eng::World& world = runtime.world();
+    eng::UiModule& ui = runtime.widgets();
     eng::SceneObject* canvas = world.createObject("Canvas");
     canvas->addComponent<eng::Canvas>();
     // 40 panels of 25 images each, a grid over the whole canvas, and a scroll view on top that
@@ -72,9 +73,9 @@ BENCHMARK(PointerMoveOver1000Widgets)->Unit(benchmark::kMicrosecond);
 
 // A press: the hit test over the 1,000 widgets that finds the target.
 void PointerPressOver1000Widgets(benchmark::State& state) {
-    registerGameTypes();
-    eng::World world;
-    eng::UiModule ui(world);
+    eng::Runtime runtime("", &registerGameTypes);
+    eng::World& world = runtime.world();
+    eng::UiModule& ui = runtime.widgets();
     eng::SceneObject* canvas = world.createObject("Canvas");
     canvas->addComponent<eng::Canvas>();
     for (int i = 0; i < 1000; ++i) {

@@ -18,7 +18,6 @@ namespace eng {
 //   faults
 
 namespace {
-World* g_current = nullptr;
 constexpr int kListStep = 0, kListFrame = 1, kListLate = 2, kListGui = 3;
 constexpr std::uint32_t kListBits[4] = {kHookStep, kHookFrame, kHookLateFrame, kHookGui};
 
@@ -65,8 +64,7 @@ int Layers::indexOf(const std::string& name) const {
     return -1;
 }
 
-World::World() : previous_(g_current) {
-    g_current = this;
+World::World() {
     realStart_ = wallSeconds();
 }
 
@@ -76,10 +74,7 @@ World::~World() {
     for (auto& r : routines_)
         if (r->handle) r->handle.destroy();
     routines_.clear();
-    if (g_current == this) g_current = previous_;
 }
-
-World* World::current() { return g_current; }
 
 void World::addModule(FrameModule* s) { modules_.push_back(s); }
 
@@ -512,6 +507,7 @@ RoutineId World::startRoutine(Component* owner, Routine routine) {
     }
     auto entry = std::make_unique<RoutineEntry>();
     entry->handle = h;
+    h.promise().world = this;
     entry->owner = owner;
     entry->ownerKey = owner;
     entry->id = nextRoutineId_++;
@@ -542,8 +538,7 @@ RoutineId World::startRoutine(Component* owner, Routine routine) {
 
 // The first frame a wait may end on: the next one. Between frames (a routine started from a
 // script), frameIndex() already names the next frame.
-static std::int64_t nextFrameIndex() {
-    World* w = World::current();
+static std::int64_t nextFrameIndex(const World* w) {
     if (!w) return 0;
     return w->inFrame() ? w->frameIndex() + 1 : w->frameIndex();
 }
@@ -552,20 +547,20 @@ void WaitSecondsAwaiter::await_suspend(Routine::Handle h) const noexcept {
     auto& p = h.promise();
     p.wait = WaitKind::Seconds;
     p.wakeTime = timeState().time + seconds;
-    p.wakeFrame = nextFrameIndex();
+    p.wakeFrame = nextFrameIndex(p.world);
 }
 
 void NextFrameAwaiter::await_suspend(Routine::Handle h) const noexcept {
     auto& p = h.promise();
     p.wait = WaitKind::Seconds;
     p.wakeTime = 0.0;
-    p.wakeFrame = nextFrameIndex();
+    p.wakeFrame = nextFrameIndex(p.world);
 }
 
 void EndOfFrameAwaiter::await_suspend(Routine::Handle h) const noexcept {
     auto& p = h.promise();
     p.wait = WaitKind::EndOfFrame;
-    World* w = World::current();
+    const World* w = p.world;
     // Asked for during the end-of-frame pass itself (or between frames): the next frame's end.
     p.wakeFrame = w ? w->frameIndex() : 0;
 }

@@ -14,10 +14,7 @@
 #include "ui/UIManger.h"
 
 namespace {
-void reportOnce(const std::string& line) {
-    static std::set<std::string> said;
-    if (said.insert(line).second) eng::log().error(line);
-}
+void reportOnce(const std::string& line) { eng::log().once(eng::LogLevel::Error, line); }
 }  // namespace
 
 // ---- SpainPos -------------------------------------------------------------------------------------

@@ -49,9 +49,8 @@ void show(eng::SceneObject* o, bool on) {
 }  // namespace
 
 void Player::missing(const std::string& what) {
-    static std::set<std::string> said;
-    const std::string line = "Player on \"" + (object() ? object()->path() : std::string("?")) + "\": " + what;
-    if (said.insert(line).second) eng::log().error(line);
+    eng::log().once(eng::LogLevel::Error,
+                    "Player on \"" + (object() ? object()->path() : std::string("?")) + "\": " + what);
 }
 
 void Player::setState(int v) {

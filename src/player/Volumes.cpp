@@ -21,10 +21,7 @@
 
 namespace {
 
-void reportOnce(const std::string& line) {
-    static std::set<std::string> said;
-    if (said.insert(line).second) eng::log().error(line);
-}
+void reportOnce(const std::string& line) { eng::log().once(eng::LogLevel::Error, line); }
 
 /// Player._Player, or nullptr after one line naming the volume.
 Player* player(const eng::Component* who) {

@@ -11,6 +11,7 @@
 #include "diagnostics/uitestt.h"
 #include "physics/Physics.h"
 #include "register_game.h"
+#include "runtime/Runtime.h"
 #include "render/MeshRenderer.h"
 #include "scene/Resources.h"
 #include "screen/Gui.h"
@@ -21,7 +22,7 @@ using namespace eng;
 namespace {
 struct DiagFixture : ::testing::Test {
     DiagFixture() {
-        registerGameTypes();
+        Runtime::registerTypes(&registerGameTypes);
         timeState() = TimeState{};
         resources::setRoot(GAME_ASSET_DIR);
         screen::setSize(1280, 720);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,11 +71,17 @@ public:
     void warning(std::string_view line) { write(LogLevel::Warning, line); }
     void error(std::string_view line) { write(LogLevel::Error, line); }
 
+    /// Writes `line` the first time it is asked for in this run, and never again (faults that
+    /// would repeat every frame). A new runtime starts a new run: forgetOnce() clears the memory.
+    void once(LogLevel level, std::string_view line);
+    void forgetOnce();
+
 private:
     std::mutex mutex_;
     std::shared_ptr<LogSink> console_;
     bool consoleEnabled_ = true;
     std::vector<std::shared_ptr<LogSink>> sinks_;
+    std::set<std::string, std::less<>> said_;
 };
 
 /// The engine's log.

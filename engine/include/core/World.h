@@ -75,9 +75,6 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    /// The world the loop is running (the last one made and not yet destroyed).
-    static World* current();
-
     // --- objects ----------------------------------------------------------------------------
     /// A new active object (under `parent`, or a root).
     SceneObject* createObject(const std::string& name, SceneObject* parent = nullptr);
@@ -194,10 +191,7 @@ private:
     std::int64_t frameIndex_ = 0;
     bool inFrame_ = false;
     double realStart_ = 0.0;
-    World* previous_ = nullptr;
 };
-
-inline World& world() { return *World::current(); }
 
 template <class T>
 T* World::findComponent(bool includeInactive) const {

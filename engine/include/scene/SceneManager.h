@@ -54,8 +54,6 @@ public:
     SceneManager(World& world, std::string assetRoot);
     ~SceneManager() override;
 
-    static SceneManager* current();
-
     /// Reads scenes/scenes.json: the scene list (the first entry is the first scene) and the
     /// layer names. False with `error` set when it is missing or malformed.
     bool loadSceneList(std::string& error);
@@ -93,7 +91,6 @@ private:
     std::string active_;
     std::string requested_;
     std::vector<std::shared_ptr<AsyncLoad>> loads_;
-    SceneManager* previous_ = nullptr;
 };
 
 }  // namespace eng

@@ -31,9 +31,6 @@ public:
     UiModule(const UiModule&) = delete;
     UiModule& operator=(const UiModule&) = delete;
 
-    /// The module of the running world (the last one made and not yet destroyed).
-    static UiModule* current();
-
     void queuePointer(const PointerInput& input);
     void queueMove(Vec2 screen, int pointerId = 0) { queuePointer({PointerInput::Kind::Move, screen, pointerId}); }
     void queueDown(Vec2 screen, int pointerId = 0) { queuePointer({PointerInput::Kind::Down, screen, pointerId}); }
@@ -68,7 +65,6 @@ private:
     World& world_;
     std::vector<PointerInput> queue_;
     std::map<int, Pointer> pointers_;
-    UiModule* previous_ = nullptr;
 };
 
 /// The widget on `object` or its nearest ancestor that takes presses (or drags), or nullptr.
