@@ -5,6 +5,7 @@
 #include "animation/Animation.h"
 #include "console/Console.h"
 #include "core/Log.h"
+#include "core/MainThread.h"
 #include "input/InputFrame.h"
 #include "physics/Physics.h"
 #include "render/FrameCapture.h"
@@ -42,6 +43,7 @@ Runtime::Runtime(std::string assetRoot, void (*registerGame)()) : assetRoot_(std
     log().forgetOnce();
     world_ = std::make_unique<World>();
     // Frame modules, in the order they run their passes (each adds itself to the world).
+    mainThread_ = std::make_unique<MainThreadQueue>(*world_);
     scenes_ = std::make_unique<SceneManager>(*world_, assetRoot_);
     input_ = std::make_unique<InputFrame>(*world_);
     physics_ = std::make_unique<PhysicsWorld>(*world_);
@@ -62,6 +64,7 @@ Runtime::~Runtime() {
     physics_.reset();
     input_.reset();
     scenes_.reset();
+    mainThread_.reset();
     world_.reset();
 }
 

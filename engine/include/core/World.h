@@ -2,7 +2,8 @@
 // The world: the root objects, the loop's passes, routines, delayed calls and deferred destruction.
 //
 // One frame, in order:
-//   1. input (modules' onInput: pending scene loads, platform events)
+//   1. input (modules' onInput: callbacks posted to the main-thread queue from other threads
+//      (core/MainThread.h), pending scene loads, platform events)
 //   2. zero or more fixed steps; each: per-step hooks, one physics step, contact callbacks
 //   3. per-frame hooks
 //   4. due routines, then due delayed calls

@@ -12,13 +12,14 @@
 // Made, in this order (each module joins the world's phases in the order it was added):
 //   1. the engine's types, then the game's hook, once a process (reflection is process-wide)
 //   2. the world
-//   3. input (keys and the console's key commands)
-//   4. the scene manager (pending loads run in the input phase, after the keys)
-//   5. physics (the fixed steps and their contact callbacks)
-//   6. widgets (queued pointer input is routed in the input phase)
-//   7. modules the app attaches: the platform window, then the renderer (window builds only)
+//   3. the main-thread queue (callbacks posted by other threads run first in the input phase)
+//   4. the scene manager (pending loads, in the input phase)
+//   5. input (keys and the console's key commands)
+//   6. physics (the fixed steps and their contact callbacks)
+//   7. widgets (queued pointer input is routed in the input phase)
+//   8. modules the app attaches: the platform window, then the renderer (window builds only)
 // Torn down in reverse: first every object (their destroy hooks still find every module), then
-// the attached modules from the last to the first, then 6 to 3, then the world. The store is
+// the attached modules from the last to the first, then 7 to 3, then the world. The store is
 // never owned: it outlives the runtime that uses it.
 //
 // Console extensions: each engine module offers one `install...(Console&)` function next to its
@@ -33,6 +34,7 @@ namespace eng {
 
 class Console;
 class InputFrame;
+class MainThreadQueue;
 class PhysicsWorld;
 class SceneManager;
 class Store;
@@ -55,6 +57,7 @@ public:
     InputFrame& input() { return *input_; }
     PhysicsWorld& physics() { return *physics_; }
     UiModule& widgets() { return *widgets_; }
+    MainThreadQueue& mainThread() { return *mainThread_; }
     const std::string& assetRoot() const { return assetRoot_; }
 
     /// Loads a scene (the first one when `name` is empty) in single mode.
@@ -85,6 +88,7 @@ private:
     std::string assetRoot_;
     std::string error_;
     std::unique_ptr<World> world_;
+    std::unique_ptr<MainThreadQueue> mainThread_;
     std::unique_ptr<InputFrame> input_;
     std::unique_ptr<SceneManager> scenes_;
     std::unique_ptr<PhysicsWorld> physics_;
