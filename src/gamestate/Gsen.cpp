@@ -1,20 +1,15 @@
 #include "gamestate/Gsen.h"
 
 #include "core/Log.h"
+#include "core/SingleInstance.h"
 #include "core/World.h"
 #include "common/ByName.h"
 #include "gamestate/Language.h"
 #include "gamestate/Settings.h"
 
 void Gsen::onCreate() {
-    if (gse) {
-        // Returning to the first scene makes a second game state: it switches itself off.
-        duplicate_ = true;
-        object()->setActive(false);
-        return;
-    }
-    gse = this;
-    world().keepAcrossLoads(object());
+    // Returning to the first scene makes a second game state: it switches itself off.
+    duplicate_ = !eng::claimSingleInstance(gse, this);
 }
 
 void Gsen::onStart() {

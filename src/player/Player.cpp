@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "core/SingleInstance.h"
 #include "core/Log.h"
 #include "core/SceneObject.h"
 #include "core/Time.h"
@@ -59,14 +60,8 @@ void Player::setState(int v) {
 }
 
 void Player::onCreate() {
-    if (_Player && _Player.get() != this) {
-        // A copy of the player in a later scene never takes over.
-        duplicate_ = true;
-        object()->setActive(false);
-        return;
-    }
-    _Player = this;
-    world().keepAcrossLoads(object());
+    // A copy of the player in a later scene never takes over.
+    duplicate_ = !eng::claimSingleInstance(_Player, this);
 }
 
 void Player::onStart() {
