@@ -57,8 +57,8 @@ bool runWindowed(eng::Runtime& session, const WindowRunOptions& o, std::shared_p
             const auto now = Clock::now();
             float dt = std::chrono::duration<float>(now - last).count();
             last = now;
-            if (first) dt = 1.0f / 60.0f;
-            dt = std::min(dt, 0.1f);
+            if (first) dt = eng::tunable::kFrameTime;
+            dt = std::min(dt, eng::tunable::kMaxFrameTime);
             world.frame(dt);
             if (first) {
                 const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/Log.h"
+#include "core/Settings.h"
 
 namespace eng {
 class Runtime;
@@ -13,12 +14,12 @@ struct WindowRunOptions {
     bool gles = false;
     bool fullscreen = false;
     bool hidden = false;
-    int width = 1280;
-    int height = 720;
+    int width = eng::tunable::kReferenceWidth;
+    int height = eng::tunable::kReferenceHeight;
     std::string font;
     std::string script;     // run this console script in the window instead of playing
     long frames = -1;       // quit after this many frames (-1: when the window closes)
-    float scriptFrameTime = 1.0f / 60.0f;
+    float scriptFrameTime = eng::tunable::kFrameTime;
 };
 
 /// Opens the window and plays until it closes. Returns false with `error` set when no window
