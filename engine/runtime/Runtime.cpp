@@ -85,8 +85,8 @@ void Runtime::useStore(Store* store) {
 }
 
 void Runtime::installConsole(Console& console) {
-    InputFrame::installConsole(console);
-    installUiCommands(console);
+    installInputConsole(console);
+    installWidgetConsole(console);
     installRenderConsole(console);
 }
 

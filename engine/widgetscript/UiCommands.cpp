@@ -63,7 +63,7 @@ W* widgetOf(const BuiltinTarget& t) {
 
 }  // namespace
 
-void installUiCommands(Console& console) {
+void installWidgetConsole(Console& console) {
     auto ptr = std::make_shared<ScriptPointer>();
 
     console.addCommand("drag", [ptr](Console& c, CommandArgs& args) {

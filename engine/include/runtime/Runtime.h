@@ -22,8 +22,10 @@
 // the attached modules from the last to the first, then 7 to 3, then the world. The store is
 // never owned: it outlives the runtime that uses it.
 //
-// Console extensions: each engine module offers one `install...(Console&)` function next to its
-// commands; installConsole() calls every one of them, so a console is set up in one call.
+// Console extensions: an engine module that adds commands or built-ins offers one function,
+// install<Module>Console(Console&), declared in its public header and defined beside its
+// commands (the widget toolkit's lives in widgetscript/, as the toolkit does not know the
+// console). installConsole() is the one place that calls them, so a console is set up in one call.
 #include <memory>
 #include <string>
 #include <vector>
