@@ -1,6 +1,5 @@
 #include "widgets/PersistentCall.h"
 
-#include <set>
 
 #include "core/Log.h"
 #include "core/Reflection.h"

@@ -1,6 +1,5 @@
 #include "common/ByName.h"
 
-#include <set>
 
 #include "core/Component.h"
 #include "core/Log.h"

@@ -1,5 +1,4 @@
 // The spawn holder, level markers, map-change volumes and the map-change overlay.
-#include <set>
 
 #include "core/Log.h"
 #include "core/SceneObject.h"

@@ -1,7 +1,6 @@
 // The loading screens behind which stages change.
 #include "levels/LoadingScreens.h"
 
-#include <set>
 
 #include "core/Log.h"
 #include "core/Routine.h"

@@ -1,6 +1,5 @@
 #include "player/PanelLink.h"
 
-#include <set>
 #include <string>
 
 #include "core/Log.h"

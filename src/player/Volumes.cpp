@@ -1,5 +1,4 @@
 // The volumes and bodies that act on the player when it touches them.
-#include <set>
 
 #include "common/ByName.h"
 #include "core/Log.h"
