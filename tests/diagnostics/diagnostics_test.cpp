@@ -22,13 +22,12 @@ using namespace eng;
 namespace {
 struct DiagFixture : ::testing::Test {
     DiagFixture() {
-        Runtime::registerTypes(&registerGameTypes);
         timeState() = TimeState{};
-        resources::setRoot(GAME_ASSET_DIR);
         screen::setSize(1280, 720);
     }
     ~DiagFixture() override { screen::setSize(1280, 720); }
-    World world;
+    Runtime runtime{GAME_ASSET_DIR, &registerGameTypes};
+    World& world = runtime.world();
 };
 }  // namespace
 
