@@ -8,6 +8,7 @@ void registerLevels();
 void registerDiagnostics();
 void registerUi();
 void registerJoysticks();
+void registerAds();
 
 void registerGameTypes() {
     static bool done = false;
@@ -19,4 +20,5 @@ void registerGameTypes() {
     registerDiagnostics();
     registerUi();
     registerJoysticks();
+    registerAds();
 }

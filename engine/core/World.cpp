@@ -43,11 +43,8 @@ struct World::RoutineEntry {
 
 // ---- world and layers -------------------------------------------------------------------------
 
-Layers::Layers() {
-    names_[0] = "Default";
-    names_[2] = "IgnoreRaycast";
-    names_[5] = "UI";
-}
+// Layer 0 is where every new object starts; the scene list names the others.
+Layers::Layers() { names_[0] = "base"; }
 
 const std::string& Layers::name(int layer) const {
     static const std::string none;

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "adnet/SimulatedAdNetwork.h"
 #include "animation/Animation.h"
 #include "console/Console.h"
 #include "core/Log.h"
@@ -25,6 +26,7 @@ void Runtime::registerTypes(void (*registerGame)()) {
         registerPhysicsTypes();
         registerRenderTypes();
         registerAnimationTypes();
+        ads::registerAdTypes();
     });
     if (!registerGame) return;
     // Reflection is process-wide: each hook runs once however many runtimes are made.
@@ -48,6 +50,14 @@ Runtime::Runtime(std::string assetRoot, void (*registerGame)()) : assetRoot_(std
     input_ = std::make_unique<InputFrame>(*world_);
     physics_ = std::make_unique<PhysicsWorld>(*world_);
     widgets_ = std::make_unique<UiModule>(*world_);
+    // The simulated ad network, set up from the same settings file the game's ad component reads
+    // (a world built in code, with no asset folder, takes the defaults).
+    ads::AdSettings adSettings;
+    if (!assetRoot_.empty()) {
+        std::string adError;
+        if (!ads::loadAdSettings("settings/ads.json", adSettings, adError)) log().error(adError);
+    }
+    adNetwork_ = std::make_unique<ads::SimulatedAdNetwork>(*world_, adSettings.network);
     if (!assetRoot_.empty()) {
         std::string error;
         if (!scenes_->loadSceneList(error)) error_ = error;
@@ -60,6 +70,7 @@ Runtime::~Runtime() {
     destroyObjects();
     while (!attached_.empty()) attached_.pop_back();
     useStore(nullptr);
+    adNetwork_.reset();
     widgets_.reset();
     physics_.reset();
     input_.reset();

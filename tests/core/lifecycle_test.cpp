@@ -244,7 +244,7 @@ TEST_F(WorldFixture, AChildLeavingItsParentFromAHookDoesNotMakeItsSiblingMissThe
         Tracer* sibling = traced("sibling", "b", parent);
         g_trace.clear();
         parent->setActive(!deactivate);
-        EXPECT_EQ(sibling->isActiveAndEnabled(), !deactivate);
+        EXPECT_EQ(sibling->isRunning(), !deactivate);
         EXPECT_EQ(std::count(g_trace.begin(), g_trace.end(), deactivate ? "b.disabled" : "b.enabled"), 1);
         step();
         EXPECT_EQ(std::count(g_trace.begin(), g_trace.end(), "b.frame"), deactivate ? 0 : 1);
