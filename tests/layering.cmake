@@ -14,7 +14,7 @@ file(GLOB_RECURSE files RELATIVE "${ROOT}" "${ROOT}/src/*.h" "${ROOT}/src/*.cpp"
      "${ROOT}/engine/*.cpp" "${ROOT}/app/*.h" "${ROOT}/app/*.cpp")
 # The tests of engine modules link the engine only (tests/CMakeLists.txt), so they include no game
 # header either.
-set(engine_tests "^tests/(core|store|scene|console|input|physics|adnet|animation|render)/")
+set(engine_tests "^tests/(core|store|scene|console|input|physics|adnet|animation|render|runtime)/")
 file(GLOB_RECURSE test_files RELATIVE "${ROOT}" "${ROOT}/tests/*.h" "${ROOT}/tests/*.cpp")
 foreach(f IN LISTS test_files)
   if(f MATCHES "${engine_tests}")
