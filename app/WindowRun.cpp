@@ -1,6 +1,7 @@
 #include "WindowRun.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "console/Console.h"
@@ -60,9 +61,14 @@ bool runWindowed(eng::Runtime& session, const WindowRunOptions& o, std::shared_p
             if (first) dt = eng::tunable::kFrameTime;
             dt = std::min(dt, eng::tunable::kMaxFrameTime);
             world.frame(dt);
+            if (o.afterFrame) o.afterFrame(dt);
             if (first) {
                 const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
                 eng::log().info("first frame presented " + std::to_string(int(ms)) + " ms after the window was asked for");
+                if (o.markFirstFrame) {
+                    std::fputs("first frame presented\n", stdout);
+                    std::fflush(stdout);
+                }
                 first = false;
             }
             const int fps = eng::time::targetFrameRate();

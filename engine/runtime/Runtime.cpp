@@ -11,6 +11,7 @@
 #include "physics/Physics.h"
 #include "render/FrameCapture.h"
 #include "render/RenderCommands.h"
+#include "render/RenderScene.h"
 #include "scene/SceneManager.h"
 #include "store/Store.h"
 #include "widgets/Text.h"
@@ -50,6 +51,7 @@ Runtime::Runtime(std::string assetRoot, void (*registerGame)()) : assetRoot_(std
     input_ = std::make_unique<InputFrame>(*world_);
     physics_ = std::make_unique<PhysicsWorld>(*world_);
     widgets_ = std::make_unique<UiModule>(*world_);
+    renderScene_ = std::make_unique<RenderScene>(*world_);
     // The simulated ad network, set up from the same settings file the game's ad component reads
     // (a world built in code, with no asset folder, takes the defaults).
     ads::AdSettings adSettings;
@@ -71,6 +73,7 @@ Runtime::~Runtime() {
     while (!attached_.empty()) attached_.pop_back();
     useStore(nullptr);
     adNetwork_.reset();
+    renderScene_.reset();
     widgets_.reset();
     physics_.reset();
     input_.reset();

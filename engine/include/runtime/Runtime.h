@@ -17,10 +17,11 @@
 //   5. input (keys and the console's key commands)
 //   6. physics (the fixed steps and their contact callbacks)
 //   7. widgets (queued pointer input is routed in the input phase)
-//   8. the simulated ad network (settings/ads.json; its events are handed over in the input phase)
-//   9. modules the app attaches: the platform window, then the renderer (window builds only)
+//   8. the render scene (the world's cameras, lights and renderers; no GL)
+//   9. the simulated ad network (settings/ads.json; its events are handed over in the input phase)
+//  10. modules the app attaches: the platform window, then the renderer (window builds only)
 // Torn down in reverse: first every object (their destroy hooks still find every module), then
-// the attached modules from the last to the first, then 8 to 3, then the world. The store is
+// the attached modules from the last to the first, then 9 to 3, then the world. The store is
 // never owned: it outlives the runtime that uses it.
 //
 // Console extensions: an engine module that adds commands or built-ins offers one function,
@@ -39,6 +40,7 @@ class Console;
 class InputFrame;
 class MainThreadQueue;
 class PhysicsWorld;
+class RenderScene;
 class SceneManager;
 class Store;
 class UiModule;
@@ -63,6 +65,7 @@ public:
     InputFrame& input() { return *input_; }
     PhysicsWorld& physics() { return *physics_; }
     UiModule& widgets() { return *widgets_; }
+    RenderScene& renderScene() { return *renderScene_; }
     MainThreadQueue& mainThread() { return *mainThread_; }
     ads::SimulatedAdNetwork& adNetwork() { return *adNetwork_; }
     const std::string& assetRoot() const { return assetRoot_; }
@@ -100,6 +103,7 @@ private:
     std::unique_ptr<SceneManager> scenes_;
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<UiModule> widgets_;
+    std::unique_ptr<RenderScene> renderScene_;
     std::unique_ptr<ads::SimulatedAdNetwork> adNetwork_;
     std::vector<std::unique_ptr<FrameModule>> attached_;
     Store* store_ = nullptr;
