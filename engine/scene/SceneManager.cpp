@@ -5,6 +5,7 @@
 
 #include "SceneBlueprint.h"
 #include "core/Log.h"
+#include "core/SceneObjectBind.h"
 #include "scene/Resources.h"
 
 namespace eng {
@@ -36,7 +37,7 @@ private:
         o->setTag(bp.tag);
         o->setLayer(bp.layer);
         o->setLocalPosition(bp.position);
-        o->setLocalEuler(bp.euler);
+        o->setLocalRotation(bp.rotation);
         o->setLocalScale(bp.scale);
         for (auto& cb : bp.components) {
             Component* c = o->addComponent(*cb.cls);
@@ -79,9 +80,13 @@ private:
     void applyTo(void* self, const FieldInfo* f, const PendingValue& pv, const std::string& owner) {
         try {
             if (auto* rs = std::get_if<RecordSettings>(&pv.v)) {
+                // Filled in place; a record held by pointer that holds none yet is made fresh.
                 const Value view = f->get(self);
-                if (view.type() != Value::Type::Record) return;
-                for (auto& [sub, sv] : rs->fields) applyTo(view.asRecord().address, sub, *sv, owner);
+                if (view.type() == Value::Type::Record) {
+                    for (auto& [sub, sv] : rs->fields) applyTo(view.asRecord().address, sub, *sv, owner);
+                    return;
+                }
+                if (view.isNone()) f->set(self, resolve(pv));
                 return;
             }
             f->set(self, resolve(pv));
@@ -131,6 +136,7 @@ std::string AsyncLoad::error() const {
 SceneManager::SceneManager(World& world, std::string assetRoot)
     : world_(world), assetRoot_(std::move(assetRoot)) {
     resources::setRoot(assetRoot_);
+    sceneObjectClass();  // registered before any loader thread reads the registry
     world_.addModule(this);
 }
 
@@ -181,6 +187,7 @@ bool SceneManager::loadSceneList(std::string& error) {
         }
     }
     scenes_ = std::move(names);
+    templates_.clear();  // they were checked against the old layer names
     return true;
 }
 
@@ -327,14 +334,18 @@ void SceneManager::onInput() {
 
 SceneObject* SceneManager::instantiate(const std::string& templatePath, SceneObject* parent, std::string* error) {
     std::string err;
-    auto bp = buildBlueprint(templatePath, layerNames(world_), err);
+    std::shared_ptr<SceneBlueprint>& bp = templates_[templatePath];
+    if (!bp) bp = buildBlueprint(templatePath, layerNames(world_), err);
     if (bp && bp->roots.size() != 1) err = templatePath + ": a template holds exactly one root object";
     if (!bp || bp->roots.size() != 1) {
+        templates_.erase(templatePath);
         log().error("template failed: " + err);
         if (error) *error = err;
         return nullptr;
     }
-    return Maker().make(world_, bp->roots, parent).front();
+    // Creation hooks may instantiate too, which may move the map's entries: hold this one.
+    const std::shared_ptr<SceneBlueprint> kept = bp;
+    return Maker().make(world_, kept->roots, parent).front();
 }
 
 }  // namespace eng

@@ -468,24 +468,7 @@ void Player::bind(eng::ClassBuilder<Player>& c) {
     c.field("fangyuq", &Player::fangyuq);
     c.field("zuoqi", &Player::zuoqi);
     c.field("ccccc", &Player::ccccc);
-    {
-        // The projectile pool reads as a list, oldest first.
-        eng::FieldInfo f;
-        f.name = "jn";
-        f.type = eng::TypeDesc{"list<SceneObject>", [](const eng::Value& v) { return v.type() == eng::Value::Type::List ? 2 : 0; }};
-        f.get = [](void* self) {
-            auto* p = static_cast<Player*>(static_cast<eng::Component*>(self));
-            eng::ValueList out;
-            for (auto& o : p->jn) out.push_back(eng::Value(o));
-            return eng::Value(std::move(out));
-        };
-        f.set = [](void* self, const eng::Value& v) {
-            auto* p = static_cast<Player*>(static_cast<eng::Component*>(self));
-            auto list = eng::Convert<std::vector<eng::Ref<eng::SceneObject>>>::from(v);
-            p->jn.assign(list.begin(), list.end());
-        };
-        c.info().fields.push_back(std::move(f));
-    }
+    c.field("jn", &Player::jn);  // the projectile pool reads as a list, oldest first
     c.field("skmesh", &Player::skmesh);
     c.field("camMove", &Player::camMove);
     c.field("v33", &Player::v33);

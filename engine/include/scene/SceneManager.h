@@ -10,8 +10,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
+#include "core/FieldTypes.h"
 #include "core/World.h"
 
 namespace eng {
@@ -61,6 +63,10 @@ private:
     std::thread worker_;
 };
 
+/// What a field `AssetRef<SceneTemplate> spark;` names: a template file, made by
+/// SceneManager::instantiate(spark, parent).
+struct SceneTemplate {};
+
 class SceneManager : public FrameModule {
 public:
     /// `assetRoot` is the asset folder; every path the manager reads stays inside it.
@@ -87,8 +93,13 @@ public:
 
     /// Makes a template's objects under `parent` (a root when null), the way a scene makes
     /// its own. Returns the template's root object, or nullptr with the error logged.
+    /// Each template is read and checked once (again after the scene list is read).
     SceneObject* instantiate(const std::string& templatePath, SceneObject* parent = nullptr,
                              std::string* error = nullptr);
+    SceneObject* instantiate(const AssetRef<SceneTemplate>& t, SceneObject* parent = nullptr,
+                             std::string* error = nullptr) {
+        return instantiate(t.path, parent, error);
+    }
 
     /// Reads and checks a scene without making it (tests and tools use this).
     std::shared_ptr<SceneBlueprint> prepare(const std::string& name, std::string& error) const;
@@ -106,6 +117,7 @@ public:
 private:
     void activate(const std::string& name, const SceneBlueprint& bp, std::uint64_t serial);
     void publish(AsyncLoad& load);
+    std::unordered_map<std::string, std::shared_ptr<SceneBlueprint>> templates_;  // checked templates by path
 
     World& world_;
     std::string assetRoot_;
