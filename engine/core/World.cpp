@@ -22,6 +22,8 @@ namespace {
 World* g_current = nullptr;
 constexpr int kListStep = 0, kListFrame = 1, kListLate = 2, kListGui = 3;
 constexpr std::uint32_t kListBits[4] = {kHookStep, kHookFrame, kHookLateFrame, kHookGui};
+// How many entries of a hook list a walk fetches ahead of the hook it runs.
+constexpr size_t kFetchAhead = 16;
 
 // Routines waiting for a number of seconds wake once the scaled clock has reached their time.
 // The clock is a sum of frame durations, so 50 frames of 0.02 s may land a hair below 1.0;
@@ -257,36 +259,32 @@ void World::destroyBatch(const std::vector<SceneObject*>& batch) {
         o->sweep_ = true;
         keptRoots_.erase(o->handle());
     }
-    // Each list that holds a doomed object is swept once; one under another doomed object goes
-    // with that one.
-    std::vector<SceneObject*> parents;
-    bool roots = false;
+    // Each list that holds a doomed object is swept once, from the first doomed place on; one
+    // under another doomed object goes with that one.
+    std::vector<std::pair<SceneObject*, std::uint32_t>> lists;  // parent (nullptr: the roots), place
     for (SceneObject* o : doomed) {
         bool under = false;
         for (SceneObject* a = o->parent_; a && !under; a = a->parent_) under = a->sweep_;
-        if (under) continue;
-        if (o->parent_)
-            parents.push_back(o->parent_);
-        else
-            roots = true;
+        if (!under) lists.emplace_back(o->parent_, o->siblingIndex_);
     }
-    std::sort(parents.begin(), parents.end());
-    parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
-    auto sweep = [](std::vector<std::unique_ptr<SceneObject>>& list) {
-        size_t w = 0;
-        for (size_t r = 0; r < list.size(); ++r) {
+    std::sort(lists.begin(), lists.end());
+    for (size_t i = 0; i < lists.size(); ++i) {
+        if (i > 0 && lists[i].first == lists[i - 1].first) continue;  // the first place came first
+        auto& list = lists[i].first ? lists[i].first->children_ : roots_;
+        size_t w = lists[i].second;
+        for (size_t r = w; r < list.size(); ++r) {
             if (list[r]->sweep_) {
                 list[r].reset();
                 continue;
             }
-            if (w != r) list[w] = std::move(list[r]);
-            list[w]->siblingIndex_ = static_cast<std::uint32_t>(w);
+            if (w != r) {
+                list[w] = std::move(list[r]);
+                list[w]->siblingIndex_ = static_cast<std::uint32_t>(w);
+            }
             ++w;
         }
         list.resize(w);
-    };
-    for (SceneObject* p : parents) sweep(p->children_);
-    if (roots) sweep(roots_);
+    }
 }
 
 void World::destroyHooks(SceneObject* object) {
@@ -565,6 +563,8 @@ void World::dispatch(int l, const char* hook) {
     ++list.walking;
     const size_t n = list.items.size();
     for (size_t i = 0; i < n; ++i) {
+        // Fetch the component a few hooks ahead: the walk knows the order, the memory does not.
+        if (i + kFetchAhead < n) __builtin_prefetch(list.items[i + kFetchAhead]);
         Component* c = list.items[i];
         if (!c) continue;
         try {
