@@ -1,6 +1,8 @@
 #include "GameSession.h"
 
+#include "adnet/SimulatedAdNetwork.h"
 #include "console/Console.h"
+#include "core/Log.h"
 #include "input/InputFrame.h"
 #include "physics/Physics.h"
 #include "register_game.h"
@@ -16,6 +18,13 @@ GameSession::GameSession(const std::string& assetRoot) : assetRoot_(assetRoot) {
     modules_.push_back(std::make_unique<eng::InputFrame>(*world_));
     modules_.push_back(std::make_unique<eng::PhysicsWorld>(*world_));
     modules_.push_back(std::make_unique<eng::UiModule>(*world_));  // pointer input for the widgets
+    {
+        // The simulated ad network, set up from the same settings file the ad component reads.
+        eng::ads::AdSettings ads;
+        std::string adError;
+        if (!eng::ads::loadAdSettings("settings/ads.json", ads, adError)) eng::log().error(adError);
+        modules_.push_back(std::make_unique<eng::ads::SimulatedAdNetwork>(*world_, ads.network));
+    }
     std::string error;
     if (!scenes_->loadSceneList(error)) error_ = error;
 }

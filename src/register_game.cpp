@@ -1,6 +1,7 @@
 // Registers every class of the game with reflection, subsystem by subsystem.
 #include "register_game.h"
 
+#include "adnet/SimulatedAdNetwork.h"
 #include "animation/Animation.h"
 #include "physics/Physics.h"
 #include "render/FrameCapture.h"
@@ -12,6 +13,7 @@ void registerLevels();
 void registerDiagnostics();
 void registerUi();
 void registerJoysticks();
+void registerAds();
 
 void registerGameTypes() {
     static bool done = false;
@@ -21,10 +23,12 @@ void registerGameTypes() {
     eng::registerPhysicsTypes();
     eng::registerRenderTypes();
     eng::registerAnimationTypes();
+    eng::ads::registerAdTypes();
     registerGamestate();
     registerPlayer();
     registerLevels();
     registerDiagnostics();
     registerUi();
     registerJoysticks();
+    registerAds();
 }

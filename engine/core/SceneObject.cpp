@@ -70,7 +70,7 @@ bool SceneObject::setParent(SceneObject* parent, bool keepWorld) {
     return true;
 }
 
-Vec3 SceneObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+Vec3 SceneObject::worldScale() const { return parent_ ? parent_->worldScale() * localScale_ : localScale_; }
 
 Vec3 SceneObject::localEuler() const { return toEuler(localRotation_); }
 void SceneObject::setLocalEuler(const Vec3& degrees) { localRotation_ = fromEuler(degrees); }
@@ -103,21 +103,21 @@ void SceneObject::setEuler(const Vec3& degrees) { setRotation(fromEuler(degrees)
 Vec3 SceneObject::transformPoint(const Vec3& local) const { return Vec3(localToWorld() * Vec4(local, 1.0f)); }
 Vec3 SceneObject::inverseTransformPoint(const Vec3& w) const { return Vec3(worldToLocal() * Vec4(w, 1.0f)); }
 
-void SceneObject::translate(const Vec3& delta, Space space) {
-    setPosition(position() + (space == Space::Self ? rotation() * delta : delta));
+void SceneObject::translate(const Vec3& delta, Axes axes) {
+    setPosition(position() + (axes == Axes::Own ? rotation() * delta : delta));
 }
 
-void SceneObject::rotate(const Vec3& degrees, Space space) {
+void SceneObject::rotate(const Vec3& degrees, Axes axes) {
     const Quat r = fromEuler(degrees);
-    if (space == Space::Self)
+    if (axes == Axes::Own)
         localRotation_ = glm::normalize(localRotation_ * r);
     else
         setRotation(r * rotation());
 }
 
-void SceneObject::rotateAround(const Vec3& axis, float degrees, Space space) {
+void SceneObject::rotateAround(const Vec3& axis, float degrees, Axes axes) {
     const Quat r = angleAxis(degrees, axis);
-    if (space == Space::Self)
+    if (axes == Axes::Own)
         localRotation_ = glm::normalize(localRotation_ * r);
     else
         setRotation(r * rotation());

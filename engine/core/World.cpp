@@ -47,11 +47,8 @@ struct World::RoutineEntry {
 
 // ---- world and layers -------------------------------------------------------------------------
 
-Layers::Layers() {
-    names_[0] = "Default";
-    names_[2] = "IgnoreRaycast";
-    names_[5] = "UI";
-}
+// Layer 0 is where every new object starts; the scene list names the others.
+Layers::Layers() { names_[0] = "base"; }
 
 const std::string& Layers::name(int layer) const {
     static const std::string none;
@@ -370,14 +367,14 @@ void World::reparentNow(SceneObject* o, SceneObject* parent, bool keepWorld) {
     }
     const Vec3 wp = o->position();
     const Quat wr = o->rotation();
-    const Vec3 ws = o->lossyScale();
+    const Vec3 ws = o->worldScale();
     link(unlink(o), parent);
     if (keepWorld) {
         o->setPosition(wp);
         o->setRotation(wr);
         // Scale is carried over axis by axis; a rotated, non-uniformly scaled parent would need
         // shear, which a local position-rotation-scale cannot hold.
-        const Vec3 ps = parent ? parent->lossyScale() : Vec3(1.0f);
+        const Vec3 ps = parent ? parent->worldScale() : Vec3(1.0f);
         for (int i = 0; i < 3; ++i)
             if (std::abs(ps[i]) > 1e-9f) o->localScale_[i] = ws[i] / ps[i];
     }

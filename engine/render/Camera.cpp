@@ -49,7 +49,7 @@ Mat4 Camera::projection(float a) const {
 Camera* Camera::main() {
     Camera* first = nullptr;
     for (Camera* c : enabledCameras()) {
-        if (c->object()->tag() == "MainCamera") return c;
+        if (c->isMain) return c;
         if (!first) first = c;
     }
     return first;
@@ -69,6 +69,7 @@ void Camera::bind(ClassBuilder<Camera>& c) {
     c.field("clearColor", &Camera::clearColor);
     c.field("clear", &Camera::clear);
     c.field("depth", &Camera::depth);
+    c.field("isMain", &Camera::isMain);
 }
 
 void Light::onEnabled() { lights().push_back(this); }

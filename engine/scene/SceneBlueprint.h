@@ -49,7 +49,7 @@ struct ComponentBlueprint {
 
 struct ObjectBlueprint {
     std::string name;
-    std::string tag = "Untagged";
+    std::string tag;  // empty: no tag
     int layer = 0;
     bool active = true;
     Vec3 position{0.0f};

@@ -18,7 +18,7 @@ ScreenRect toScreen(const Canvas& canvas, const Rect2& r) {
 
 void collectCanvases(SceneObject& o, std::vector<Canvas*>& out) {
     if (!o.activeSelf()) return;
-    if (Canvas* c = o.getComponent<Canvas>(); c && c->enabled()) out.push_back(c);
+    if (Canvas* c = componentOf<Canvas>(o); c && c->enabled()) out.push_back(c);
     for (size_t i = 0; i < o.childCount(); ++i) collectCanvases(*o.child(i), out);
 }
 

@@ -114,11 +114,11 @@ void Player::onStep() {
     if (UIRYG::Move) {
         const float t = dt * rspeed * UIRYG::dist;
         if (zyrotate) {
-            self->rotate(eng::Vec3(0, UIRYG::dir.y * t, 0), eng::Space::World);
+            self->rotate(eng::Vec3(0, UIRYG::dir.y * t, 0), eng::Axes::World);
         } else {
-            if (eng::SceneObject* z = zdd.get()) z->rotate(eng::Vec3(UIRYG::dir.x * t, 0, 0), eng::Space::Self);
+            if (eng::SceneObject* z = zdd.get()) z->rotate(eng::Vec3(UIRYG::dir.x * t, 0, 0), eng::Axes::Own);
             else missing("zdd is not set: the view joystick cannot pitch");
-            self->rotate(eng::Vec3(0, UIRYG::dir.y * t, 0), eng::Space::Self);
+            self->rotate(eng::Vec3(0, UIRYG::dir.y * t, 0), eng::Axes::Own);
         }
     }
 

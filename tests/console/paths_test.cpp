@@ -71,6 +71,7 @@ TEST_F(ConsoleFixture, ObjectPathsKindsAndBuiltins) {
 }
 
 TEST_F(ConsoleFixture, SetWritesBuiltins) {
+    world.layers().setName(5, "widgets");
     ok("set /Rig/Arm.active true\n"
        "expect /Rig/Arm.activeInHierarchy == true\n"
        "set /Rig.rotation (0, 90, 0)\n"
@@ -79,7 +80,7 @@ TEST_F(ConsoleFixture, SetWritesBuiltins) {
        "set /Rig/Arm.localPosition (0, 0, 2)\n"
        "set /Hud.name \"Overlay\"\n"
        "set /Overlay.tag \"UI\"\n"
-       "set /Overlay.layer \"UI\"\n"
+       "set /Overlay.layer \"widgets\"\n"
        "set /Rig.layer 8\n"
        "set Gauge.main.enabled false\n");
     EXPECT_TRUE(arm->activeSelf());

@@ -244,7 +244,7 @@ TEST_F(WorldFixture, AChildLeavingItsParentFromAHookDoesNotMakeItsSiblingMissThe
         Tracer* sibling = traced("sibling", "b", parent);
         g_trace.clear();
         parent->setActive(!deactivate);
-        EXPECT_EQ(sibling->isActiveAndEnabled(), !deactivate);
+        EXPECT_EQ(sibling->isRunning(), !deactivate);
         EXPECT_EQ(std::count(g_trace.begin(), g_trace.end(), deactivate ? "b.disabled" : "b.enabled"), 1);
         step();
         EXPECT_EQ(std::count(g_trace.begin(), g_trace.end(), "b.frame"), deactivate ? 0 : 1);
@@ -451,11 +451,11 @@ TEST_F(WorldFixture, SwitchingOnDuringASwitchOffIsRefusedAndSwitchingOffAlwaysGo
         g_trace.clear();
         parent->setActive(k.offOnCreate);
         EXPECT_FALSE(o->activeInHierarchy());
-        EXPECT_FALSE(later->isActiveAndEnabled());
+        EXPECT_FALSE(later->isRunning());
         EXPECT_EQ(std::count(g_trace.begin(), g_trace.end(), k.gone), k.refused ? 1 : 0);
         EXPECT_EQ(capture->containsSince(mark, "object \"/parent\": switching it on refused"), k.refused);
         EXPECT_EQ(parent->activeSelf(), k.offOnCreate);
-        EXPECT_EQ(sibling->isActiveAndEnabled(), k.offOnCreate);  // the parent's walk went on past it
+        EXPECT_EQ(sibling->isRunning(), k.offOnCreate);  // the parent's walk went on past it
         world.destroyNow(parent);
     }
 }

@@ -16,7 +16,8 @@ namespace eng {
 class World;
 struct ClassInfo;
 
-enum class Space { Self, World };
+/// Which axes a move or turn is measured along: the object's own (its rotation) or the world's.
+enum class Axes { Own, World };
 
 class SceneObject : public EngineObject {
 public:
@@ -65,7 +66,7 @@ public:
     Vec3 localScale() const { return localScale_; }
     void setLocalScale(const Vec3& s) { localScale_ = s; }
     /// World scale as the product of the local scales up the chain (exact without rotation).
-    Vec3 lossyScale() const;
+    Vec3 worldScale() const;
 
     Vec3 position() const;
     void setPosition(const Vec3& worldPosition);
@@ -82,11 +83,11 @@ public:
     Vec3 inverseTransformPoint(const Vec3& world) const;
     Vec3 transformDirection(const Vec3& local) const { return rotation() * local; }
 
-    /// Moves by `delta`; in Space::Self the delta is turned by the rotation (scale is ignored).
-    void translate(const Vec3& delta, Space space = Space::Self);
+    /// Moves by `delta`; in Axes::Own the delta is turned by the rotation (scale is ignored).
+    void translate(const Vec3& delta, Axes axes = Axes::Own);
     /// Turns by Euler degrees: about its own axes (post-multiplied) or the world's (pre-multiplied).
-    void rotate(const Vec3& degrees, Space space = Space::Self);
-    void rotateAround(const Vec3& axis, float degrees, Space space = Space::Self);
+    void rotate(const Vec3& degrees, Axes axes = Axes::Own);
+    void rotateAround(const Vec3& axis, float degrees, Axes axes = Axes::Own);
     /// Turns so that +Z points at `target`.
     void lookAt(const Vec3& target, const Vec3& up = kUp);
 
@@ -117,7 +118,7 @@ private:
 
     World* world_;
     std::string name_;
-    std::string tag_ = "Untagged";
+    std::string tag_;  // empty: no tag
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeApplied_ = true;      // the hooks have seen it active in the hierarchy

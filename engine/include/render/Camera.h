@@ -17,6 +17,7 @@ public:
     Vec4 clearColor{0.19f, 0.30f, 0.47f, 1.0f};
     bool clear = true;          // clear colour and depth before drawing
     float depth = 0.0f;         // cameras draw from the lowest depth up
+    bool isMain = false;        // the main camera (the one `Camera::main()` returns)
 
     void onEnabled() override;
     void onDisabled() override;
@@ -27,7 +28,7 @@ public:
     /// Left-handed perspective to GL clip space (depth -1..1).
     Mat4 projection(float aspect) const;
 
-    /// The enabled camera whose object is tagged "MainCamera", else the first enabled one.
+    /// The enabled camera marked `isMain`, else the first enabled one.
     static Camera* main();
     /// Enabled cameras, in order of depth.
     static std::vector<Camera*> enabledCameras();

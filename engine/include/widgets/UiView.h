@@ -37,7 +37,7 @@ struct WidgetDraw {
     std::string text;
     int fontSize = 14;       // in canvas units
     float pixelFontSize = 14.0f;  // fontSize × the canvas scale
-    TextAlign alignment = TextAlign::UpperLeft;
+    TextAlign alignment = TextAlign::TopLeft;
 };
 
 namespace ui {
