@@ -460,6 +460,25 @@ TEST_F(WorldFixture, SwitchingOnDuringASwitchOffIsRefusedAndSwitchingOffAlwaysGo
     }
 }
 
+// Switches the next child of its parent off from its disable hook.
+class SwitchesSiblingOff : public Component {
+public:
+    void onDisabled() override { object()->parent()->child(1)->setActive(false); }
+};
+
+TEST_F(WorldFixture, ASiblingSwitchedOffDuringItsParentsSwitchOffStillRunsItsDisableHooks) {
+    SceneObject* parent = world.createObject("parent");
+    world.createObject("first", parent)->addComponent<SwitchesSiblingOff>();
+    Tracer* second = traced("second", "b", parent);
+    step();
+    g_trace.clear();
+    parent->setActive(false);
+    EXPECT_FALSE(second->isRunning());
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"b.disabled"}));
+    step();
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"b.disabled"}));
+}
+
 // Runs a frame and clears the world for a scene load from inside a frame hook.
 class Nester : public Component {
 public:
