@@ -7,14 +7,16 @@
 #include <algorithm>
 #include <string>
 
-#include "GameSession.h"
 #include "core/Time.h"
+#include "register_game.h"
+#include "runtime/Runtime.h"
+#include "scene/SceneManager.h"
 
 namespace {
 
 void BM_SceneLoadMain(benchmark::State& state) {
     eng::timeState() = eng::TimeState{};
-    GameSession session(GAME_ASSET_DIR);
+    eng::Runtime session(GAME_ASSET_DIR, &registerGameTypes);
     std::string error;
     if (!session.start("Main", &error)) {
         state.SkipWithError(error.c_str());

@@ -11,7 +11,6 @@
 namespace eng {
 
 namespace {
-SceneManager* g_manager = nullptr;
 
 // Makes the objects of a blueprint. Roots are made inactive and switched to their own flag
 // only once every object, component and field is in place, so creation hooks see a whole scene.
@@ -135,21 +134,17 @@ std::string AsyncLoad::error() const {
 }
 
 SceneManager::SceneManager(World& world, std::string assetRoot)
-    : world_(world), assetRoot_(std::move(assetRoot)), previous_(g_manager) {
+    : world_(world), assetRoot_(std::move(assetRoot)) {
     resources::setRoot(assetRoot_);
     sceneObjectClass();  // registered before any loader thread reads the registry
     world_.addModule(this);
-    g_manager = this;
 }
 
 SceneManager::~SceneManager() {
     for (auto& l : loads_)
         if (l->worker_.joinable()) l->worker_.join();
     world_.removeModule(this);
-    if (g_manager == this) g_manager = previous_;
 }
-
-SceneManager* SceneManager::current() { return g_manager; }
 
 bool SceneManager::loadSceneList(std::string& error) {
     auto text = resources::readText("scenes/scenes.json", error);

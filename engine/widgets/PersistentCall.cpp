@@ -1,6 +1,5 @@
 #include "widgets/PersistentCall.h"
 
-#include <set>
 
 #include "core/Log.h"
 #include "core/Reflection.h"
@@ -86,11 +85,10 @@ void* receiver(const PersistentCall& call, SceneObject& target, const ClassInfo*
 }
 
 void reportOnce(const Component& owner, const char* event, size_t index, const std::string& message) {
-    static std::set<std::string> reported;
     const std::string where = (owner.object() ? owner.object()->path() : std::string("?")) + ":" +
                               owner.kindName() + "." + event + "[" + std::to_string(index) + "]";
     const std::string line = where + ": " + message;
-    if (reported.insert(line).second) log().error(line);
+    log().once(LogLevel::Error, line);
 }
 
 }  // namespace

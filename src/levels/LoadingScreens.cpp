@@ -1,7 +1,6 @@
 // The loading screens behind which stages change.
 #include "levels/LoadingScreens.h"
 
-#include <set>
 
 #include "core/Log.h"
 #include "core/Routine.h"
@@ -14,10 +13,7 @@
 namespace loading {
 namespace {
 
-void reportOnce(const std::string& line) {
-    static std::set<std::string> said;
-    if (said.insert(line).second) eng::log().error(line);
-}
+void reportOnce(const std::string& line) { eng::log().once(eng::LogLevel::Error, line); }
 
 void showPercent(eng::Ref<eng::Slider>& bar, int percent) {
     if (eng::Slider* s = bar.get()) s->setValue(float(percent) / 100.0f);
@@ -64,7 +60,7 @@ void shown(eng::Component& owner, Screen s) {
     if (!holder) return reportOnce(where + ": SpainPos.ScenePos is not there: no scene to change to");
     const std::string next = holder->nextScene;
     if (next.empty()) return;
-    eng::SceneManager* scenes = eng::SceneManager::current();
+    eng::SceneManager* scenes = owner.world().module<eng::SceneManager>();
     // A screen that has loaded nothing yet takes the scene it came up in as the one loaded last
     // (one overlay serves every stage, each opened first or later).
     if (s.loadedLast.empty() && scenes) s.loadedLast = scenes->activeScene();

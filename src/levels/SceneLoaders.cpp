@@ -27,7 +27,7 @@ void SceneManger1::SceneChange1() {
 void SceneManger1::SceneChange1(std::string) { SceneChange1(); }
 
 eng::Routine SceneManger1::LoadYourAsyncScene(std::string na) {
-    eng::SceneManager* sm = eng::SceneManager::current();
+    eng::SceneManager* sm = world().module<eng::SceneManager>();
     if (!sm || !sm->hasScene(na)) {
         eng::log().error("SceneManger1: scene \"" + na + "\" is not in the scene list: nothing loads");
         co_return;

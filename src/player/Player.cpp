@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
+#include "core/SingleInstance.h"
 #include "core/Log.h"
 #include "core/SceneObject.h"
 #include "core/Time.h"
@@ -49,9 +49,8 @@ void show(eng::SceneObject* o, bool on) {
 }  // namespace
 
 void Player::missing(const std::string& what) {
-    static std::set<std::string> said;
-    const std::string line = "Player on \"" + (object() ? object()->path() : std::string("?")) + "\": " + what;
-    if (said.insert(line).second) eng::log().error(line);
+    eng::log().once(eng::LogLevel::Error,
+                    "Player on \"" + (object() ? object()->path() : std::string("?")) + "\": " + what);
 }
 
 void Player::setState(int v) {
@@ -60,14 +59,8 @@ void Player::setState(int v) {
 }
 
 void Player::onCreate() {
-    if (_Player && _Player.get() != this) {
-        // A copy of the player in a later scene never takes over.
-        duplicate_ = true;
-        object()->setActive(false);
-        return;
-    }
-    _Player = this;
-    world().keepAcrossLoads(object());
+    // A copy of the player in a later scene never takes over.
+    duplicate_ = !eng::claimSingleInstance(_Player, this);
 }
 
 void Player::onStart() {

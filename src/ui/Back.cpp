@@ -83,7 +83,7 @@ void UIBack::Settings() { show(pauseSettings, true); }
 void UIBack::ToMenu() {
     Resume();
     std::string scene = menuScene;
-    eng::SceneManager* sm = eng::SceneManager::current();
+    eng::SceneManager* sm = world().module<eng::SceneManager>();
     if (scene.empty() && sm) scene = sm->firstScene();
     UIManger* m = UIManger::M.get();
     if (!m || !SpainPos::ScenePos) {

@@ -178,7 +178,7 @@ void UIRole::onEnabled() {
     if (eng::Text* t = jb.get()) t->text = std::to_string(g->Jinbi);
     // The name as stored when the screen opens (the game's own while nothing is stored yet):
     // what the field is compared with when the screen closes.
-    stored_ = settings::getString("P_Name", g->prname);
+    stored_ = settings::getString(&world(), "P_Name", g->prname);
 }
 
 void UIRole::InputName() {
@@ -253,7 +253,7 @@ void UISet::onDisabled() {
     // Saved whenever the language shown differs from the stored one (not from the one of the
     // screen's first opening, which would never save a switch back to it).
     const int shownLanguage = static_cast<int>(l ? l->curlan : g->lag);
-    if (shownLanguage != settings::getInt("Language", 0)) g->SaveSet();
+    if (shownLanguage != settings::getInt(&world(), "Language", 0)) g->SaveSet();
 }
 
 void UISet::bind(eng::ClassBuilder<UISet>& c) {

@@ -101,7 +101,7 @@ void UIGKX::onStart() {
         });
     }
     // The stage list is checked once, so a mistake in it shows before anyone chooses the stage.
-    eng::SceneManager* sm = eng::SceneManager::current();
+    eng::SceneManager* sm = world().module<eng::SceneManager>();
     for (size_t i = 0; i < scenes.size(); ++i)
         if (!scenes[i].empty() && sm && !sm->hasScene(scenes[i]))
             eng::log().error("stage panel on \"" + object()->path() + "\": stage " + std::to_string(i) + "'s scene \"" +
@@ -153,7 +153,7 @@ void UIGKX::Go() {
     if (guan < 0 || static_cast<size_t>(guan) >= scenes.size() || scenes[static_cast<size_t>(guan)].empty())
         return eng::log().error(where + ": stage " + std::to_string(guan) + " has no scene: nothing loads");
     const std::string scene = scenes[static_cast<size_t>(guan)];
-    eng::SceneManager* sm = eng::SceneManager::current();
+    eng::SceneManager* sm = world().module<eng::SceneManager>();
     if (!sm || !sm->hasScene(scene))
         return eng::log().error(where + ": stage " + std::to_string(guan) + "'s scene \"" + scene +
                                 "\" is not in the scene list: nothing loads");

@@ -262,7 +262,7 @@ class LoadOnTeardown : public Component {
 public:
     std::shared_ptr<AsyncLoad> next;
     void onDestroyed() override {
-        next = SceneManager::current()->loadSceneAsync("Second");
+        next = world().module<SceneManager>()->loadSceneAsync("Second");
         next->setAllowActivation(false);
     }
 };

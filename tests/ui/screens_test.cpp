@@ -30,13 +30,13 @@ struct Screens : UiFixture {
         std::string tmpl = (std::filesystem::temp_directory_path() / "ui-screens-XXXXXX").string();
         dir = mkdtemp(tmpl.data());
         store = std::make_unique<Store>((dir / "store.db").string());
-        setActiveStore(store.get());
+        runtime->useStore(store.get());
         Player::pk = packet();
         loadMain();
         frame();
     }
     ~Screens() override {
-        setActiveStore(nullptr);
+        runtime->useStore(nullptr);
         store.reset();
         std::filesystem::remove_all(dir);
     }

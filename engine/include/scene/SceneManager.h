@@ -73,8 +73,6 @@ public:
     SceneManager(World& world, std::string assetRoot);
     ~SceneManager() override;
 
-    static SceneManager* current();
-
     /// Reads scenes/scenes.json: the scene list (the first entry is the first scene) and the
     /// layer names. False with `error` set when it is missing or malformed.
     bool loadSceneList(std::string& error);
@@ -130,7 +128,6 @@ private:
     std::uint64_t serial_ = 0;  // counts requests; the latest to arrive wins
     bool lockstep_ = false;
     std::vector<std::shared_ptr<AsyncLoad>> loads_;
-    SceneManager* previous_ = nullptr;
 };
 
 }  // namespace eng
