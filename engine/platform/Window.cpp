@@ -266,8 +266,17 @@ void Window::onInput() {
             }
             if (!e.key.repeat)
                 if (std::optional<Key> key = keyOf(e.key.keysym.sym)) down ? keys::press(*key) : keys::release(*key);
+            // Editing keys for a focused input field (held keys repeat).
+            if (down)
+                if (UiModule* ui = world_.module<UiModule>()) {
+                    if (e.key.keysym.sym == SDLK_BACKSPACE) ui->eraseText();
+                    if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) ui->endTextEdit();
+                }
             break;
         }
+        case SDL_TEXTINPUT:
+            if (UiModule* ui = world_.module<UiModule>()) ui->typeText(e.text.text);
+            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;

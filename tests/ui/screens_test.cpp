@@ -320,3 +320,30 @@ TEST_F(Screens, AStoredLanguageNoLanguageAnswersToIsSaidAndTheFirstIsShown) {
     EXPECT_EQ(text("/Canvasz/HUD/Jump/JumpLabel"), "跳跃");
     EXPECT_EQ(store->getInt("Language", -1), 9);  // nothing is written until the player saves
 }
+
+TEST_F(Screens, TheNameFieldTakesTypedTextOnceTouchedAndEnterEndsTheEdit) {
+    UIMMai* menu = comp<UIMMai>("/MainMenu");
+    menu->Open(at("/MainMenu/Name"));
+    frame();
+    InputField* field = comp<InputField>("/MainMenu/Name/NameField");
+    ui->typeText("x");  // nothing is focused yet
+    EXPECT_EQ(field->text, "荷花");
+    const Vec2 c = layout::rectOf(*field->object()).center();
+    down(c);
+    up(c);
+    frame();
+    ASSERT_TRUE(field->focused);
+    ui->eraseText();
+    ui->eraseText();  // two characters of three bytes each
+    EXPECT_EQ(field->text, "");
+    ui->typeText("小");
+    ui->typeText("莲");
+    ui->eraseText();
+    ui->typeText("荷");
+    EXPECT_EQ(text("/MainMenu/Name/NameField/NameValue"), "小荷");
+    ui->endTextEdit();  // Enter: the field's end-of-edit call copies the name
+    EXPECT_FALSE(field->focused);
+    EXPECT_EQ(Gsen::gse->prname, "小荷");
+    menu->Open(at("/MainMenu/Stages"));
+    EXPECT_EQ(store->getString("P_Name", ""), "小荷");
+}
