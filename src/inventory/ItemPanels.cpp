@@ -65,11 +65,10 @@ void UIWPxx::Show(int a) {
         const eng::Vec3 at = (Gsen::gse ? Gsen::gse->MousePos : eng::Vec3(0.0f)) + v2;
         const eng::Rect2 canvas = r->object()->parent() ? eng::layout::rectOf(*r->object()->parent())
                                                         : eng::Rect2{eng::Vec2(0.0f), eng::Vec2(1280.0f, 720.0f)};
-        const eng::Vec2 half = r->size * 0.5f;
+        // The pivot (the scene's) goes to the point; the whole panel stays on the canvas.
+        const eng::Vec2 lo = r->size * r->pivot, hi = canvas.size - r->size * (eng::Vec2(1.0f) - r->pivot);
         r->anchorMin = r->anchorMax = eng::Vec2(0.0f);
-        r->pivot = eng::Vec2(0.5f);
-        r->anchoredPosition = eng::Vec2(std::clamp(at.x, half.x, std::max(half.x, canvas.size.x - half.x)),
-                                        std::clamp(at.y, half.y, std::max(half.y, canvas.size.y - half.y)));
+        r->anchoredPosition = eng::Vec2(std::clamp(at.x, lo.x, std::max(lo.x, hi.x)), std::clamp(at.y, lo.y, std::max(lo.y, hi.y)));
     }
     cccccc = a;
     wpp* e = Player::pk.at(a);

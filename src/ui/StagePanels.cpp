@@ -12,6 +12,7 @@
 #include "player/Player.h"
 #include "scene/Resources.h"
 #include "scene/SceneManager.h"
+#include "ui/Screens.h"
 #include "ui/UIManger.h"
 #include "ui/UISMain.h"
 #include "widgets/Layout.h"
@@ -162,6 +163,9 @@ void UIGKX::Go() {
     if (Gsen* g = Gsen::gse.get()) g->SenenKfcs += 1;
     beginRun();
     m->mapchange(scene);
+    // The menu steps aside for the loading screen (it goes with its scene once the stage is up).
+    if (UIMMai* menu = UIMMai::menu.get())
+        if (menu->object()->activeSelf()) menu->object()->setActive(false);
 }
 
 void UIGKX::bind(eng::ClassBuilder<UIGKX>& c) {
