@@ -6,6 +6,7 @@
 
 #include "UiFixture.h"
 #include "gamestate/Gsen.h"
+#include "adnet/SimulatedAdNetwork.h"
 #include "ads/AdMobile.h"
 #include "gamestate/Language.h"
 #include "inventory/ItemPanels.h"
@@ -346,4 +347,53 @@ TEST_F(Screens, TheNameFieldTakesTypedTextOnceTouchedAndEnterEndsTheEdit) {
     EXPECT_EQ(Gsen::gse->prname, "小荷");
     menu->Open(at("/MainMenu/Stages"));
     EXPECT_EQ(store->getString("P_Name", ""), "小荷");
+}
+
+// With a network that always fills and never fails a show: the menu shows its interstitial each
+// time it opens, the revival in place the rewarded one, the revival at the start the second
+// interstitial; each revival is done before the advertisement is asked for.
+TEST_F(Screens, EachPlacementShowsFromItsScreenWhenLoaded) {
+    auto& net = runtime->adNetwork();
+    ads::AdNetworkSettings s = net.settings();
+    s.fillRate = 1.0;
+    s.showFailureRate = 0.0;
+    net.setSettings(s);
+    AdMobile* ads = AdMobile::_instance.get();
+    ASSERT_NE(ads, nullptr);
+    auto waitLoads = [&] {
+        for (int i = 0; i < 40; ++i) frame(0.1f);
+    };
+    auto closeShown = [&] {
+        net.closeShown();
+        frame();
+    };
+    ads->RequestInterstitial();
+    ads->RequestInterstitial1();
+    ads->CreateAndLoadRewardedAd();
+    waitLoads();
+    SceneObject* menu = at("/MainMenu");
+    for (int opening = 0; opening < 2; ++opening) {
+        menu->setActive(false);
+        menu->setActive(true);
+        ASSERT_TRUE(net.showing()) << opening;
+        EXPECT_EQ(net.showing()->unitId(), ads->identifiers().interstitialUnit);
+        closeShown();
+        waitLoads();  // closed: the component asks for the next one
+    }
+    menu->setActive(false);
+    UIFH* fh = comp<UIFH>("/Canvasz/DefeatPanel");
+    Player* p = Player::_Player.get();
+    p->Shanghai(5000);
+    fh->Fuhuo();
+    EXPECT_EQ(p->pd.curBlood, p->pd.blood);
+    ASSERT_TRUE(net.showing());
+    EXPECT_EQ(net.showing()->unitId(), ads->identifiers().rewardedUnit);
+    closeShown();
+    p->Shanghai(5000);
+    fh->Fuhuo1();
+    EXPECT_EQ(p->pd.curBlood, p->pd.blood);
+    ASSERT_TRUE(net.showing());
+    EXPECT_EQ(net.showing()->unitId(), ads->identifiers().interstitial1Unit);
+    closeShown();
+    EXPECT_EQ(Gsen::gse->fuhuo, 2);
 }
