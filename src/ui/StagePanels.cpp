@@ -220,11 +220,14 @@ void UIJL::jiangl() {
     else byname::reportOnce("UIManger.M is not there: the next run cannot start");
 }
 
+void UIJL::Close() { object()->setActive(false); }
+
 void UIJL::bind(eng::ClassBuilder<UIJL>& c) {
     c.field("ti", &UIJL::ti);
     c.field("tx", &UIJL::tx);
     c.method("Open", &UIJL::Open);
     c.method("jiangl", &UIJL::jiangl);
+    c.method("Close", &UIJL::Close);
 }
 
 // ---- UIGz -----------------------------------------------------------------------------------

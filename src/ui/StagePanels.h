@@ -64,6 +64,8 @@ public:
     /// From the victory panel: hides it and shows the results.
     void Open();
     void jiangl();
+    /// Hides the panel (its button back to the main menu).
+    void Close();
 
     static void bind(eng::ClassBuilder<UIJL>& c);
 };
