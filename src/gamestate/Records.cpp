@@ -3,9 +3,10 @@
 #include "gamestate/Settings.h"
 
 void SaveDate::SavePDate() {
-    settings::setString("pname", name);
-    settings::setInt("zcishu", zCishu);
-    settings::setInt("money", money);
+    bool saved = settings::setString("pname", name);
+    saved &= settings::setInt("zcishu", zCishu);
+    saved &= settings::setInt("money", money);
+    if (!saved) settings::unsaved("SaveDate.SavePDate");
 }
 
 void SaveDate::bind(eng::ClassBuilder<SaveDate>& c) {
@@ -20,9 +21,10 @@ void SaveDate::bind(eng::ClassBuilder<SaveDate>& c) {
 
 void SceneDate::SaveDate() {
     if (name.empty()) return;
-    settings::setString("cj" + name, name);
-    settings::setInt(name + "zcishu", cishu);
-    settings::setFloat(name + "money", time);
+    bool saved = settings::setString("cj" + name, name);
+    saved &= settings::setInt(name + "zcishu", cishu);
+    saved &= settings::setFloat(name + "money", time);
+    if (!saved) settings::unsaved("SceneDate.SaveDate");
 }
 
 void SceneDate::bind(eng::ClassBuilder<SceneDate>& c) {

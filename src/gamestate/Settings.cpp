@@ -29,14 +29,20 @@ std::string getString(const std::string& key, const std::string& fallback) {
     eng::Store* s = store();
     return s ? s->getString(key, fallback) : fallback;
 }
-void setInt(const std::string& key, std::int32_t value) {
-    if (eng::Store* s = store()) s->setInt(key, value);
+bool setInt(const std::string& key, std::int32_t value) {
+    eng::Store* s = store();
+    return s && s->setInt(key, value);
 }
-void setFloat(const std::string& key, float value) {
-    if (eng::Store* s = store()) s->setFloat(key, value);
+bool setFloat(const std::string& key, float value) {
+    eng::Store* s = store();
+    return s && s->setFloat(key, value);
 }
-void setString(const std::string& key, const std::string& value) {
-    if (eng::Store* s = store()) s->setString(key, value);
+bool setString(const std::string& key, const std::string& value) {
+    eng::Store* s = store();
+    return s && s->setString(key, value);
+}
+void unsaved(const std::string& what) {
+    eng::log().warning(what + ": not everything is saved yet; the store keeps it and saves it with its next write");
 }
 
 }  // namespace settings
