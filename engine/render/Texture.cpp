@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "scene/Resources.h"
 
@@ -26,6 +27,19 @@ Texture2D::Texture2D(int width, int height, Vec4 fill) {
 
 std::shared_ptr<Texture2D> Texture2D::decode(const std::uint8_t* data, size_t size, std::string& error) {
     int w = 0, h = 0, channels = 0;
+    // The header is read first: a picture larger than 4096 x 4096 pixels (64 MB decoded) is
+    // refused before any pixel memory is taken, whatever its file claims.
+    constexpr long long kMaxPixels = 4096LL * 4096LL;
+    if (size > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        error = "the file is too large to be a picture (" + std::to_string(size) + " bytes)";
+        return nullptr;
+    }
+    if (stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels) &&
+        static_cast<long long>(w) * h > kMaxPixels) {
+        error = "the picture is " + std::to_string(w) + " x " + std::to_string(h) +
+                " pixels, more than the limit of 4096 x 4096 (16777216 pixels)";
+        return nullptr;
+    }
     stbi_uc* px = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
     if (!px) {
         error = std::string("not a readable image (") + stbi_failure_reason() + ")";
