@@ -30,4 +30,13 @@ esac
   "-DCMAKE_EXE_LINKER_FLAGS=$flags"
 cd "$build"
 # Sanitized tests run several times slower: a longer time limit, the same tests.
-ctest --output-on-failure --timeout 900 -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" "$@"
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+if [[ "$kind" == address ]]; then
+  # The pixel tests' leak reports come from the graphics driver, which is unloaded before the
+  # report: only a full unwind at each allocation names the driver's libraries, so that they
+  # can be suppressed. That unwind is slow, so it is used for those tests alone.
+  ctest --output-on-failure --timeout 900 -j "$jobs" -E '^render_gl\.' "$@"
+  ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0" ctest --output-on-failure --timeout 900 -R '^render_gl\.' "$@"
+else
+  ctest --output-on-failure --timeout 900 -j "$jobs" "$@"
+fi

@@ -34,11 +34,25 @@ std::shared_ptr<Texture2D> Texture2D::decode(const std::uint8_t* data, size_t si
         error = "the file is too large to be a picture (" + std::to_string(size) + " bytes)";
         return nullptr;
     }
-    if (stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels) &&
-        static_cast<long long>(w) * h > kMaxPixels) {
+    const bool headerRead = stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels) != 0;
+    if (headerRead && (w <= 0 || h <= 0)) {
+        error = "the picture's header gives no size (" + std::to_string(w) + " x " + std::to_string(h) + " pixels)";
+        return nullptr;
+    }
+    if (headerRead && static_cast<long long>(w) * h > kMaxPixels) {
         error = "the picture is " + std::to_string(w) + " x " + std::to_string(h) +
                 " pixels, more than the limit of 4096 x 4096 (16777216 pixels)";
         return nullptr;
+    }
+    // A binary PNM file holds its pixels uncompressed after the header, and the library reads a
+    // short one past its end (16-bit samples): one shorter than its pixels is refused.
+    if (headerRead && size >= 2 && data[0] == 'P' && (data[1] == '5' || data[1] == '6')) {
+        const long long bytesPerSample = stbi_is_16_bit_from_memory(data, static_cast<int>(size)) ? 2 : 1;
+        if (static_cast<long long>(size) < static_cast<long long>(w) * h * channels * bytesPerSample) {
+            error = "the picture is " + std::to_string(w) + " x " + std::to_string(h) +
+                    " pixels, more than its file holds (" + std::to_string(size) + " bytes)";
+            return nullptr;
+        }
     }
     stbi_uc* px = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
     if (!px) {
