@@ -36,6 +36,8 @@ CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
 cmake --build "$build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target "fuzz_$name"
 
 mkdir -p "$build/corpus/$name" "$here/tests/fuzz/found"
+# Scratch files (the store target writes and syncs one per input) go to memory where there is some.
+[[ -z "${TMPDIR:-}" && -d /dev/shm && -w /dev/shm ]] && export TMPDIR=/dev/shm
 export LSAN_OPTIONS="suppressions=$here/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 "$build/tests/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
