@@ -1,13 +1,28 @@
-// One physics step with 1,000 moving bodies and 200 trigger volumes, through the engine layer
-// (sync of code moves, the step, pose write-back, contact and overlap reports) against the same
-// bodies stepped on the physics library directly, in one run. Prints engine_us, bullet_us and
-// their ratio (target: at most 1.25).
+// Physics steps through the engine layer against the same bodies on the physics library
+// directly, in one run, alternating which side goes first. Each repetition prints engine_us,
+// bullet_us (mean step time) and their ratio; the aggregates give the median and the worst.
+//
+//   BM_PhysicsStep: 1,000 dynamic balls pushed about an arena with 200 trigger volumes (sync
+//     of code moves, the solver step, pose write-back, contact and overlap reports). Target:
+//     at most 1.25.
+//   BM_KinematicBullets: 1,000 kinematic bullets that a component moves each step, flying
+//     through 100 trigger volumes; entries and exits reach components on both sides. The
+//     library side makes the same moves and reads the same pairs (trigger manifolds cleared
+//     before the step, touching ones read after it, sorted, compared with the step before).
+//     Prints both sides' pair counts, which must agree.
+//     Target: at most 1.1.
+//   BM_QueriesAmongBullets: in the same scene, between two steps, a ray along a lane (every
+//     hit, volumes included) and a sphere overlap of radius 5 (solids and volumes); the time
+//     per query includes bringing the 1,100 colliders' places up to date. No target; it shows
+//     what a boss's range check costs.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/Time.h"
@@ -155,6 +170,7 @@ struct Engine {
 };
 
 void BM_PhysicsStep(benchmark::State& state) {
+    Counter::overlaps = 0;
     Engine engine;
     Direct direct;
     for (int i = 0; i < 50; ++i) {  // both settle into the same motion first
@@ -181,7 +197,259 @@ void BM_PhysicsStep(benchmark::State& state) {
     state.counters["ratio"] = engineSeconds / directSeconds;
     state.counters["overlap_reports"] = double(Counter::overlaps);
 }
-BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMillisecond)->Iterations(1500);
+BENCHMARK(BM_PhysicsStep)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(500)
+    ->Repetitions(5)
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->ReportAggregatesOnly(true);
+
+// ---- kinematic bullets through trigger volumes ---------------------------------------------
+
+constexpr int kShots = 1000;
+constexpr int kVolumes = 100;
+constexpr float kField = 80.0f;  // bullets wrap around a square of this side
+constexpr float kShotRadius = 0.25f;
+constexpr float kVolumeHalf = 1.0f;
+constexpr int kShotLayer = 9, kVolumeLayer = 8;
+
+// Bullet i flies along x (even i) or z (odd i) in a lane near a row of volumes, from a spread
+// start, at 6 to 14 m/s; a bullet leaving the field comes back in on the other side.
+struct ShotStart {
+    btVector3 position, velocity;
+};
+ShotStart shotStart(int i) {
+    const int lane = (i / 2) % 50;
+    const float across = -kField / 2 + 4.0f + 8.0f * float(lane % 10) + 0.37f * float(lane / 10 - 2);
+    const float along = -kField / 2 + std::fmod(37.1f * float(i), kField);
+    const float speed = 6.0f + float((i * 7) % 9);
+    const float y = 0.3f * float(i % 3) - 0.3f;
+    if (i % 2 == 0) return {btVector3(along, y, across), btVector3(speed, 0, 0)};
+    return {btVector3(across, y, along), btVector3(0, 0, speed)};
+}
+btVector3 volumeAt(int i) { return btVector3(-kField / 2 + 4.0f + 8.0f * float(i % 10), 0.0f, -kField / 2 + 4.0f + 8.0f * float(i / 10)); }
+float wrap(float x) {
+    if (x > kField / 2) return x - kField;
+    if (x < -kField / 2) return x + kField;
+    return x;
+}
+
+struct PairCounts {
+    long begun = 0, ended = 0;
+    size_t inTouch = 0;
+};
+
+// The bullets on the library alone: the same moves, the same bodies, the same pair reading.
+struct DirectShots {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
+    btSphereShape sphere{kShotRadius};
+    btBoxShape box{btVector3(kVolumeHalf, kVolumeHalf, kVolumeHalf)};
+    std::vector<std::unique_ptr<btCollisionObject>> volumes;
+    std::vector<std::unique_ptr<btRigidBody>> shots;
+    std::vector<btVector3> velocity;
+    std::vector<int> hitsOf;  // reports each object received, by user index
+    using Pair = std::pair<const btCollisionObject*, const btCollisionObject*>;
+    std::vector<Pair> pairs, now;
+    PairCounts counts;
+    DirectShots() {
+        dynamics.setGravity(btVector3(0, -9.81f, 0));
+        for (int i = 0; i < kVolumes; ++i) {
+            auto co = std::make_unique<btCollisionObject>();
+            co->setCollisionShape(&box);
+            co->setWorldTransform(btTransform(btQuaternion::getIdentity(), volumeAt(i)));
+            co->setCollisionFlags(co->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            co->setUserIndex(int(hitsOf.size()));
+            hitsOf.push_back(0);
+            dynamics.addCollisionObject(co.get(), 1 << kVolumeLayer, ~0);
+            volumes.push_back(std::move(co));
+        }
+        for (int i = 0; i < kShots; ++i) {
+            const ShotStart s = shotStart(i);
+            btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, &sphere, btVector3(0, 0, 0));
+            info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), s.position);
+            auto b = std::make_unique<btRigidBody>(info);
+            b->setCollisionFlags(b->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT |
+                                 btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            b->setActivationState(DISABLE_DEACTIVATION);
+            b->setSleepingThresholds(0.05f, 0.05f);
+            b->setUserIndex(int(hitsOf.size()));
+            hitsOf.push_back(0);
+            dynamics.addRigidBody(b.get(), 1 << kShotLayer, 1 << kVolumeLayer);
+            velocity.push_back(s.velocity);
+            shots.push_back(std::move(b));
+        }
+    }
+    void run() {
+        for (int i = 0; i < kShots; ++i) {
+            btRigidBody& b = *shots[size_t(i)];
+            const btVector3 p = b.getWorldTransform().getOrigin() + velocity[size_t(i)] * kDt;
+            const btTransform t(btQuaternion::getIdentity(), btVector3(wrap(p.x()), p.y(), wrap(p.z())));
+            b.setWorldTransform(t);
+            b.setInterpolationWorldTransform(t);
+            b.activate(true);
+        }
+        // As the engine does: trigger points are found afresh each step (kept ones go stale).
+        for (int i = 0; i < dispatcher.getNumManifolds(); ++i) dispatcher.getManifoldByIndexInternal(i)->clearManifold();
+        dynamics.stepSimulation(kDt, 0, kDt);
+        now.clear();
+        const int n = dispatcher.getNumManifolds();
+        for (int i = 0; i < n; ++i) {
+            btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            bool touching = false;
+            for (int k = 0; k < m->getNumContacts() && !touching; ++k) touching = m->getContactPoint(k).getDistance() <= 0.0f;
+            if (!touching) continue;
+            Pair p{m->getBody0(), m->getBody1()};
+            if (p.second < p.first) std::swap(p.first, p.second);
+            now.push_back(p);
+        }
+        std::sort(now.begin(), now.end());
+        size_t i = 0, j = 0;
+        auto report = [&](const Pair& p, bool begin) {
+            ++hitsOf[size_t(p.first->getUserIndex())];
+            ++hitsOf[size_t(p.second->getUserIndex())];
+            ++(begin ? counts.begun : counts.ended);
+        };
+        while (i < now.size() || j < pairs.size()) {
+            if (j == pairs.size() || (i < now.size() && now[i] < pairs[j])) report(now[i++], true);
+            else if (i == now.size() || pairs[j] < now[i]) report(pairs[j++], false);
+            else ++i, ++j;
+        }
+        std::swap(pairs, now);
+        counts.inTouch = pairs.size();
+    }
+};
+
+// A bullet: moves its object each step and counts what it flies into.
+struct Shot : eng::Component, eng::ContactListener {
+    eng::Vec3 velocity{0.0f};
+    int hits = 0;
+    static inline PairCounts* counts = nullptr;
+    void onStep() override {
+        const eng::Vec3 p = object()->position() + velocity * kDt;
+        object()->setPosition({wrap(p.x), p.y, wrap(p.z)});
+    }
+    void onOverlapBegin(const eng::Contact&) override {
+        ++hits;
+        ++counts->begun;
+    }
+    void onOverlapEnd(const eng::Contact&) override {
+        ++hits;
+        ++counts->ended;
+    }
+};
+
+// A volume: counts the bullets that pass through it.
+struct Volume : eng::Component, eng::ContactListener {
+    int hits = 0;
+    void onOverlapBegin(const eng::Contact&) override { ++hits; }
+    void onOverlapEnd(const eng::Contact&) override { ++hits; }
+};
+
+struct EngineShots {
+    std::unique_ptr<eng::World> world = std::make_unique<eng::World>();
+    std::unique_ptr<eng::PhysicsWorld> physics = std::make_unique<eng::PhysicsWorld>(*world);
+    PairCounts counts;
+    EngineShots() {
+        eng::timeState() = eng::TimeState{};
+        Shot::counts = &counts;
+        physics->setLayersTouch(kShotLayer, kShotLayer, false);
+        auto v = [](const btVector3& b) { return eng::Vec3(b.x(), b.y(), b.z()); };
+        for (int i = 0; i < kVolumes; ++i) {
+            eng::SceneObject* o = world->createObject("Volume");
+            o->setLayer(kVolumeLayer);
+            o->setPosition(v(volumeAt(i)));
+            auto* c = o->addComponent<eng::Collider>();
+            c->size = eng::Vec3(2.0f * kVolumeHalf);
+            c->trigger = true;
+            o->addComponent<Volume>();
+        }
+        for (int i = 0; i < kShots; ++i) {
+            const ShotStart s = shotStart(i);
+            eng::SceneObject* o = world->createObject("Shot");
+            o->setLayer(kShotLayer);
+            o->setPosition(v(s.position));
+            auto* c = o->addComponent<eng::Collider>();
+            c->shape = eng::ShapeKind::Sphere;
+            c->radius = kShotRadius;
+            c->trigger = true;
+            o->addComponent<eng::Body>()->kinematic = true;
+            o->addComponent<Shot>()->velocity = v(s.velocity);
+        }
+    }
+    ~EngineShots() {
+        while (world->rootCount()) world->destroyNow(world->rootAt(world->rootCount() - 1));
+    }
+    void run() {
+        world->frame(kDt);  // exactly one fixed step
+        counts.inTouch = physics->pairCount();
+    }
+};
+
+void BM_KinematicBullets(benchmark::State& state) {
+    EngineShots engine;
+    DirectShots direct;
+    for (int i = 0; i < 20; ++i) {
+        engine.run();
+        direct.run();
+    }
+    using clock = std::chrono::steady_clock;
+    double engineSeconds = 0, directSeconds = 0;
+    long n = 0;
+    size_t mismatchedSteps = 0;
+    for (auto _ : state) {
+        const bool engineFirst = (n & 1) == 0;
+        for (int k = 0; k < 2; ++k) {
+            const auto t0 = clock::now();
+            if ((k == 0) == engineFirst) engine.run();
+            else direct.run();
+            const double s = std::chrono::duration<double>(clock::now() - t0).count();
+            ((k == 0) == engineFirst ? engineSeconds : directSeconds) += s;
+        }
+        mismatchedSteps += engine.counts.inTouch != direct.counts.inTouch;
+        ++n;
+    }
+    state.counters["engine_us"] = engineSeconds / double(n) * 1e6;
+    state.counters["bullet_us"] = directSeconds / double(n) * 1e6;
+    state.counters["ratio"] = engineSeconds / directSeconds;
+    // Pairs: begun over the whole run (warm-up included), in touch after the last step, and the
+    // number of timed steps whose in-touch counts differ (0 when every pair is reported).
+    state.counters["engine_begun"] = double(engine.counts.begun);
+    state.counters["bullet_begun"] = double(direct.counts.begun);
+    state.counters["engine_touch"] = double(engine.counts.inTouch);
+    state.counters["bullet_touch"] = double(direct.counts.inTouch);
+    state.counters["steps_differ"] = double(mismatchedSteps);
+}
+void BM_QueriesAmongBullets(benchmark::State& state) {
+    EngineShots engine;
+    for (int i = 0; i < 20; ++i) engine.run();
+    const eng::QueryFilter all{~0u, true};
+    size_t found = 0;
+    int k = 0;
+    for (auto _ : state) {
+        const float across = -kField / 2 + 4.0f + 8.0f * float(k % 10);
+        found += engine.physics->rayCastAll({-kField / 2, 0, across}, {1, 0, 0}, kField, all).size();
+        found += engine.physics->overlapSphere({across, 0, across}, 5.0f, all).size();
+        ++k;
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+    state.counters["hits_per_query"] = double(found) / double(state.iterations() * 2);
+}
+BENCHMARK(BM_QueriesAmongBullets)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->ReportAggregatesOnly(true);
+
+BENCHMARK(BM_KinematicBullets)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300)
+    ->Repetitions(9)
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -1,13 +1,18 @@
-// Dispatching one pointer move over a canvas of 1,000 widgets (reports microseconds a move). A move
-// during a drag goes straight to the widget being dragged; a press hit-tests every widget, so it
-// is measured too.
+// Pointer input over a canvas of 1,000 widgets, in microseconds: a hover move (a hit test through
+// the index, and the enter/exit hooks when the widget under the pointer changes), a frame of input
+// (the index built again from the layout, then four hover moves), a move during a drag (straight to
+// the dragged widget), and a press and release on buttons (each hook makes the index stale, so
+// both hit tests read the layout again). Each is run 10 times: median and worst are printed.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
+#include <vector>
 
 #include "core/Log.h"
 #include "core/World.h"
 #include "register_game.h"
+#include "runtime/Runtime.h"
+#include "widgets/Button.h"
 #include "widgets/Canvas.h"
 #include "widgets/Image.h"
 #include "widgets/Layout.h"
@@ -16,15 +21,11 @@
 
 namespace {
 
-void PointerMoveOver1000Widgets(benchmark::State& state) {
-    registerGameTypes();
-    eng::log().setConsoleEnabled(false);
-    eng::World world;
-    eng::UiModule ui(world);
+// 40 panels of 24 cells each over the whole canvas (1,000 widgets with the panels), every cell a
+// button, and a joystick-like scroll view on top.
+eng::ScrollView* buildGrid(eng::World& world) {
     eng::SceneObject* canvas = world.createObject("Canvas");
     canvas->addComponent<eng::Canvas>();
-    // 40 panels of 25 images each, a grid over the whole canvas, and a scroll view on top that
-    // the drag moves.
     for (int p = 0; p < 40; ++p) {
         eng::SceneObject* panel = world.createObject("Panel", canvas);
         auto* pr = panel->addComponent<eng::LayoutRect>();
@@ -36,9 +37,10 @@ void PointerMoveOver1000Widgets(benchmark::State& state) {
             eng::SceneObject* cell = world.createObject("Cell", panel);
             auto* r = cell->addComponent<eng::LayoutRect>();
             r->anchorMin = r->anchorMax = {0, 0};
-            r->size = {30, 30};
-            r->anchoredPosition = {20.0f + 24.0f * static_cast<float>(i % 6), 20.0f + 30.0f * static_cast<float>(i / 6)};
+            r->size = {22, 30};
+            r->anchoredPosition = {16.0f + 25.0f * static_cast<float>(i % 6), 20.0f + 32.0f * static_cast<float>(i / 6)};
             cell->addComponent<eng::Image>();
+            cell->addComponent<eng::Button>();
         }
     }
     eng::SceneObject* stick = world.createObject("Stick", canvas);
@@ -50,6 +52,52 @@ void PointerMoveOver1000Widgets(benchmark::State& state) {
     thumb->addComponent<eng::Image>();
     auto* sv = stick->addComponent<eng::ScrollView>();
     sv->content = tr;
+    return sv;
+}
+
+// Pointer positions that wander over the grid, crossing cells (and so hovering in and out).
+eng::Vec2 wander(int i) {
+    return {40.0f + static_cast<float>((i * 37) % 1200), 40.0f + static_cast<float>((i * 53) % 640)};
+}
+
+void HoverMoveOver1000Widgets(benchmark::State& state) {
+    eng::Runtime::registerTypes(&registerGameTypes);
+    eng::log().setConsoleEnabled(false);
+    eng::World world;
+    eng::UiModule ui(world);
+    buildGrid(world);
+    world.frame(1.0f / 60.0f);
+    int i = 0;
+    for (auto _ : state) {
+        ui.queueMove(wander(++i));
+        ui.processInput();
+    }
+    state.counters["us_per_move"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void FrameOfHoverMovesOver1000Widgets(benchmark::State& state) {
+    eng::Runtime::registerTypes(&registerGameTypes);
+    eng::log().setConsoleEnabled(false);
+    eng::World world;
+    eng::UiModule ui(world);
+    buildGrid(world);
+    world.frame(1.0f / 60.0f);
+    int i = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 4; ++k) ui.queueMove(wander(++i));
+        world.frame(1.0f / 60.0f);  // the input phase builds the index, then handles the moves
+    }
+    state.counters["us_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void DragMoveOver1000Widgets(benchmark::State& state) {
+    eng::Runtime::registerTypes(&registerGameTypes);
+    eng::log().setConsoleEnabled(false);
+    eng::World world;
+    eng::UiModule ui(world);
+    eng::ScrollView* sv = buildGrid(world);
     world.frame(1.0f / 60.0f);
     const eng::Vec2 centre{640, 360};
     ui.queueDown(centre);
@@ -57,45 +105,44 @@ void PointerMoveOver1000Widgets(benchmark::State& state) {
     ui.processInput();
     if (!sv->isDragging()) state.SkipWithError("the drag did not begin");
     float x = 0;
-    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         x = x > 40 ? -40 : x + 1;
         ui.queueMove(centre + eng::Vec2(x, 10));
         ui.processInput();
     }
-    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-    state.counters["us_per_move"] = us / static_cast<double>(state.iterations());
+    state.counters["us_per_move"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     ui.queueUp(centre);
     ui.processInput();
 }
-BENCHMARK(PointerMoveOver1000Widgets)->Unit(benchmark::kMicrosecond);
 
-// A press: the hit test over the 1,000 widgets that finds the target.
-void PointerPressOver1000Widgets(benchmark::State& state) {
-    registerGameTypes();
+void PressAndReleaseOver1000Widgets(benchmark::State& state) {
+    eng::Runtime::registerTypes(&registerGameTypes);
+    eng::log().setConsoleEnabled(false);
     eng::World world;
     eng::UiModule ui(world);
-    eng::SceneObject* canvas = world.createObject("Canvas");
-    canvas->addComponent<eng::Canvas>();
-    for (int i = 0; i < 1000; ++i) {
-        eng::SceneObject* cell = world.createObject("Cell", canvas);
-        auto* r = cell->addComponent<eng::LayoutRect>();
-        r->anchorMin = r->anchorMax = {0, 0};
-        r->size = {36, 36};
-        r->anchoredPosition = {20.0f + 40.0f * static_cast<float>(i % 32), 20.0f + 22.0f * static_cast<float>(i / 32)};
-        cell->addComponent<eng::Image>();
-    }
+    buildGrid(world);
     world.frame(1.0f / 60.0f);
-    const auto t0 = std::chrono::steady_clock::now();
+    int i = 0;
     for (auto _ : state) {
-        ui.queueDown({400, 300});
-        ui.queueUp({400, 300});
+        const eng::Vec2 at = wander(++i);
+        ui.queueDown(at);
+        ui.queueUp(at);
         ui.processInput();
     }
-    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-    state.counters["us_per_press_and_release"] = us / static_cast<double>(state.iterations());
+    state.counters["us_per_press_and_release"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(PointerPressOver1000Widgets)->Unit(benchmark::kMicrosecond);
+
+double worst(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+#define POINTER_BENCH(fn) \
+    BENCHMARK(fn)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true)->ComputeStatistics("max", worst)
+
+POINTER_BENCH(HoverMoveOver1000Widgets);
+POINTER_BENCH(FrameOfHoverMovesOver1000Widgets);
+POINTER_BENCH(DragMoveOver1000Widgets);
+POINTER_BENCH(PressAndReleaseOver1000Widgets);
 
 }  // namespace
 

@@ -1,10 +1,6 @@
-// Registers every class of the game with reflection, subsystem by subsystem.
+// Registers every class of the game with reflection, subsystem by subsystem: the game's one
+// registration hook, which the runtime calls once after the engine's own types.
 #include "register_game.h"
-
-#include "animation/Animation.h"
-#include "physics/Physics.h"
-#include "render/FrameCapture.h"
-#include "widgets/Text.h"
 
 void registerGamestate();
 void registerPlayer();
@@ -12,19 +8,17 @@ void registerLevels();
 void registerDiagnostics();
 void registerUi();
 void registerJoysticks();
+void registerAds();
 
 void registerGameTypes() {
     static bool done = false;
     if (done) return;
     done = true;
-    eng::registerUiTypes();
-    eng::registerPhysicsTypes();
-    eng::registerRenderTypes();
-    eng::registerAnimationTypes();
     registerGamestate();
     registerPlayer();
     registerLevels();
     registerDiagnostics();
     registerUi();
     registerJoysticks();
+    registerAds();
 }

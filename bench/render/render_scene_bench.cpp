@@ -3,19 +3,23 @@
 // display in CI): xvfb-run -s "-screen 0 1280x720x24" bench_render_scene
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
-#include "GameSession.h"
+#include "register_game.h"
+#include "runtime/Runtime.h"
 #include "core/SceneObject.h"
 #include "diagnostics/fps.h"
 #include "platform/Window.h"
 #include "render/Camera.h"
 #include "render/MeshRenderer.h"
+#include "render/RenderScene.h"
 #include "render/Renderer.h"
 #include "store/Store.h"
 
 static void BM_LitMeshesWithHud(benchmark::State& state) {
-    GameSession session(GAME_ASSET_DIR);
+    eng::Runtime session(GAME_ASSET_DIR, &registerGameTypes);
     std::string error;
     eng::WindowSettings ws;
     ws.hidden = true;
@@ -38,7 +42,7 @@ static void BM_LitMeshesWithHud(benchmark::State& state) {
     world.createObject("Fps")->addComponent<fps>();
     world.frame(1.0f / 60.0f);
     // The bench's own view, whatever camera rig the scene has: the scene's cameras are switched off.
-    for (eng::Camera* c : eng::Camera::enabledCameras()) c->setEnabled(false);
+    for (eng::Camera* c : world.module<eng::RenderScene>()->camerasByDepth()) c->setEnabled(false);
     eng::SceneObject* view = world.createObject("BenchCamera");
     view->setPosition(eng::Vec3(0, 5, -9));
     view->setEuler(eng::Vec3(22, 0, 0));
@@ -69,8 +73,14 @@ static void BM_LitMeshesWithHud(benchmark::State& state) {
     state.counters["triangles"] = double(st.trianglesDrawn);
     std::printf("1,000 lit meshes + HUD at 1280x720 (%s): %d draw calls a frame, %d of them for the HUD\n",
                 renderer->glDescription().c_str(), st.drawCalls, st.guiDrawCalls);
-    while (world.rootCount()) world.destroyNow(world.rootAt(world.rootCount() - 1));
+    session.destroyObjects();
 }
-BENCHMARK(BM_LitMeshesWithHud)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_LitMeshesWithHud)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0)
+    ->Repetitions(5)
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 BENCHMARK_MAIN();

@@ -21,7 +21,7 @@ void Component::setEnabled(bool enabled) {
     if (object_) object_->world().componentEnabledChanged(this);
 }
 
-bool Component::isActiveAndEnabled() const {
+bool Component::isRunning() const {
     return enabled_ && !destroyPending_ && object_ && object_->activeInHierarchy();
 }
 

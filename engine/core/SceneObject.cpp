@@ -39,9 +39,7 @@ bool SceneObject::activeInHierarchy() const {
 
 void SceneObject::setActive(bool active) {
     if (activeSelf_ == active) return;
-    const bool parentActive = !parent_ || parent_->activeInHierarchy();
-    activeSelf_ = active;
-    if (parentActive && !destroyPending_) world_->propagateActive(this, active);
+    world_->setActive(this, active);
 }
 
 SceneObject* SceneObject::root() {
@@ -68,33 +66,11 @@ bool SceneObject::setParent(SceneObject* parent, bool keepWorld) {
         log().warning("object \"" + path() + "\": cannot become a child of its own descendant");
         return false;
     }
-    const bool wasActive = activeInHierarchy();
-    const Vec3 wp = position();
-    const Quat wr = rotation();
-    const Vec3 ws = lossyScale();
-
-    std::unique_ptr<SceneObject> self = world_->unlink(this);
-    parent_ = parent;
-    if (parent)
-        parent->children_.push_back(std::move(self));
-    else
-        world_->roots_.push_back(std::move(self));
-
-    if (keepWorld) {
-        setPosition(wp);
-        setRotation(wr);
-        // Scale is carried over axis by axis; a rotated, non-uniformly scaled parent would need
-        // shear, which a local position-rotation-scale cannot hold.
-        const Vec3 ps = parent ? parent->lossyScale() : Vec3(1.0f);
-        for (int i = 0; i < 3; ++i)
-            if (std::abs(ps[i]) > 1e-9f) localScale_[i] = ws[i] / ps[i];
-    }
-    const bool nowActive = activeInHierarchy();
-    if (wasActive != nowActive && activeSelf_) world_->propagateActive(this, nowActive);
+    world_->reparent(this, parent, keepWorld);
     return true;
 }
 
-Vec3 SceneObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+Vec3 SceneObject::worldScale() const { return parent_ ? parent_->worldScale() * localScale_ : localScale_; }
 
 Vec3 SceneObject::localEuler() const { return toEuler(localRotation_); }
 void SceneObject::setLocalEuler(const Vec3& degrees) { localRotation_ = fromEuler(degrees); }
@@ -127,21 +103,21 @@ void SceneObject::setEuler(const Vec3& degrees) { setRotation(fromEuler(degrees)
 Vec3 SceneObject::transformPoint(const Vec3& local) const { return Vec3(localToWorld() * Vec4(local, 1.0f)); }
 Vec3 SceneObject::inverseTransformPoint(const Vec3& w) const { return Vec3(worldToLocal() * Vec4(w, 1.0f)); }
 
-void SceneObject::translate(const Vec3& delta, Space space) {
-    setPosition(position() + (space == Space::Self ? rotation() * delta : delta));
+void SceneObject::translate(const Vec3& delta, Axes axes) {
+    setPosition(position() + (axes == Axes::Own ? rotation() * delta : delta));
 }
 
-void SceneObject::rotate(const Vec3& degrees, Space space) {
+void SceneObject::rotate(const Vec3& degrees, Axes axes) {
     const Quat r = fromEuler(degrees);
-    if (space == Space::Self)
+    if (axes == Axes::Own)
         localRotation_ = glm::normalize(localRotation_ * r);
     else
         setRotation(r * rotation());
 }
 
-void SceneObject::rotateAround(const Vec3& axis, float degrees, Space space) {
+void SceneObject::rotateAround(const Vec3& axis, float degrees, Axes axes) {
     const Quat r = angleAxis(degrees, axis);
-    if (space == Space::Self)
+    if (axes == Axes::Own)
         localRotation_ = glm::normalize(localRotation_ * r);
     else
         setRotation(r * rotation());

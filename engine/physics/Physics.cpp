@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <mutex>
+#include <functional>
+#include <optional>
 
 #include "core/Log.h"
 #include "core/SceneObject.h"
@@ -19,11 +19,6 @@ Vec3 vec(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
 btQuaternion bt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
 Quat quat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 
-std::vector<std::pair<const World*, PhysicsWorld*>>& registry() {
-    static std::vector<std::pair<const World*, PhysicsWorld*>> r;
-    return r;
-}
-
 float maxAbs(float a, float b) { return std::max(std::fabs(a), std::fabs(b)); }
 
 }  // namespace
@@ -32,6 +27,7 @@ namespace physics_detail {
 
 /// What the physics world keeps for one enabled collider.
 struct Entry {
+    PhysicsWorld* owner = nullptr;  // the module of the collider's world
     Ref<Collider> collider;
     Collider* raw = nullptr;
     SceneObject* object = nullptr;
@@ -106,6 +102,7 @@ struct PhysicsWorld::Impl {
     std::vector<Pair> pairs;  // in touch after the last step, sorted
     std::vector<Pair> scratch;
     std::vector<std::string> reported;
+    size_t builds = 0;
 
     Impl() {
         for (auto& m : matrix) m = 0xffffffffu;
@@ -139,7 +136,7 @@ struct PhysicsWorld::Impl {
     Body* findBody(SceneObject* o, bool& own) {
         own = false;
         for (SceneObject* p = o; p; p = p->parent()) {
-            if (Body* b = p->getComponent<Body>(); b && b->isActiveAndEnabled()) {
+            if (Body* b = p->getComponent<Body>(); b && b->isRunning()) {
                 own = p == o;
                 return b;
             }
@@ -149,7 +146,7 @@ struct PhysicsWorld::Impl {
 
     std::unique_ptr<btCollisionShape> makeShape(Entry& e, bool forDynamic) {
         Collider& c = *e.raw;
-        const Vec3 s = e.object->lossyScale();
+        const Vec3 s = e.object->worldScale();
         const Vec3 as(std::fabs(s.x), std::fabs(s.y), std::fabs(s.z));
         e.centerScaled = c.center * s;
         switch (c.shape) {
@@ -209,6 +206,7 @@ struct PhysicsWorld::Impl {
 
     void build(Entry& e) {
         unbuild(e);
+        ++builds;
         bool own = false;
         Body* b = findBody(e.object, own);
         e.body = b;
@@ -260,6 +258,10 @@ struct PhysicsWorld::Impl {
     }
 
     void applySettings(Entry& e, Body& b, bool force) {
+        // What the body was built with, so that the next steps see no change (a kinematic body
+        // that missed this was built again every step).
+        e.mass = b.mass;
+        e.kinematic = b.kinematic;
         if (!e.rigid || !e.dynamic) return;
         if (force || b.gravity != e.gravity) {
             e.gravity = b.gravity;
@@ -276,8 +278,6 @@ struct PhysicsWorld::Impl {
             e.drag = b.drag;
             e.rigid->setDamping(std::clamp(b.drag, 0.0f, 1.0f), 0.0f);
         }
-        e.mass = b.mass;
-        e.kinematic = b.kinematic;
     }
 
     Entry* entryOfBody(const Body* b) const {
@@ -288,15 +288,17 @@ struct PhysicsWorld::Impl {
         return nullptr;
     }
 
-    // Before a step: build what is new, follow code's moves, pass on forces.
-    void sync() {
+    // Before a step: build what is new, follow code's moves, pass on forces. Before a query
+    // (`forQuery`): the same but the forces, with the bounds of moved colliders brought up to
+    // date at once (a step does that for all of them).
+    void sync(bool forQuery = false) {
         for (auto& ep : entries) {
             Entry& e = *ep;
             if (!e.built) {
                 build(e);
                 if (!e.built) continue;
             }
-            if (e.body && (!e.body->isActiveAndEnabled())) {
+            if (e.body && (!e.body->isRunning())) {
                 build(e);
                 if (!e.built) continue;
             }
@@ -324,10 +326,11 @@ struct PhysicsWorld::Impl {
                     e.object3d->setActivationState(DISABLE_DEACTIVATION);
                 }
                 if (e.rigid) e.rigid->activate(true);
+                if (forQuery) dynamics.updateSingleAabb(e.object3d.get());
                 e.lastPos = p;
                 e.lastRot = q;
             }
-            if (e.dynamic && b) {
+            if (e.dynamic && b && !forQuery) {
                 applySettings(e, *b, false);
                 if (b->hasPendingVelocity_) {
                     e.rigid->setLinearVelocity(bt(b->pendingVelocity_));
@@ -364,6 +367,22 @@ struct PhysicsWorld::Impl {
         }
     }
 
+    // A manifold keeps its points from step to step and drops one only when the two sides move
+    // apart along its normal; a collider passing through a trigger moves along the entry
+    // normal, so the entry point would stay "inside" until the broadphase drops the pair,
+    // steps later. Trigger pairs have no response to keep steady: their points are found
+    // afresh each step, and a pair is in touch exactly while the shapes overlap.
+    void forgetTriggerPoints() {
+        constexpr int noResponse = btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        const int n = dispatcher.getNumManifolds();
+        for (int i = 0; i < n; ++i) {
+            btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            if ((m->getBody0()->getCollisionFlags() | m->getBody1()->getCollisionFlags()) & noResponse) m->clearManifold();
+        }
+    }
+
+    std::vector<Hit> overlap(btCollisionShape& shape, const btTransform& pose, QueryFilter filter);
+
     void collectPairs() {
         scratch.clear();
         const int n = dispatcher.getNumManifolds();
@@ -389,26 +408,165 @@ struct PhysicsWorld::Impl {
     }
 };
 
+// ---- queries ----------------------------------------------------------------------------------
+
+namespace {
+
+bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool accepts(const btCollisionObject* o, const QueryFilter& f) {
+    const auto* e = static_cast<const Entry*>(o->getUserPointer());
+    if (!e || !e->built || !e->raw) return false;
+    if (e->raw->trigger && !f.triggers) return false;
+    return (f.layers >> e->layer) & 1u;
+}
+
+Hit hitOf(const btCollisionObject* o, const btVector3& point, const btVector3& normal, float distance) {
+    const auto* e = static_cast<const Entry*>(o->getUserPointer());
+    const btScalar len = normal.length();
+    return Hit{e->collider, Ref<SceneObject>(e->object), vec(point), len > 0 ? vec(normal / len) : Vec3(0.0f), distance};
+}
+
+struct NearestRay : btCollisionWorld::ClosestRayResultCallback {
+    QueryFilter filter;
+    NearestRay(const btVector3& from, const btVector3& to, QueryFilter f) : ClosestRayResultCallback(from, to), filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), filter);
+    }
+};
+
+struct EveryRay : btCollisionWorld::AllHitsRayResultCallback {
+    QueryFilter filter;
+    EveryRay(const btVector3& from, const btVector3& to, QueryFilter f) : AllHitsRayResultCallback(from, to), filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), filter);
+    }
+};
+
+// The deepest point of each collider that overlaps the query object.
+struct Overlaps : btCollisionWorld::ContactResultCallback {
+    QueryFilter filter;
+    const btCollisionObject* query = nullptr;
+    std::vector<std::pair<const btCollisionObject*, Hit>> found;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), filter);
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                             const btCollisionObjectWrapper* b, int, int) override {
+        const float depth = -cp.getDistance();
+        if (depth < 0.0f) return 0;
+        // The library may report the pair either way round: take the collider's side.
+        const bool queryIsA = a->getCollisionObject() == query;
+        const btCollisionObject* other = queryIsA ? b->getCollisionObject() : a->getCollisionObject();
+        const btVector3 point = queryIsA ? cp.m_positionWorldOnB : cp.m_positionWorldOnA;
+        const btVector3 normal = queryIsA ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+        for (auto& [o, hit] : found)
+            if (o == other) {
+                if (depth > hit.distance) hit = hitOf(other, point, normal, depth);
+                return 0;
+            }
+        found.emplace_back(other, hitOf(other, point, normal, depth));
+        return 0;
+    }
+};
+
+}  // namespace
+
+// A ray's end, or nothing (with a log line) when the ray is not one.
+static std::optional<btVector3> rayEnd(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                       const std::function<void(const std::string&)>& report) {
+    if (!finite(origin) || !finite(direction) || !std::isfinite(maxDistance) || glm::length(direction) == 0.0f) {
+        report("physics: a ray cast needs a finite origin and a finite, non-zero direction");
+        return std::nullopt;
+    }
+    if (!(maxDistance > 0.0f)) return std::nullopt;
+    return bt(origin + glm::normalize(direction) * maxDistance);
+}
+
+std::optional<Hit> PhysicsWorld::rayCast(Vec3 origin, Vec3 direction, float maxDistance, QueryFilter filter) {
+    const auto end = rayEnd(origin, direction, maxDistance, [&](const std::string& m) { impl_->reportOnce(m); });
+    if (!end) return std::nullopt;
+    impl_->sync(true);
+    NearestRay ray(bt(origin), *end, filter);
+    impl_->dynamics.rayTest(bt(origin), *end, ray);
+    if (!ray.hasHit()) return std::nullopt;
+    return hitOf(ray.m_collisionObject, ray.m_hitPointWorld, ray.m_hitNormalWorld, ray.m_closestHitFraction * maxDistance);
+}
+
+std::vector<Hit> PhysicsWorld::rayCastAll(Vec3 origin, Vec3 direction, float maxDistance, QueryFilter filter) {
+    std::vector<Hit> hits;
+    const auto end = rayEnd(origin, direction, maxDistance, [&](const std::string& m) { impl_->reportOnce(m); });
+    if (!end) return hits;
+    impl_->sync(true);
+    EveryRay ray(bt(origin), *end, filter);
+    impl_->dynamics.rayTest(bt(origin), *end, ray);
+    // A mesh may be met on several triangles: keep each collider's nearest.
+    std::vector<const btCollisionObject*> owners;
+    for (int i = 0; i < ray.m_collisionObjects.size(); ++i) {
+        const btCollisionObject* o = ray.m_collisionObjects[i];
+        const float d = ray.m_hitFractions[i] * maxDistance;
+        const auto at = std::find(owners.begin(), owners.end(), o);
+        if (at != owners.end()) {
+            Hit& h = hits[size_t(at - owners.begin())];
+            if (d < h.distance) h = hitOf(o, ray.m_hitPointWorld[i], ray.m_hitNormalWorld[i], d);
+            continue;
+        }
+        owners.push_back(o);
+        hits.push_back(hitOf(o, ray.m_hitPointWorld[i], ray.m_hitNormalWorld[i], d));
+    }
+    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.distance < b.distance; });
+    return hits;
+}
+
+std::vector<Hit> PhysicsWorld::Impl::overlap(btCollisionShape& shape, const btTransform& pose, QueryFilter filter) {
+    sync(true);
+    btCollisionObject probe;
+    probe.setCollisionShape(&shape);
+    probe.setWorldTransform(pose);
+    Overlaps result;
+    result.filter = filter;
+    result.query = &probe;
+    dynamics.contactTest(&probe, result);
+    std::vector<Hit> hits;
+    hits.reserve(result.found.size());
+    for (auto& f : result.found) hits.push_back(std::move(f.second));
+    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.distance > b.distance; });
+    return hits;
+}
+
+std::vector<Hit> PhysicsWorld::overlapSphere(Vec3 center, float radius, QueryFilter filter) {
+    if (!finite(center) || !std::isfinite(radius) || radius < 0.0f) {
+        impl_->reportOnce("physics: an overlap sphere needs a finite centre and a finite radius of 0 or more");
+        return {};
+    }
+    btSphereShape sphere(radius);
+    return impl_->overlap(sphere, btTransform(btQuaternion::getIdentity(), bt(center)), filter);
+}
+
+std::vector<Hit> PhysicsWorld::overlapBox(Vec3 center, Vec3 halfSize, Quat rotation, QueryFilter filter) {
+    const float len = glm::length(glm::vec4(rotation.x, rotation.y, rotation.z, rotation.w));
+    if (!finite(center) || !finite(halfSize) || halfSize.x < 0 || halfSize.y < 0 || halfSize.z < 0 || !std::isfinite(len) ||
+        len == 0.0f) {
+        impl_->reportOnce("physics: an overlap box needs a finite centre, half sizes of 0 or more and a rotation");
+        return {};
+    }
+    btBoxShape box(bt(halfSize));
+    // The library rounds a box's edges by its margin: keep that below the smallest half size.
+    box.setMargin(std::min(box.getMargin(), std::max(1e-4f, std::min({halfSize.x, halfSize.y, halfSize.z}))));
+    return impl_->overlap(box, btTransform(bt(glm::normalize(rotation)), bt(center)), filter);
+}
+
 // ---- PhysicsWorld ---------------------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld(World& world) : impl_(std::make_unique<Impl>()), world_(world) {
-    registry().emplace_back(&world, this);
-    world_.addModule(this);
-}
+PhysicsWorld::PhysicsWorld(World& world) : impl_(std::make_unique<Impl>()), world_(world) { world_.addModule(this); }
 
 PhysicsWorld::~PhysicsWorld() {
     world_.removeModule(this);
     for (auto& e : impl_->entries)
         if (Collider* c = e->collider.get()) c->entry_ = nullptr;
-    auto& r = registry();
-    r.erase(std::remove_if(r.begin(), r.end(), [&](auto& x) { return x.second == this; }), r.end());
 }
 
-PhysicsWorld* PhysicsWorld::of(const World& world) {
-    for (auto& [w, p] : registry())
-        if (w == &world) return p;
-    return nullptr;
-}
+PhysicsWorld* PhysicsWorld::of(const World& world) { return world.module<PhysicsWorld>(); }
 
 void PhysicsWorld::setGravity(Vec3 g) {
     impl_->gravity = g;
@@ -443,10 +601,12 @@ bool PhysicsWorld::layersTouch(int a, int b) const {
 
 size_t PhysicsWorld::colliderCount() const { return impl_->entries.size(); }
 size_t PhysicsWorld::pairCount() const { return impl_->pairs.size(); }
+size_t PhysicsWorld::buildCount() const { return impl_->builds; }
 
 void PhysicsWorld::add(Collider* c) {
     if (c->entry_) return;
     auto e = std::make_unique<Entry>();
+    e->owner = this;
     e->collider = c;
     e->raw = c;
     e->object = c->object();
@@ -481,6 +641,7 @@ void PhysicsWorld::setVelocityOf(Body* body, Vec3 v) {
 
 void PhysicsWorld::onStep(float seconds) {
     impl_->sync();
+    impl_->forgetTriggerPoints();
     // One solver step of exactly the fixed step's length (no sub-stepping of our own).
     impl_->dynamics.stepSimulation(seconds, 0, seconds);
     impl_->writeBack();
@@ -516,7 +677,7 @@ void PhysicsWorld::onAfterStep() {
             for (size_t k = 0; k < target->componentCount(); ++k) {
                 Component* comp = target->componentAt(k);
                 auto* listener = dynamic_cast<ContactListener*>(comp);
-                if (!listener || comp->isDestroyed() || !comp->isActiveAndEnabled()) continue;
+                if (!listener || comp->isDestroyed() || !comp->isRunning()) continue;
                 Ref<Component> keep(comp);
                 const char* hook = trigger ? (begin ? "onOverlapBegin" : "onOverlapEnd")
                                            : (begin ? "onContactBegin" : "onContactEnd");
@@ -531,7 +692,7 @@ void PhysicsWorld::onAfterStep() {
         reach(own);
         // A collider on a descendant of a body also reports to the body's object.
         for (SceneObject* p = own->parent(); p; p = p->parent())
-            if (Body* b = p->getComponent<Body>(); b && b->isActiveAndEnabled()) {
+            if (Body* b = p->getComponent<Body>(); b && b->isRunning()) {
                 reach(p);
                 break;
             }
@@ -552,12 +713,11 @@ void PhysicsWorld::onAfterStep() {
 // ---- components -------------------------------------------------------------------------------
 
 Collider::~Collider() {
-    if (entry_ && object())
-        if (PhysicsWorld* pw = PhysicsWorld::of(world())) pw->remove(this);
+    if (entry_) entry_->owner->remove(this);
 }
 
 void Collider::onEnabled() {
-    PhysicsWorld* pw = PhysicsWorld::of(world());
+    PhysicsWorld* pw = world().module<PhysicsWorld>();
     if (!pw) {
         static bool said = false;
         if (!said) log().error("physics: collider on \"" + object()->path() + "\" in a world without a physics module");
@@ -568,7 +728,7 @@ void Collider::onEnabled() {
 }
 
 void Collider::onDisabled() {
-    if (PhysicsWorld* pw = PhysicsWorld::of(world())) pw->remove(this);
+    if (entry_) entry_->owner->remove(this);
 }
 
 void Collider::refresh() {
@@ -590,10 +750,10 @@ void Collider::bind(ClassBuilder<Collider>& c) {
 Body::~Body() = default;
 
 void Body::onEnabled() {
-    if (PhysicsWorld* pw = PhysicsWorld::of(world())) pw->bodyChanged(object());
+    if (PhysicsWorld* pw = world().module<PhysicsWorld>()) pw->bodyChanged(object());
 }
 void Body::onDisabled() {
-    if (PhysicsWorld* pw = PhysicsWorld::of(world())) pw->bodyChanged(object());
+    if (PhysicsWorld* pw = world().module<PhysicsWorld>()) pw->bodyChanged(object());
 }
 
 void Body::applyForce(Vec3 force) { pendingForce_ += force; }
@@ -601,7 +761,7 @@ void Body::applyImpulse(Vec3 impulse) { pendingImpulse_ += impulse; }
 
 Vec3 Body::velocity() const {
     if (hasPendingVelocity_) return pendingVelocity_;
-    PhysicsWorld* pw = object() ? PhysicsWorld::of(world()) : nullptr;
+    PhysicsWorld* pw = object() ? world().module<PhysicsWorld>() : nullptr;
     return pw ? pw->velocityOf(this) : Vec3(0.0f);
 }
 

@@ -167,8 +167,6 @@ std::string fileUri(const std::string& path, const char* query) {
     return uri + "?" + query;
 }
 
-Store* g_activeStore = nullptr;
-
 }  // namespace
 
 // The store is the file when it can be; what it cannot put in the file yet it keeps in
@@ -485,9 +483,5 @@ std::string Store::defaultPath() {
     if (const char* home = std::getenv("HOME"); home && home[0]) return std::string(home) + "/.local/share/hehua/store.db";
     return "hehua-store.db";
 }
-
-Store* activeStore() { return g_activeStore; }
-
-void setActiveStore(Store* store) { g_activeStore = store; }
 
 }  // namespace eng

@@ -83,13 +83,13 @@ void ScrollView::onDragMove(PointerEvent& e) {
     Vec2 p = contentStart_ + (e.position - pointerStart_);
     if (!horizontal) p.x = contentStart_.x;
     if (!vertical) p.y = contentStart_.y;
-    if (movementType != MovementType::Unrestricted) {
+    if (edgeRule != EdgeRule::Free) {
         const Vec2 fix = boundsCorrection(p);
         const Vec2 view = viewRect().size;
         for (int a = 0; a < 2; ++a) {
             if (fix[a] == 0.0f) continue;
             p[a] += fix[a];
-            if (movementType == MovementType::Elastic) p[a] -= rubberBand(fix[a], view[a]);
+            if (edgeRule == EdgeRule::Spring) p[a] -= rubberBand(fix[a], view[a]);
         }
     }
     velocity_ = (p - previous_) / frameSeconds();
@@ -114,7 +114,7 @@ void ScrollView::onFrame() {
     if (dragging_ || !c || !started_) return;
     const float dt = frameSeconds();
     Vec2 p = c->anchoredPosition;
-    const Vec2 fix = movementType == MovementType::Unrestricted ? Vec2(0.0f) : boundsCorrection(p);
+    const Vec2 fix = edgeRule == EdgeRule::Free ? Vec2(0.0f) : boundsCorrection(p);
     for (int a = 0; a < 2; ++a) {
         if (fix[a] != 0.0f) {
             // Out of bounds: back in, at once when clamped; when elastic along an exponential
@@ -122,7 +122,7 @@ void ScrollView::onFrame() {
             // `elasticity` seconds; the last half unit snaps.
             velocity_[a] = 0.0f;
             float step = fix[a];
-            if (movementType == MovementType::Elastic && elasticity > 0.0f)
+            if (edgeRule == EdgeRule::Spring && elasticity > 0.0f)
                 step *= 1.0f - std::exp(-dt * 4.0f / elasticity);
             if (std::fabs(fix[a] - step) < 0.5f) step = fix[a];
             p[a] += step;
@@ -141,7 +141,7 @@ void ScrollView::onFrame() {
 void ScrollView::bind(ClassBuilder<ScrollView>& c) {
     c.field("content", &ScrollView::content);
     c.field("viewport", &ScrollView::viewport);
-    c.field("movementType", &ScrollView::movementType);
+    c.field("edgeRule", &ScrollView::edgeRule);
     c.field("elasticity", &ScrollView::elasticity);
     c.field("inertia", &ScrollView::inertia);
     c.field("decelerationRate", &ScrollView::decelerationRate);

@@ -13,17 +13,17 @@
 namespace eng {
 
 void registerUiTypes() {
-    registerEnum<TextAlign>("TextAlign", {{"UpperLeft", 0},
-                                          {"UpperCenter", 1},
-                                          {"UpperRight", 2},
-                                          {"MiddleLeft", 3},
-                                          {"MiddleCenter", 4},
-                                          {"MiddleRight", 5},
-                                          {"LowerLeft", 6},
-                                          {"LowerCenter", 7},
-                                          {"LowerRight", 8}});
+    registerEnum<TextAlign>("TextAlign", {{"TopLeft", 0},
+                                          {"Top", 1},
+                                          {"TopRight", 2},
+                                          {"Left", 3},
+                                          {"Centre", 4},
+                                          {"Right", 5},
+                                          {"BottomLeft", 6},
+                                          {"Bottom", 7},
+                                          {"BottomRight", 8}});
     registerEnum<FillDirection>("FillDirection", {{"Horizontal", 0}, {"Vertical", 1}});
-    registerEnum<MovementType>("MovementType", {{"Unrestricted", 0}, {"Elastic", 1}, {"Clamped", 2}});
+    registerEnum<EdgeRule>("EdgeRule", {{"Free", 0}, {"Spring", 1}, {"Stop", 2}});
     registerEnum<CallArgumentType>("CallArgumentType", {{"None", 0},
                                                         {"Bool", 1},
                                                         {"Int", 2},

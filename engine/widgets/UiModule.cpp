@@ -1,8 +1,10 @@
 #include "widgets/UiModule.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "Walk.h"
+#include "core/Reflection.h"
 #include "core/SceneObject.h"
 #include "widgets/Canvas.h"
 #include "widgets/UiView.h"
@@ -10,12 +12,14 @@
 namespace eng {
 
 namespace {
-UiModule*& currentModule() {
-    static UiModule* m = nullptr;
-    return m;
-}
+bool live(const Widget* w) { return w && !w->isDestroyed() && w->isRunning(); }
 
-bool live(const Widget* w) { return w && !w->isDestroyed() && w->isActiveAndEnabled(); }
+// The component as a widget, by its registered kind where it has one (a pointer walk up the kinds,
+// much cheaper than a dynamic_cast that fails), else by a cast.
+Widget* asWidget(Component* c, const ClassInfo* widgetKind) {
+    if (const ClassInfo* k = c->classInfo(); k && widgetKind) return k->isA(widgetKind) ? static_cast<Widget*>(c) : nullptr;
+    return dynamic_cast<Widget*>(c);
+}
 
 template <class Pred>
 Widget* handlerFor(SceneObject* object, Pred takes) {
@@ -34,17 +38,12 @@ Widget* dragHandlerFor(SceneObject* object) {
 }
 
 UiModule::UiModule(World& world) : world_(world) {
-    previous_ = currentModule();
-    currentModule() = this;
     world_.addModule(this);
 }
 
 UiModule::~UiModule() {
     world_.removeModule(this);
-    if (currentModule() == this) currentModule() = previous_;
 }
-
-UiModule* UiModule::current() { return currentModule(); }
 
 void UiModule::queuePointer(const PointerInput& input) { queue_.push_back(input); }
 
@@ -58,18 +57,75 @@ bool UiModule::pointerHeld(int pointerId) const {
     return it != pointers_.end() && it->second.held;
 }
 
-Widget* UiModule::hitTest(Vec2 screen) const {
-    auto all = ui::canvases(world_);
-    for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        const Canvas& canvas = **it;
-        const Vec2 p = canvas.fromScreen(screen);
-        Widget* top = nullptr;
-        ui::walkCanvas(*canvas.object(), canvas.rect(), [&](const SceneObject& o, const Rect2& r) {
-            if (!r.contains(p)) return;
+void UiModule::buildIndex() const {
+    // Reuse the vectors' storage from one build to the next: the index is rebuilt every frame.
+    const std::vector<Canvas*> all = ui::canvases(world_);
+    index_.resize(all.size());
+    constexpr int kCells = kGridCells * kGridCells;
+    const ClassInfo* widgetKind = reflection::findClass(typeid(Widget));
+    for (size_t k = 0; k < all.size(); ++k) {
+        CanvasIndex& ci = index_[k];
+        ci.canvas = all[k];
+        ci.targets.clear();
+        Vec2 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+        ui::walkCanvas(*ci.canvas->object(), ci.canvas->rect(), [&](const SceneObject& o, const Rect2& r) {
             for (size_t i = 0; i < o.componentCount(); ++i)
-                if (auto* w = dynamic_cast<Widget*>(o.componentAt(i)); w && w->raycastTarget && live(w)) top = w;
+                if (Widget* w = asWidget(o.componentAt(i), widgetKind); w && w->raycastTarget && live(w)) {
+                    ci.targets.emplace_back(r, w);
+                    lo = glm::min(lo, r.min);
+                    hi = glm::max(hi, r.max());
+                }
         });
-        if (top) return top;
+        ci.cellStart.assign(kCells + 1, 0);
+        ci.cellTargets.clear();
+        if (ci.targets.empty()) continue;
+        ci.origin = lo;
+        ci.cellSize = glm::max((hi - lo) / static_cast<float>(kGridCells), Vec2(1e-3f));
+        auto cellOf = [&](Vec2 p) {
+            return glm::clamp(glm::ivec2(glm::floor((p - ci.origin) / ci.cellSize)), glm::ivec2(0), glm::ivec2(kGridCells - 1));
+        };
+        // Two passes over each target's block of cells: count each cell's targets, then place
+        // them in draw order.
+        spanScratch_.resize(ci.targets.size());
+        for (size_t t = 0; t < ci.targets.size(); ++t) {
+            const Rect2& r = ci.targets[t].first;
+            const glm::ivec2 a = cellOf(r.min), b = cellOf(r.max());
+            spanScratch_[t] = {a, b};
+            for (int y = a.y; y <= b.y; ++y)
+                for (int x = a.x; x <= b.x; ++x) ++ci.cellStart[static_cast<size_t>(y * kGridCells + x) + 1];
+        }
+        for (int c = 0; c < kCells; ++c) ci.cellStart[c + 1] += ci.cellStart[c];
+        ci.cellTargets.resize(ci.cellStart[kCells]);
+        std::vector<std::uint32_t>& fill = fillScratch_;
+        fill.assign(ci.cellStart.begin(), ci.cellStart.end() - 1);
+        for (std::uint32_t t = 0; t < ci.targets.size(); ++t) {
+            const auto [a, b] = spanScratch_[t];
+            for (int y = a.y; y <= b.y; ++y)
+                for (int x = a.x; x <= b.x; ++x) ci.cellTargets[fill[static_cast<size_t>(y * kGridCells + x)]++] = t;
+        }
+    }
+    indexValid_ = true;
+    indexFrame_ = world_.frameIndex();
+}
+
+Widget* UiModule::hitTest(Vec2 screen) const {
+    if (!indexValid_ || indexFrame_ != world_.frameIndex()) buildIndex();
+    for (auto it = index_.rbegin(); it != index_.rend(); ++it) {
+        const CanvasIndex& ci = *it;
+        if (ci.targets.empty() || ci.canvas->isDestroyed() || !ci.canvas->isRunning()) continue;
+        const Vec2 p = ci.canvas->fromScreen(screen);
+        const Vec2 c = glm::floor((p - ci.origin) / ci.cellSize);
+        if (c.x < 0 || c.y < 0 || c.x >= kGridCells || c.y >= kGridCells) {
+            // Only a point on the far edge of the bounds lands here (the grid covers them all).
+            if (p.x < ci.origin.x || p.y < ci.origin.y) continue;
+        }
+        const glm::ivec2 cell = glm::clamp(glm::ivec2(c), glm::ivec2(0), glm::ivec2(kGridCells - 1));
+        const size_t at = static_cast<size_t>(cell.y * kGridCells + cell.x);
+        // Later in draw order is on top.
+        for (std::uint32_t k = ci.cellStart[at + 1]; k-- > ci.cellStart[at];) {
+            const auto& [rect, w] = ci.targets[ci.cellTargets[k]];
+            if (rect.contains(p) && live(w) && w->raycastTarget) return w;
+        }
     }
     return nullptr;
 }
@@ -95,16 +151,20 @@ void UiModule::processInput() {
     // Handlers may queue more input (a script, a test): take the queue first.
     std::vector<PointerInput> batch;
     batch.swap(queue_);
-    for (const PointerInput& in : batch) handle(in);
+    for (const PointerInput& in : batch) {
+        if (observer_) observer_(in);
+        handle(in);
+    }
 }
 
 void UiModule::handle(const PointerInput& in) {
     Pointer& p = pointers_[in.pointerId];
-    auto send = [&](Widget* w, const char* hook, Vec2 delta, void (Widget::*fn)(PointerEvent&)) {
+    auto send = [&](Widget* w, const char* hook, Vec2 delta, void (Widget::*fn)(PointerEvent&), bool mayLayOut = true) {
         if (!live(w)) return;
         PointerEvent e = eventFor(p, w, delta);
         e.pointerId = in.pointerId;
         world_.guarded(w, hook, [&] { (w->*fn)(e); });
+        if (mayLayOut) indexValid_ = false;  // the hook may have moved, shown or hidden widgets
     };
 
     const Vec2 delta = in.screen - p.position;
@@ -123,7 +183,16 @@ void UiModule::handle(const PointerInput& in) {
             break;
         }
         case PointerInput::Kind::Move: {
-            if (!p.held) break;
+            if (!p.held) {
+                Widget* hit = hitTest(in.screen);
+                Widget* over = hit ? pressHandlerFor(hit->object()) : nullptr;
+                if (over != p.hovered.get()) {
+                    send(p.hovered.get(), "onPointerExit", Vec2(0.0f), &Widget::onPointerExit, false);
+                    p.hovered = over;
+                    send(over, "onPointerEnter", Vec2(0.0f), &Widget::onPointerEnter, false);
+                }
+                break;
+            }
             Widget* d = p.dragTarget.get();
             if (!p.dragging && live(d) && glm::length(p.position - p.pressPosition) >= dragThreshold) {
                 p.dragging = true;
@@ -144,12 +213,11 @@ void UiModule::handle(const PointerInput& in) {
             if (p.dragging && delta != Vec2(0.0f)) send(p.dragTarget.get(), "onDragMove", delta, &Widget::onDragMove);
             if (p.dragging) send(p.dragTarget.get(), "onDragEnd", Vec2(0.0f), &Widget::onDragEnd);
             Widget* press = p.pressTarget.get();
+            // Whether the release is over the pressed widget is decided before its up hook runs.
+            Widget* hit = !p.dragging && live(press) ? hitTest(in.screen) : nullptr;
+            const bool clicks = hit && pressHandlerFor(hit->object()) == press;
             send(press, "onPointerUp", Vec2(0.0f), &Widget::onPointerUp);
-            if (!p.dragging && live(press)) {
-                Widget* hit = hitTest(in.screen);
-                if (hit && pressHandlerFor(hit->object()) == press)
-                    send(press, "onPointerClick", Vec2(0.0f), &Widget::onPointerClick);
-            }
+            if (clicks) send(press, "onPointerClick", Vec2(0.0f), &Widget::onPointerClick);
             p.held = false;
             p.dragging = false;
             p.pressTarget.reset();

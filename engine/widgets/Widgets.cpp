@@ -24,7 +24,7 @@ void Text::bind(ClassBuilder<Text>& c) {
 void Button::onPointerClick(PointerEvent&) { click(); }
 
 void Button::click() {
-    if (!interactable || !isActiveAndEnabled()) return;
+    if (!interactable || !isRunning()) return;
     invokeCalls(onClick, *this, "onClick");
 }
 

@@ -220,7 +220,7 @@ void Language::prive(SystemLanguage sysl) {
         case SystemLanguage::Japanese: g = GLanguage::ja; break;
         case SystemLanguage::Korean: g = GLanguage::ko; break;
         default:
-            if (static_cast<int>(sysl) > static_cast<int>(SystemLanguage::Unknown)) {
+            if (static_cast<int>(sysl) > static_cast<int>(SystemLanguage::Other)) {  // beyond the known values
                 g = GLanguage::zh_j;
                 break;
             }

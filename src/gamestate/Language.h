@@ -15,13 +15,9 @@
 #include "widgets/Text.h"
 
 /// The platform's language setting, in the platform's order; Unknown is the last known value.
-enum class SystemLanguage {
-    Afrikaans, Arabic, Basque, Belarusian, Bulgarian, Catalan, Chinese, Czech, Danish, Dutch, English,
-    Estonian, Faroese, Finnish, French, German, Greek, Hebrew, Hungarian, Icelandic, Indonesian, Italian,
-    Japanese, Korean, Latvian, Lithuanian, Norwegian, Polish, Portuguese, Romanian, Russian, SerboCroatian,
-    Slovak, Slovenian, Spanish, Swedish, Thai, Turkish, Ukrainian, Vietnamese, ChineseSimplified,
-    ChineseTraditional, Unknown
-};
+/// The platform's language, as far as the game tells languages apart: the values the mapping to a
+/// game language names, and `Other` for every language it leaves alone.
+enum class SystemLanguage { Chinese, ChineseSimplified, ChineseTraditional, English, Japanese, Korean, Hungarian, Unknown, Other };
 
 class Language : public eng::Component {
 public:

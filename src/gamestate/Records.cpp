@@ -1,11 +1,21 @@
 #include "gamestate/Records.h"
 
+#include "gamestate/Gsen.h"
 #include "gamestate/Settings.h"
 
+namespace {
+// The records are plain values with no object of their own: they save into the store of the
+// world the game state lives in.
+const eng::World* gameWorld() {
+    Gsen* g = Gsen::gse.get();
+    return g && g->object() ? &g->world() : nullptr;
+}
+}  // namespace
+
 void SaveDate::SavePDate() {
-    bool saved = settings::setString("pname", name);
-    saved &= settings::setInt("zcishu", zCishu);
-    saved &= settings::setInt("money", money);
+    bool saved = settings::setString(gameWorld(), "pname", name);
+    saved &= settings::setInt(gameWorld(), "zcishu", zCishu);
+    saved &= settings::setInt(gameWorld(), "money", money);
     if (!saved) settings::unsaved("SaveDate.SavePDate");
 }
 
@@ -21,9 +31,9 @@ void SaveDate::bind(eng::ClassBuilder<SaveDate>& c) {
 
 void SceneDate::SaveDate() {
     if (name.empty()) return;
-    bool saved = settings::setString("cj" + name, name);
-    saved &= settings::setInt(name + "zcishu", cishu);
-    saved &= settings::setFloat(name + "money", time);
+    bool saved = settings::setString(gameWorld(), "cj" + name, name);
+    saved &= settings::setInt(gameWorld(), name + "zcishu", cishu);
+    saved &= settings::setFloat(gameWorld(), name + "money", time);
     if (!saved) settings::unsaved("SceneDate.SaveDate");
 }
 

@@ -23,12 +23,8 @@ void bindGameTime(eng::ClassBuilder<GameTime>& c) {
 namespace {
 void registerLanguage() {
     std::vector<std::pair<std::string, int>> names;
-    const char* all[] = {"Afrikaans", "Arabic", "Basque", "Belarusian", "Bulgarian", "Catalan", "Chinese", "Czech",
-                         "Danish", "Dutch", "English", "Estonian", "Faroese", "Finnish", "French", "German", "Greek",
-                         "Hebrew", "Hungarian", "Icelandic", "Indonesian", "Italian", "Japanese", "Korean", "Latvian",
-                         "Lithuanian", "Norwegian", "Polish", "Portuguese", "Romanian", "Russian", "SerboCroatian",
-                         "Slovak", "Slovenian", "Spanish", "Swedish", "Thai", "Turkish", "Ukrainian", "Vietnamese",
-                         "ChineseSimplified", "ChineseTraditional", "Unknown"};
+    const char* all[] = {"Chinese", "ChineseSimplified", "ChineseTraditional", "English", "Japanese",
+                         "Korean", "Hungarian", "Unknown", "Other"};
     for (int i = 0; i < static_cast<int>(std::size(all)); ++i) names.emplace_back(all[i], i);
     eng::registerEnum<SystemLanguage>("SystemLanguage", std::move(names));
     eng::registerComponent<Language>("Language");

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
+#include "core/SingleInstance.h"
 #include "core/Log.h"
 #include "core/SceneObject.h"
 #include "core/Time.h"
@@ -49,9 +49,8 @@ void show(eng::SceneObject* o, bool on) {
 }  // namespace
 
 void Player::missing(const std::string& what) {
-    static std::set<std::string> said;
-    const std::string line = "Player on \"" + (object() ? object()->path() : std::string("?")) + "\": " + what;
-    if (said.insert(line).second) eng::log().error(line);
+    eng::log().once(eng::LogLevel::Error,
+                    "Player on \"" + (object() ? object()->path() : std::string("?")) + "\": " + what);
 }
 
 void Player::setState(int v) {
@@ -60,20 +59,14 @@ void Player::setState(int v) {
 }
 
 void Player::onCreate() {
-    if (_Player && _Player.get() != this) {
-        // A copy of the player in a later scene never takes over.
-        duplicate_ = true;
-        object()->setActive(false);
-        return;
-    }
-    _Player = this;
-    world().keepAcrossLoads(object());
+    // A copy of the player in a later scene never takes over.
+    duplicate_ = !eng::claimSingleInstance(_Player, this);
 }
 
 void Player::onStart() {
     if (duplicate_ || !object()->activeInHierarchy()) return;
     anim = object()->getComponent<eng::AnimationControl>();
-    if (eng::Camera* c = eng::Camera::main()) mCamera = c;
+    if (eng::Camera* c = eng::Camera::main(world())) mCamera = c;
 }
 
 void Player::putAt(const eng::Vec3& p) {
@@ -114,11 +107,11 @@ void Player::onStep() {
     if (UIRYG::Move) {
         const float t = dt * rspeed * UIRYG::dist;
         if (zyrotate) {
-            self->rotate(eng::Vec3(0, UIRYG::dir.y * t, 0), eng::Space::World);
+            self->rotate(eng::Vec3(0, UIRYG::dir.y * t, 0), eng::Axes::World);
         } else {
-            if (eng::SceneObject* z = zdd.get()) z->rotate(eng::Vec3(UIRYG::dir.x * t, 0, 0), eng::Space::Self);
+            if (eng::SceneObject* z = zdd.get()) z->rotate(eng::Vec3(UIRYG::dir.x * t, 0, 0), eng::Axes::Own);
             else missing("zdd is not set: the view joystick cannot pitch");
-            self->rotate(eng::Vec3(0, UIRYG::dir.y * t, 0), eng::Space::Self);
+            self->rotate(eng::Vec3(0, UIRYG::dir.y * t, 0), eng::Axes::Own);
         }
     }
 
@@ -127,7 +120,7 @@ void Player::onStep() {
         self->translate(UIYG::dir * dt * speed);
         if (guandi) {
             // In the arena the stick also climbs or sinks, towards the camera's height.
-            eng::Camera* main = eng::Camera::main();
+            eng::Camera* main = eng::Camera::main(world());
             eng::SceneObject* head = tou.get();
             if (main && head) {
                 const float s = main->object()->position().y >= head->position().y ? 1.0f : -1.0f;
@@ -153,7 +146,7 @@ void Player::onStep() {
             mtime += dt;
             if (glm::length(self->position() - target) < 2.0f || mtime > 10.0f) {
                 mtime = 0.0f;
-                if (eng::Camera* main = eng::Camera::main()) main->object()->setActive(false);
+                if (eng::Camera* main = eng::Camera::main(world())) main->object()->setActive(false);
                 if (UIManger* m = panels::manager("the end of the victory walk")) show(m->bcz.get(), true);
                 moving = false;
                 if (eng::AnimationControl* a = anim.get()) {
@@ -269,7 +262,7 @@ void Player::Guandi() {
     else missing("the stage has no boss position (SpainPos.ScenePos.transformbos): the arena entry stays in place");
     if (Gsen* g = Gsen::gse.get()) g->ShowBos(true);
     else missing("Gsen.gse is not there: the arena entry shows no boss");
-    if (eng::Camera* main = eng::Camera::main()) main->farClip = 1000.0f;
+    if (eng::Camera* main = eng::Camera::main(world())) main->farClip = 1000.0f;
     guandi = true;
 }
 
@@ -280,7 +273,7 @@ void Player::Addzb(eng::Ref<eng::SceneObject> g) {
 }
 
 void Player::MStart() {
-    if (eng::Camera* main = eng::Camera::main()) main->farClip = 400.0f;
+    if (eng::Camera* main = eng::Camera::main(world())) main->farClip = 400.0f;
     putAt(eng::Vec3(0.0f));
     if (eng::Camera* c = camRen.get()) c->object()->setActive(false);
 }
@@ -399,7 +392,7 @@ void Player::chushi() {
 }
 
 void Player::chushi1() {
-    if (eng::Camera* main = eng::Camera::main()) main->object()->setActive(true);
+    if (eng::Camera* main = eng::Camera::main(world())) main->object()->setActive(true);
     if (eng::Camera* c = camRen.get()) c->object()->setActive(false);
     if (eng::Body* b = rgbd.get()) b->setGravity(true);
     setState(0);
@@ -408,7 +401,7 @@ void Player::chushi1() {
     eng::SceneObject* first = g && !g->chusheng.empty() ? g->chusheng[0].get() : nullptr;
     if (first) putAt(first->position());
     else missing("Gsen.gse.chusheng has no first spawn point: chushi1 stays in place");
-    if (eng::Camera* main = eng::Camera::main()) main->farClip = 400.0f;
+    if (eng::Camera* main = eng::Camera::main(world())) main->farClip = 400.0f;
     show(gg22.get(), false);
     guandi = false;
     if (eng::AnimationControl* a = anim.get()) a->setEnabled(false);
@@ -475,24 +468,7 @@ void Player::bind(eng::ClassBuilder<Player>& c) {
     c.field("fangyuq", &Player::fangyuq);
     c.field("zuoqi", &Player::zuoqi);
     c.field("ccccc", &Player::ccccc);
-    {
-        // The projectile pool reads as a list, oldest first.
-        eng::FieldInfo f;
-        f.name = "jn";
-        f.type = eng::TypeDesc{"list<SceneObject>", [](const eng::Value& v) { return v.type() == eng::Value::Type::List ? 2 : 0; }};
-        f.get = [](void* self) {
-            auto* p = static_cast<Player*>(static_cast<eng::Component*>(self));
-            eng::ValueList out;
-            for (auto& o : p->jn) out.push_back(eng::Value(o));
-            return eng::Value(std::move(out));
-        };
-        f.set = [](void* self, const eng::Value& v) {
-            auto* p = static_cast<Player*>(static_cast<eng::Component*>(self));
-            auto list = eng::Convert<std::vector<eng::Ref<eng::SceneObject>>>::from(v);
-            p->jn.assign(list.begin(), list.end());
-        };
-        c.info().fields.push_back(std::move(f));
-    }
+    c.field("jn", &Player::jn);  // the projectile pool reads as a list, oldest first
     c.field("skmesh", &Player::skmesh);
     c.field("camMove", &Player::camMove);
     c.field("v33", &Player::v33);

@@ -71,6 +71,7 @@ TEST_F(ConsoleFixture, ObjectPathsKindsAndBuiltins) {
 }
 
 TEST_F(ConsoleFixture, SetWritesBuiltins) {
+    world.layers().setName(5, "widgets");
     ok("set /Rig/Arm.active true\n"
        "expect /Rig/Arm.activeInHierarchy == true\n"
        "set /Rig.rotation (0, 90, 0)\n"
@@ -79,7 +80,7 @@ TEST_F(ConsoleFixture, SetWritesBuiltins) {
        "set /Rig/Arm.localPosition (0, 0, 2)\n"
        "set /Hud.name \"Overlay\"\n"
        "set /Overlay.tag \"UI\"\n"
-       "set /Overlay.layer \"UI\"\n"
+       "set /Overlay.layer \"widgets\"\n"
        "set /Rig.layer 8\n"
        "set Gauge.main.enabled false\n");
     EXPECT_TRUE(arm->activeSelf());
@@ -128,7 +129,7 @@ TEST_F(ConsoleFixture, PathsThatLeadNowhereAndOtherFaults) {
         {"call Gauge.main.Spin()", "Gauge has no method \"Spin\""},
         {"call Gauge.Add(1)", "Gauge.Add is not static: call it on one Gauge"},
         {"call /Rig.Add(1)",
-         "object /Rig has no methods; call them on a component (its Gauge has one: /Rig:Gauge.Add(...))"},
+         "object /Rig has no method \"Add\"; call it on a component (its Gauge has one: /Rig:Gauge.Add(...))"},
         {"call Gauge.main.coins", "call needs a method call (TARGET.METHOD(ARGS)); found Gauge.main.coins"},
         {"set /Rig.activeInHierarchy false", "cannot set /Rig.activeInHierarchy: .activeInHierarchy is read-only"},
         {"set /Rig.active 1", ".active takes true or false; found an int 1"},
@@ -175,6 +176,29 @@ TEST_F(ConsoleFixture, PrintShowsValues) {
     EXPECT_EQ(out, (std::vector<std::string>{"3", "plain text", "/Rig/Arm", "/Rig:Gauge", "Lap{seconds: 0, best: false}",
                                              "[Lap{seconds: 0, best: false}, Lap{seconds: 0, best: false}]",
                                              "GaugeMode.Slow", "(1, 2, 3)"}));
+}
+
+TEST_F(ConsoleFixture, SayRoundsNumbersAsAPersonReadsThem) {
+    struct Case {
+        const char* script;
+        const char* said;
+    };
+    const std::vector<Case> cases = {
+        {"say \"a third: {1.0 / 3}\"", "a third: 0.33"},
+        {"say \"{0.00000001833} and {-0.001} and {2.5} and {-2.499}\"", "0 and 0 and 2.5 and -2.5"},
+        {"say \"coins {Gauge.main.coins}, {Gauge.main.label}!\"", "coins 0, !"},
+        {"say \"at {(0.0000000183, 0.9, 12.3456)}\"", "at (0, 0.9, 12.35)"},
+        {"say \"{Gauge.main.scores} {{braces}} {Gauge.main.mode}\"", "[1, 2, 3] {braces} GaugeMode.Slow"},
+        {"say \"no values\"", "no values"},
+    };
+    for (const Case& c : cases) {
+        out.clear();
+        ok(c.script);
+        EXPECT_EQ(out, std::vector<std::string>{c.said}) << c.script;
+    }
+    EXPECT_EQ(failure("say \"open {1 + 2\""), "t.script:1: say: the { at character 6 is not closed by a }");
+    EXPECT_EQ(failure("say \"stray } here\""), "t.script:1: say: a } at character 7 closes no {");
+    EXPECT_EQ(failure("say \"{Gauge.nothing}\"").substr(0, 12), "t.script:1: ");
 }
 
 }  // namespace

@@ -69,17 +69,17 @@ TEST_F(HierarchyTest, OwnFrameMovesIgnoreScaleAndTurnsComposeOnTheRightSide) {
     o->setEuler({0, 90, 0});
     o->translate({0, 0, 2});  // own forward is world +X; scale plays no part
     expectNear(o->position(), {2, 0, 0});
-    o->translate({0, 0, 1}, Space::World);
+    o->translate({0, 0, 1}, Axes::World);
     expectNear(o->position(), {2, 0, 1});
 
     // Own axis: pitch about the turned X (world -Z); world axis: pitch about world X.
     SceneObject* a = world.createObject("a");
     a->setEuler({0, 90, 0});
-    a->rotate({90, 0, 0}, Space::Self);
+    a->rotate({90, 0, 0}, Axes::Own);
     expectNear(a->forward(), {0, -1, 0});
     SceneObject* b = world.createObject("b");
     b->setEuler({0, 90, 0});
-    b->rotate({90, 0, 0}, Space::World);
+    b->rotate({90, 0, 0}, Axes::World);
     expectNear(b->forward(), {1, 0, 0});
     expectNear(b->up(), {0, 0, 1});
 }
@@ -92,7 +92,7 @@ TEST_F(HierarchyTest, ChildrenFollowParentsAndReparentingKeepsWorldPlacement) {
     rider->setPosition({10, 1, 3});
     ASSERT_TRUE(rider->setParent(platform));
     expectNear(rider->position(), {10, 1, 3});
-    platform->translate({0, 0, 5}, Space::World);
+    platform->translate({0, 0, 5}, Axes::World);
     expectNear(rider->position(), {10, 1, 8});
     ASSERT_TRUE(rider->setParent(nullptr));
     expectNear(rider->position(), {10, 1, 8});

@@ -61,7 +61,7 @@ TEST_F(LevelsTest, OnlyTheExactTagCountsAndASingleSpawnPointIsAlwaysTheTarget) {
     m->zu = 1;
     m->id = 7;
     LevelM::zui.assign(4, 0);
-    for (const char* tag : {"player", "Untagged"}) {
+    for (const char* tag : {"player", ""}) {
         player->object()->setTag(tag);
         place({30, 0.9f, 10});
         steps(2);

@@ -259,3 +259,257 @@ TEST_F(PhysicsFixture, AKinematicBodyIsNotPushedAndMeshesAreChecked) {
 }
 
 }  // namespace
+
+// Bullets: kinematic spheres that a component moves each step through a row of trigger boxes.
+struct Flier : Component {
+    Vec3 velocity{0.0f};
+    void onStep() override { object()->setPosition(object()->position() + velocity * time::fixedDelta()); }
+};
+
+TEST_F(PhysicsFixture, KinematicBodiesAreBuiltOnceAndReportEveryPairOfTheirFlight) {
+    const float half = 1.0f, r = 0.25f;
+    const float volumeX[] = {0, 4, 8, 12, 16};
+    std::vector<Recorder*> volumeLogs;
+    for (float x : volumeX) volumeLogs.push_back(box("Volume", {x, 0, 0}, Vec3(2 * half), true)->addComponent<Recorder>());
+    // Lanes well inside the boxes' depth; starts and speeds keep every step at least 0.02 from
+    // touching, so the expected overlaps are exact: |x - centre| < half + r.
+    struct Lane {
+        float z, x0, speed;
+    } lanes[] = {{0, -3.03f, 5}, {0.5f, -2.97f, 5}, {-0.6f, -6.04f, 10}, {0.2f, -3.96f, 10}, {-0.3f, -2.52f, 15}};
+    std::vector<SceneObject*> fliers;
+    std::vector<Recorder*> logs;
+    physics->setLayersTouch(5, 5, false);  // bullets pass through each other
+    for (auto& l : lanes) {
+        SceneObject* o = ball("Flier", {l.x0, 0, l.z});
+        o->setLayer(5);
+        o->getComponent<Collider>()->radius = r;
+        o->getComponent<Collider>()->trigger = true;
+        o->getComponent<Body>()->kinematic = true;
+        o->addComponent<Flier>()->velocity = {l.speed, 0, 0};
+        logs.push_back(o->addComponent<Recorder>());
+        fliers.push_back(o);
+    }
+    const size_t colliders = std::size(volumeX) + std::size(lanes);
+    for (int step = 1; step <= 220; ++step) {
+        steps(1);
+        size_t expected = 0;
+        for (SceneObject* f : fliers)
+            for (float x : volumeX) expected += std::fabs(f->position().x - x) < half + r;
+        std::string where;  // each flier's x and how many volumes it was told it is in
+        for (size_t i = 0; i < fliers.size(); ++i)
+            where += " " + std::to_string(fliers[i]->position().x) + ":" +
+                     std::to_string(logs[i]->count("overlap+") - logs[i]->count("overlap-"));
+        ASSERT_EQ(physics->pairCount(), expected) << "step " << step << where;
+        ASSERT_EQ(physics->buildCount(), colliders) << "step " << step;
+    }
+    // Each flier went through every volume: one entry and one exit each, to both sides.
+    for (size_t i = 0; i < fliers.size(); ++i) {
+        ASSERT_GT(fliers[i]->position().x, 18.0f);
+        EXPECT_EQ(logs[i]->count("overlap+"), 5) << i;
+        EXPECT_EQ(logs[i]->count("overlap-"), 5) << i;
+    }
+    for (Recorder* v : volumeLogs) {
+        EXPECT_EQ(v->count("overlap+"), int(std::size(lanes)));
+        EXPECT_EQ(v->count("overlap-"), int(std::size(lanes)));
+    }
+    // Changing the flag builds that body again, once.
+    fliers[0]->getComponent<Body>()->kinematic = false;
+    fliers[0]->getComponent<Body>()->gravity = false;
+    steps(3);
+    EXPECT_EQ(physics->buildCount(), colliders + 1);
+}
+
+// A small known scene for queries: a wall, a pillar, a trigger zone and a crate along the axes,
+// and a mesh floor below. Layers: wall and crate 1, pillar 2, zone 3, floor 4.
+struct QueryFixture : PhysicsFixture {
+    QueryFixture() {
+        box("Wall", {5, 0, 0}, {1, 4, 4})->setLayer(1);  // faces at x = 4.5 and 5.5
+        SceneObject* pillar = world->createObject("Pillar");
+        pillar->setPosition({10, 0, 0});
+        pillar->setLayer(2);
+        auto* p = pillar->addComponent<Collider>();
+        p->shape = ShapeKind::Sphere;
+        p->radius = 1.0f;                                    // surface from x = 9 to 11
+        box("Zone", {15, 0, 0}, {2, 2, 2}, true)->setLayer(3);  // from x = 14
+        SceneObject* crate = box("Crate", {0, 0, 6}, {2, 2, 2});  // faces at z = 5 and 7
+        crate->setLayer(1);
+        crate->addComponent<Body>()->gravity = false;
+        SceneObject* floor = world->createObject("Floor");
+        floor->setPosition({0, -3, 0});
+        floor->setLayer(4);
+        auto* f = floor->addComponent<Collider>();
+        f->shape = ShapeKind::Mesh;
+        f->vertices = {{-30, 0, -30}, {30, 0, -30}, {30, 0, 30}, {-30, 0, 30}};
+        f->triangles = {0, 2, 1, 0, 3, 2};
+        steps(1);
+    }
+    static std::string names(const std::vector<Hit>& hits) {
+        std::string s;
+        for (auto& h : hits) s += (s.empty() ? "" : ",") + (h.object ? h.object->name() : std::string("?"));
+        return s;
+    }
+};
+
+constexpr std::uint32_t kAll = ~0u;
+std::uint32_t layersOf(std::initializer_list<int> layers) {
+    std::uint32_t m = 0;
+    for (int l : layers) m |= 1u << l;
+    return m;
+}
+
+TEST_F(QueryFixture, RaysFindTheNearestAndEveryColliderThroughTheFilter) {
+    struct Case {
+        const char* what;
+        Vec3 origin, direction;
+        float maxDistance;
+        QueryFilter filter;
+        const char* nearest;  // "" for none
+        float distance;
+        Vec3 normal;
+        const char* all;      // every hit, nearest first
+    } cases[] = {
+        {"along +x", {0, 0, 0}, {1, 0, 0}, 100, {kAll, false}, "Wall", 4.5f, {-1, 0, 0}, "Wall,Pillar"},
+        {"with triggers", {0, 0, 0}, {1, 0, 0}, 100, {kAll, true}, "Wall", 4.5f, {-1, 0, 0}, "Wall,Pillar,Zone"},
+        {"past the wall's layer", {0, 0, 0}, {1, 0, 0}, 100, {layersOf({2, 3}), true}, "Pillar", 9.0f, {-1, 0, 0}, "Pillar,Zone"},
+        {"triggers left out", {0, 0, 0}, {1, 0, 0}, 100, {layersOf({3}), false}, "", 0, {}, ""},
+        {"too short", {0, 0, 0}, {1, 0, 0}, 4.4f, {kAll, true}, "", 0, {}, ""},
+        {"from behind", {20, 0, 0}, {-1, 0, 0}, 100, {kAll, false}, "Pillar", 9.0f, {1, 0, 0}, "Pillar,Wall"},
+        {"down to the mesh", {0, 0, 0}, {0, -1, 0}, 10, {kAll, false}, "Floor", 3.0f, {0, 1, 0}, "Floor"},
+        {"a body, unnormalised", {0, 0, 0}, {0, 0, 2}, 10, {kAll, false}, "Crate", 5.0f, {0, 0, -1}, "Crate"},
+        {"slanted onto the wall", {0, 0, 0}, {1, 0.3f, 0}, 100, {layersOf({1}), false}, "Wall", 4.5f * std::sqrt(1.09f), {-1, 0, 0}, "Wall"},
+        {"from inside the pillar", {10, 0, 0}, {1, 0, 0}, 100, {kAll, true}, "Zone", 4.0f, {-1, 0, 0}, "Zone"},
+        {"from inside the wall", {5, 0, 0}, {1, 0, 0}, 100, {kAll, false}, "Pillar", 4.0f, {-1, 0, 0}, "Pillar"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<Hit> hit = physics->rayCast(c.origin, c.direction, c.maxDistance, c.filter);
+        const std::vector<Hit> all = physics->rayCastAll(c.origin, c.direction, c.maxDistance, c.filter);
+        EXPECT_EQ(names(all), c.all);
+        if (std::string(c.nearest).empty()) {
+            EXPECT_FALSE(hit.has_value());
+            continue;
+        }
+        ASSERT_TRUE(hit.has_value());
+        ASSERT_TRUE(hit->object);
+        EXPECT_EQ(hit->object->name(), c.nearest);
+        EXPECT_EQ(hit->collider.get(), hit->object->getComponent<Collider>());
+        EXPECT_NEAR(hit->distance, c.distance, 1e-3f);
+        const Vec3 expectedPoint = c.origin + glm::normalize(c.direction) * c.distance;
+        EXPECT_NEAR(glm::length(hit->point - expectedPoint), 0.0f, 1e-3f);
+        EXPECT_NEAR(glm::length(hit->normal - c.normal), 0.0f, 1e-3f);
+        ASSERT_FALSE(all.empty());
+        EXPECT_NEAR(all[0].distance, hit->distance, 1e-3f);
+    }
+}
+
+TEST_F(QueryFixture, OverlapsFindWhatReachesIntoASphereOrABox) {
+    const Quat turned = glm::angleAxis(glm::radians(45.0f), Vec3(0, 1, 0));
+    struct Case {
+        const char* what;
+        bool sphere;
+        Vec3 center;
+        float radius;  // sphere
+        Vec3 half;     // box
+        Quat rotation;
+        QueryFilter filter;
+        const char* found;  // deepest first
+        float depth;        // of the first
+        Vec3 normal;        // of the first
+    } cases[] = {
+        {"sphere on the wall", true, {3, 0, 0}, 2.0f, {}, {}, {kAll, false}, "Wall", 0.5f, {-1, 0, 0}},
+        {"sphere in the open", true, {0, 0, 0}, 1.0f, {}, {}, {kAll, true}, "", 0, {}},
+        {"sphere over pillar and zone", true, {12, 0, 0}, 2.9f, {}, {}, {kAll, true}, "Pillar,Zone", 1.9f, {1, 0, 0}},
+        {"triggers left out", true, {12, 0, 0}, 2.9f, {}, {}, {kAll, false}, "Pillar", 1.9f, {1, 0, 0}},
+        {"pillar's layer left out", true, {12, 0, 0}, 2.9f, {}, {}, {~layersOf({2}), true}, "Zone", 0.9f, {-1, 0, 0}},
+        {"sphere on the crate", true, {0, 0, 3}, 2.5f, {}, {}, {layersOf({1}), false}, "Crate", 0.5f, {0, 0, -1}},
+        {"box on the mesh floor", false, {0, -2.5f, 0}, 0, {1, 1, 1}, Quat(1, 0, 0, 0), {kAll, false}, "Floor", 0.5f, {0, 1, 0}},
+        {"box short of the wall", false, {3.9f, 0, 0}, 0, {0.5f, 0.5f, 0.5f}, Quat(1, 0, 0, 0), {kAll, false}, "", 0, {}},
+        {"turned box reaches the wall", false, {3.9f, 0, 0}, 0, {0.5f, 0.5f, 0.5f}, turned, {kAll, false}, "Wall", 0.5f * std::sqrt(2.0f) - 0.6f, {-1, 0, 0}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Hit> hits = c.sphere ? physics->overlapSphere(c.center, c.radius, c.filter)
+                                               : physics->overlapBox(c.center, c.half, c.rotation, c.filter);
+        EXPECT_EQ(names(hits), c.found);
+        if (hits.empty()) continue;
+        EXPECT_EQ(hits[0].collider.get(), hits[0].object->getComponent<Collider>());
+        EXPECT_NEAR(hits[0].distance, c.depth, 0.02f);
+        EXPECT_NEAR(glm::length(hits[0].normal - c.normal), 0.0f, 0.02f);
+        // A sphere's deepest point of the collider is its surface point nearest the centre.
+        if (c.sphere) EXPECT_NEAR(glm::length(hits[0].point - c.center), c.radius - hits[0].distance, 0.02f);
+    }
+}
+
+TEST_F(QueryFixture, QueriesSeeCodesMovesAtOnceAndNothingSwitchedOff) {
+    SceneObject* wall = world->find("Wall");
+    wall->setPosition({5, 10, 0});  // lifted out of the way, no step since
+    auto hit = physics->rayCast({0, 0, 0}, {1, 0, 0}, 100);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->object->name(), "Pillar");
+    EXPECT_EQ(names(physics->overlapSphere({5, 10, 0}, 0.1f)), "Wall");
+    world->find("Pillar")->setActive(false);
+    EXPECT_EQ(names(physics->rayCastAll({0, 0, 0}, {1, 0, 0}, 100, {kAll, true})), "Zone");
+    // A hit kept past its collider's end reads empty references.
+    hit = physics->rayCast({0, 0, 0}, {1, 0, 0}, 100, {kAll, true});
+    ASSERT_TRUE(hit.has_value());
+    world->destroyNow(world->find("Zone"));
+    EXPECT_FALSE(hit->collider);
+    EXPECT_FALSE(hit->object);
+}
+
+TEST_F(QueryFixture, QueriesThatAreNotQueriesSayWhyOnceAndFindNothing) {
+    auto capture = std::make_shared<CaptureSink>();
+    log().addSink(capture);
+    const float nan = std::nanf("");
+    EXPECT_FALSE(physics->rayCast({0, 0, 0}, {0, 0, 0}, 10).has_value());
+    EXPECT_FALSE(physics->rayCast({0, 0, 0}, {0, 0, 0}, 10).has_value());
+    EXPECT_TRUE(physics->rayCastAll({nan, 0, 0}, {1, 0, 0}, 10).empty());
+    EXPECT_TRUE(physics->overlapSphere({3, 0, 0}, -1.0f).empty());
+    EXPECT_TRUE(physics->overlapBox({3, 0, 0}, {1, nan, 1}).empty());
+    EXPECT_FALSE(physics->rayCast({0, 0, 0}, {1, 0, 0}, 0).has_value());
+    int rays = 0, spheres = 0, boxes = 0;
+    for (auto& l : capture->lines()) {
+        rays += l.find("ray cast needs") != std::string::npos;
+        spheres += l.find("overlap sphere needs") != std::string::npos;
+        boxes += l.find("overlap box needs") != std::string::npos;
+    }
+    EXPECT_EQ(rays, 1);
+    EXPECT_EQ(spheres, 1);
+    EXPECT_EQ(boxes, 1);
+    log().removeSink(capture);
+}
+
+TEST(PhysicsPerWorld, EachWorldHasItsOwnModuleAndColliders) {
+    registerPhysicsTypes();
+    timeState() = TimeState{};
+    auto first = std::make_unique<World>();
+    auto second = std::make_unique<World>();
+    auto firstPhysics = std::make_unique<PhysicsWorld>(*first);
+    auto secondPhysics = std::make_unique<PhysicsWorld>(*second);
+    EXPECT_EQ(first->module<PhysicsWorld>(), firstPhysics.get());
+    EXPECT_EQ(second->module<PhysicsWorld>(), secondPhysics.get());
+    SceneObject* gate = first->createObject("Gate");
+    auto* g = gate->addComponent<Collider>();
+    g->size = {4, 4, 4};
+    g->trigger = true;
+    auto* log = gate->addComponent<Recorder>();
+    SceneObject* visitor = second->createObject("Visitor");  // at the same place, in the other world
+    visitor->addComponent<Collider>()->shape = ShapeKind::Sphere;
+    visitor->addComponent<Body>()->gravity = false;
+    for (int i = 0; i < 3; ++i) {
+        first->frame(0.02f);
+        second->frame(0.02f);
+    }
+    EXPECT_EQ(firstPhysics->colliderCount(), 1u);
+    EXPECT_EQ(secondPhysics->colliderCount(), 1u);
+    EXPECT_TRUE(log->reports.empty());
+    EXPECT_EQ(QueryFixture::names(secondPhysics->overlapSphere({0, 0, 0}, 1.0f, {kAll, true})), "Visitor");
+    // The second world's end leaves the first's physics as it was.
+    second->destroyNow(visitor);
+    secondPhysics.reset();
+    second.reset();
+    first->frame(0.02f);
+    EXPECT_EQ(QueryFixture::names(firstPhysics->overlapSphere({0, 0, 0}, 1.0f, {kAll, true})), "Gate");
+    first->destroyNow(gate);
+    firstPhysics.reset();
+}

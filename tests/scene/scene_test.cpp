@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "core/Bind.h"
@@ -20,6 +21,8 @@
 #include "core/Time.h"
 #include "scene/Resources.h"
 #include "scene/SceneManager.h"
+#include "widgets/Button.h"
+#include "widgets/Text.h"
 
 using namespace eng;
 
@@ -79,6 +82,7 @@ struct SceneFixture : ::testing::Test {
             registerEnum<Mode>("Mode", {{"Slow", 0}, {"Fast", 1}});
             registerRecord<Clock>("Clock");
             registerComponent<Probe>("Probe");
+            registerUiTypes();
             return true;
         }();
         (void)registered;
@@ -132,6 +136,16 @@ TEST_F(SceneFixture, LoadsObjectsFieldsReferencesAndTemplates) {
     EXPECT_EQ(world.findByPath("/Enemy")->position(), Vec3(0, 0, 10));
 }
 
+TEST_F(SceneFixture, RotationsAreEulerDegreesOrQuaternions) {
+    ASSERT_TRUE(scenes.loadScene("Turned"));
+    for (const char* name : {"/ByDegrees", "/ByQuaternion", "/Unnormalised"}) {
+        SCOPED_TRACE(name);
+        const Vec3 f = world.findByPath(name)->forward();  // 90 degrees about +Y: +Z onto +X
+        EXPECT_NEAR(f.x, 1.0f, 1e-5f);
+        EXPECT_NEAR(f.z, 0.0f, 1e-5f);
+    }
+}
+
 TEST_F(SceneFixture, CreationHooksOfTheFirstRootFindTheLastRootActive) {
     ASSERT_TRUE(scenes.loadScene("Good"));
     EXPECT_TRUE(probe("/Holder")->lastRootAtCreate);
@@ -149,6 +163,22 @@ TEST_F(SceneFixture, BadFilesAreReportedAndLeaveTheCurrentSceneAlone) {
         {"BadType", {"scenes/BadType.json", "component Probe", "field \"count\"", "expected an integer", "\"seven\""}},
         {"BadRef", {"scenes/BadRef.json", "field \"target\"", "\"/A/Missing\" leads nowhere"}},
         {"BadLayer", {"scenes/BadLayer.json", "unknown layer \"nowhere\""}},
+        // Numbers the field cannot hold are refused, not wrapped or made infinite.
+        {"WideLayer", {"scenes/WideLayer.json", "\"/A\"", "layer 4294967301 is outside 0..31"}},
+        {"WideEnum", {"scenes/WideEnum.json", "field \"mode\"", "expected a value of Mode", "4294967297"}},
+        {"WideCount", {"scenes/WideCount.json", "field \"count\"", "integer 18446744073709551615 is outside -2147483648 to 2147483647"}},
+        {"WideFloat", {"scenes/WideFloat.json", "field \"speed\"", "number 1e+300 is beyond the float range"}},
+        {"WidePosition", {"scenes/WidePosition.json", "\"/A\"", "beyond the float range"}},
+        {"ZeroTurn", {"scenes/ZeroTurn.json", "\"/A\"", "a quaternion of non-zero length"}},
+        {"ShortTurn", {"scenes/ShortTurn.json", "\"/A\"", "\"rotation\" must be [x, y, z]"}},
+        {"HugeNumber", {"scenes/HugeNumber.json:2:19:", "number 1e400 is beyond the range of numbers"}},
+        // A key written twice is named with its object, component and field.
+        {"TwiceField", {"scenes/TwiceField.json", "\"/A\"", "component Probe", "field \"count\"", "set twice"}},
+        {"TwiceKey", {"scenes/TwiceKey.json", "object \"/A/B\"", "key \"tag\" is written twice"}},
+        {"TwiceInRecord", {"scenes/TwiceInRecord.json", "field \"clock\"", "key \"seconds\" is written twice in Clock"}},
+        // Objects whose template fails are named by their path, not "/?".
+        {"MissingTemplate", {"scenes/MissingTemplate.json", "object \"/Holder/Gate\"", "templates/NoSuch.json"}},
+        {"SelfTemplate", {"templates/Itself.json", "object \"/Loop/(templates/Itself.json)\"", "includes itself"}},
         {"NotListed", {"not in the scene list"}},
     };
     ASSERT_TRUE(scenes.loadScene("Second"));
@@ -162,6 +192,42 @@ TEST_F(SceneFixture, BadFilesAreReportedAndLeaveTheCurrentSceneAlone) {
         EXPECT_NE(world.findByPath("/Other"), nullptr);
         EXPECT_EQ(scenes.activeScene(), "Second");
     }
+}
+
+TEST_F(SceneFixture, TemplatesThatDoubleAtEachLevelAreRefusedAtTheObjectLimit) {
+    // 30 small files, each using the next twice, ask for 2^30 objects.
+    ASSERT_TRUE(scenes.loadScene("Second"));
+    std::string error;
+    EXPECT_FALSE(scenes.loadScene("Expand", &error));
+    for (const char* part : {"scenes/Expand.json", "object \"/Swarm/Top\"", "more than 100000 objects"})
+        EXPECT_NE(error.find(part), std::string::npos) << error;
+    EXPECT_NE(world.findByPath("/Other"), nullptr);
+    EXPECT_EQ(error.find("/?"), std::string::npos) << error;
+}
+
+TEST_F(SceneFixture, AButtonCallsTheSceneObjectItselfWithNoComponentBetween) {
+    ASSERT_TRUE(scenes.loadScene("Buttons"));
+    SceneObject* panel = world.findByPath("/Panel");
+    auto button = [&](const char* path) { return world.findByPath(path)->getComponent<Button>(); };
+    button("/Hide")->click();
+    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_EQ(world.find("Title"), nullptr);  // the panel's tree is switched off with it
+    // No kind named: no component has setActive, so the object's own table takes the call.
+    button("/Show")->click();
+    EXPECT_TRUE(panel->activeSelf());
+    EXPECT_NE(world.findByPath("/Panel/Shown"), nullptr);
+    // Reported once a process: a fresh name each time the test runs.
+    static int round = 0;
+    const std::string method = "vanish" + std::to_string(++round);
+    ASSERT_EQ(button("/Wrong")->onClick.at(0).method, "vanish");
+    button("/Wrong")->onClick[0].method = method;
+    button("/Wrong")->click();
+    button("/Wrong")->click();
+    size_t reported = 0;
+    for (auto& line : capture->lines())
+        if (line.find("/Wrong:Button.onClick[0]: a scene object has no method \"" + method + "\"") != std::string::npos)
+            ++reported;
+    EXPECT_EQ(reported, 1u);
 }
 
 TEST_F(SceneFixture, SingleModeLoadKeepsOnlyKeptObjects) {
@@ -203,7 +269,7 @@ class LoadOnTeardown : public Component {
 public:
     std::shared_ptr<AsyncLoad> next;
     void onDestroyed() override {
-        next = SceneManager::current()->loadSceneAsync("Second");
+        next = world().module<SceneManager>()->loadSceneAsync("Second");
         next->setAllowActivation(false);
     }
 };
@@ -219,6 +285,88 @@ TEST_F(SceneFixture, ALoadStartedWhileAnotherActivatesLeavesThatOneWhole) {
     EXPECT_TRUE(load->isDone());
     EXPECT_FLOAT_EQ(load->progress(), 1.0f);
     EXPECT_NE(world.findByPath("/Holder"), nullptr);
+}
+
+// The stage gate starts a background load held behind its bar; a later request of another
+// kind makes its scene active first. The held load must not replace it when let go.
+TEST_F(SceneFixture, TheLatestRequestWinsOverAnOlderHeldBackgroundLoad) {
+    struct Case {
+        const char* how;
+        std::function<void(SceneManager&)> later;
+    };
+    const std::vector<Case> cases = {
+        {"load at once", [](SceneManager& s) { ASSERT_TRUE(s.loadScene("Second")); }},
+        {"requested load", [](SceneManager& s) { s.requestLoad("Second"); }},
+        {"background load", [](SceneManager& s) { s.loadSceneAsync("Second"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(scenes.loadScene("Good"));
+        auto gate = scenes.loadSceneAsync("Good");
+        gate->setAllowActivation(false);
+        for (int i = 0; i < 500 && !gate->readingFinished(); ++i) {
+            world.frame(0.02f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(gate->readingFinished());
+        c.later(scenes);
+        for (int i = 0; i < 500 && scenes.activeScene() != "Second"; ++i) {
+            world.frame(0.02f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(scenes.activeScene(), "Second");
+        gate->setAllowActivation(true);
+        for (int i = 0; i < 5; ++i) world.frame(0.02f);
+        EXPECT_EQ(scenes.activeScene(), "Second");
+        EXPECT_NE(world.findByPath("/Other"), nullptr);
+        EXPECT_TRUE(gate->isDone());
+        EXPECT_TRUE(gate->dropped());
+        EXPECT_FALSE(gate->failed());
+    }
+}
+
+TEST_F(SceneFixture, ALaterBackgroundLoadStillActivatesAfterAnOlderOne) {
+    ASSERT_TRUE(scenes.loadScene("Second"));
+    auto first = scenes.loadSceneAsync("Good");
+    auto later = scenes.loadSceneAsync("Second");
+    later->setAllowActivation(false);
+    for (int i = 0; i < 500 && !first->isDone(); ++i) {
+        world.frame(0.02f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(scenes.activeScene(), "Good");
+    EXPECT_FALSE(later->isDone());
+    later->setAllowActivation(true);
+    for (int i = 0; i < 500 && !later->isDone(); ++i) {
+        world.frame(0.02f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(later->dropped());
+    EXPECT_EQ(scenes.activeScene(), "Second");
+}
+
+// In lockstep a load is seen to progress at the same frames however fast the worker is: not
+// earlier when it is already through, not later when it is behind (the frame waits).
+TEST_F(SceneFixture, InLockstepABackgroundLoadProgressesAtFixedFrames) {
+    ASSERT_TRUE(scenes.loadScene("Second"));
+    scenes.setLockstep(true);
+    for (int pause : {0, 30}) {
+        SCOPED_TRACE("ms the worker gets before each frame: " + std::to_string(pause));
+        auto load = scenes.loadSceneAsync("Good");
+        load->setAllowActivation(false);
+        EXPECT_FLOAT_EQ(load->progress(), 0.0f);
+        for (std::int64_t f = 1; f <= 4; ++f) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+            world.frame(0.02f);
+            const bool read = f >= SceneManager::kLockstepReadFrames;
+            EXPECT_EQ(load->readingFinished(), read) << "frame " << f;
+            EXPECT_FLOAT_EQ(load->progress(), read ? 0.9f : 0.1f) << "frame " << f;
+        }
+        load->setAllowActivation(true);
+        world.frame(0.02f);
+        EXPECT_TRUE(load->isDone());
+        ASSERT_TRUE(scenes.loadScene("Second"));
+    }
 }
 
 TEST_F(SceneFixture, BackgroundLoadOfABadSceneFailsAndChangesNothing) {

@@ -150,7 +150,7 @@ TEST_F(Lang, SwitchVariantsWithFontSizesAndByName) {
     EXPECT_EQ(text("Other")->text, "Other");  // a name that is not a key shows the name
     const std::pair<SystemLanguage, int> cases[] = {
         {SystemLanguage::Korean, 4},  {SystemLanguage::ChineseTraditional, 1}, {SystemLanguage::Hungarian, 0},
-        {SystemLanguage::English, 2}, {SystemLanguage::French, 2},             {static_cast<SystemLanguage>(99), 0},
+        {SystemLanguage::English, 2}, {SystemLanguage::Other, 2},             {static_cast<SystemLanguage>(99), 0},
     };
     for (auto [sys, expected] : cases) {
         l->prive(sys);

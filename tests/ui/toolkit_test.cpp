@@ -1,5 +1,7 @@
 // The widget toolkit: layout, canvas scaling, pointer routing, buttons' persistent calls and the
 // scroll view's movement.
+#include <functional>
+
 #include "UiFixture.h"
 #include "core/Bind.h"
 #include "widgets/Button.h"
@@ -40,10 +42,16 @@ public:
     bool press = true, drags = true;
     void onPointerDown(PointerEvent&) override { seen += "down "; }
     void onPointerUp(PointerEvent&) override { seen += "up "; }
-    void onPointerClick(PointerEvent&) override { seen += "click "; }
+    void onPointerClick(PointerEvent&) override {
+        seen += "click ";
+        if (onClick) onClick();
+    }
     void onDragBegin(PointerEvent&) override { seen += "begin "; }
     void onDragMove(PointerEvent&) override { seen += "move "; }
     void onDragEnd(PointerEvent&) override { seen += "end "; }
+    void onPointerEnter(PointerEvent&) override { seen += "enter "; }
+    void onPointerExit(PointerEvent&) override { seen += "exit "; }
+    std::function<void()> onClick;  // run after a click is recorded
     bool takesPress() const override { return press; }
     bool takesDrag() const override { return drags; }
 };
@@ -136,6 +144,49 @@ TEST_F(Toolkit, PointerGoesToTheTopmostTargetAndClicksPassToTheButtonBelowALabel
     up({200, 200});
     frame();
     EXPECT_EQ(underProbe->seen, "");
+}
+
+TEST_F(Toolkit, HoverEntersAndLeavesAndHitsFollowWhatAHookMoved) {
+    // A grid of 400 cells over the canvas, and one button that moves a cell when clicked.
+    SceneObject* root = canvasObject();
+    std::vector<Probe*> cells;
+    for (int i = 0; i < 400; ++i) {
+        SceneObject* c = box(root, "Cell", {30.0f + 60.0f * static_cast<float>(i % 20), 20.0f + 34.0f * static_cast<float>(i / 20)}, {50, 30});
+        cells.push_back(c->addComponent<Probe>());
+    }
+    SceneObject* mover = box(root, "Mover", {1250, 700}, {40, 30});
+    auto* moverProbe = mover->addComponent<Probe>();
+    moverProbe->onClick = [&] { cells[0]->object()->getComponent<LayoutRect>()->anchoredPosition = {1150, 690}; };
+    frame();
+
+    // Hovering: enter and exit as the pointer crosses cells 0 and 1; a held pointer does not hover.
+    move({30, 20});
+    move({32, 22});
+    move({90, 20});
+    frame();
+    EXPECT_EQ(cells[0]->seen, "enter exit ");
+    EXPECT_EQ(cells[1]->seen, "enter ");
+    move({400, 400});  // cell 6 of row 11
+    frame();
+    EXPECT_EQ(cells[1]->seen, "enter exit ");
+
+    // The click moves cell 0 under (1150, 690); a press there in the same batch finds it there.
+    for (Probe* p : cells) p->seen.clear();
+    down({1250, 700});
+    up({1250, 700});
+    down({1150, 690});
+    up({1150, 690});
+    frame();
+    EXPECT_EQ(moverProbe->seen, "down up click ");
+    EXPECT_EQ(cells[0]->seen, "down up click ");
+    // Switched off, it is skipped at once, and the cell below its old place is hit again.
+    cells[0]->object()->setActive(false);
+    down({1150, 690});
+    up({1150, 690});
+    down({30, 20});
+    up({30, 20});
+    frame();
+    EXPECT_EQ(cells[0]->seen, "down up click ");
 }
 
 TEST_F(Toolkit, AMoveBeyondTheThresholdDragsInsteadOfClicking) {
@@ -231,7 +282,7 @@ TEST_F(Toolkit, SliderFollowsThePointerAndFillsItsImage) {
     EXPECT_FLOAT_EQ(fill->fillAmount, 1.0f);
 }
 
-TEST_F(Toolkit, ScrollViewThumbSpringsBackElasticallyOrNeverLeavesWhenClamped) {
+TEST_F(Toolkit, ScrollViewThumbSpringsBackOrNeverLeavesWhenStopped) {
     SceneObject* root = canvasObject();
     SceneObject* view = box(root, "View", {300, 300}, {200, 200});
     view->addComponent<Image>();
@@ -240,7 +291,7 @@ TEST_F(Toolkit, ScrollViewThumbSpringsBackElasticallyOrNeverLeavesWhenClamped) {
     sv->content = thumb;
     frame();
     drag({300, 300}, {300, 380});
-    // Elastic: the thumb follows, less than the finger once beyond its bounds.
+    // Spring: the thumb follows, less than the finger once beyond its bounds.
     EXPECT_GT(sv->contentOffset().y, 20.0f);
     EXPECT_LT(sv->contentOffset().y, 80.0f);
     up({300, 380});
@@ -248,7 +299,7 @@ TEST_F(Toolkit, ScrollViewThumbSpringsBackElasticallyOrNeverLeavesWhenClamped) {
     for (int i = 0; i < 12; ++i) frame();  // 0.2 s
     EXPECT_NEAR(glm::length(sv->contentOffset()), 0.0f, 1e-3f);
 
-    sv->movementType = MovementType::Clamped;
+    sv->edgeRule = EdgeRule::Stop;
     drag({300, 300}, {380, 300});
     EXPECT_NEAR(glm::length(sv->contentOffset()), 0.0f, 1e-3f);
     up({380, 300});
@@ -307,7 +358,7 @@ TEST_F(Toolkit, InputFieldCutsToItsLimitAndPassesItsTextToEndEditCalls) {
 }
 
 TEST_F(Toolkit, ASceneWithAMisspeltCallFieldIsRefusedNamingTheField) {
-    scenes = std::make_unique<SceneManager>(*world, GAME_TEST_DIR "/ui/assets");
+    restart(GAME_TEST_DIR "/ui/assets");
     std::string error;
     ASSERT_TRUE(scenes->loadSceneList(error)) << error;
     EXPECT_FALSE(scenes->loadScene("BadCall", &error));

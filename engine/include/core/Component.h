@@ -54,7 +54,7 @@ public:
 
     bool enabled() const { return enabled_; }
     void setEnabled(bool enabled);
-    bool isActiveAndEnabled() const;
+    bool isRunning() const;
     bool isDestroyed() const { return destroyPending_; }
 
     /// Starts a routine; it runs at once up to its first wait. Refused (with a log line) while

@@ -16,7 +16,8 @@ namespace eng {
 class World;
 struct ClassInfo;
 
-enum class Space { Self, World };
+/// Which axes a move or turn is measured along: the object's own (its rotation) or the world's.
+enum class Axes { Own, World };
 
 class SceneObject : public EngineObject {
 public:
@@ -36,7 +37,9 @@ public:
     // --- activation -------------------------------------------------------------------------
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const;
-    /// Runs the lifecycle hooks of every component whose state changes, depth first.
+    /// Runs the lifecycle hooks of every component whose state changes, depth first, at once:
+    /// switched off, the object's disable hooks have run when this returns. Switching on is
+    /// refused (one log line) while this object, or one below it, is still being switched off.
     void setActive(bool active);
     bool isDestroyed() const { return destroyPending_; }
 
@@ -47,8 +50,9 @@ public:
     SceneObject* child(size_t i) const { return children_[i].get(); }
     /// Direct child by name (active or not), or nullptr.
     SceneObject* findChild(const std::string& name) const;
-    /// Moves this object under `parent` (nullptr: a root). With `keepWorld` its world placement
-    /// stays as it was; otherwise its local values stay. Refuses to make a cycle.
+    /// Moves this object under `parent` (nullptr: a root), to the end of its children. With
+    /// `keepWorld` its world placement stays as it was; otherwise its local values stay. Refuses
+    /// to make a cycle. Asked for while the world runs a pass, it takes effect when the pass ends.
     bool setParent(SceneObject* parent, bool keepWorld = true);
     bool isChildOf(const SceneObject* ancestor) const;
 
@@ -62,7 +66,7 @@ public:
     Vec3 localScale() const { return localScale_; }
     void setLocalScale(const Vec3& s) { localScale_ = s; }
     /// World scale as the product of the local scales up the chain (exact without rotation).
-    Vec3 lossyScale() const;
+    Vec3 worldScale() const;
 
     Vec3 position() const;
     void setPosition(const Vec3& worldPosition);
@@ -79,11 +83,11 @@ public:
     Vec3 inverseTransformPoint(const Vec3& world) const;
     Vec3 transformDirection(const Vec3& local) const { return rotation() * local; }
 
-    /// Moves by `delta`; in Space::Self the delta is turned by the rotation (scale is ignored).
-    void translate(const Vec3& delta, Space space = Space::Self);
+    /// Moves by `delta`; in Axes::Own the delta is turned by the rotation (scale is ignored).
+    void translate(const Vec3& delta, Axes axes = Axes::Own);
     /// Turns by Euler degrees: about its own axes (post-multiplied) or the world's (pre-multiplied).
-    void rotate(const Vec3& degrees, Space space = Space::Self);
-    void rotateAround(const Vec3& axis, float degrees, Space space = Space::Self);
+    void rotate(const Vec3& degrees, Axes axes = Axes::Own);
+    void rotateAround(const Vec3& axis, float degrees, Axes axes = Axes::Own);
     /// Turns so that +Z points at `target`.
     void lookAt(const Vec3& target, const Vec3& up = kUp);
 
@@ -114,11 +118,14 @@ private:
 
     World* world_;
     std::string name_;
-    std::string tag_ = "Untagged";
+    std::string tag_;  // empty: no tag
     int layer_ = 0;
     bool activeSelf_ = true;
+    bool activeApplied_ = true;      // the hooks have seen it active in the hierarchy
     bool destroyPending_ = false;
     bool destroyRequested_ = false;  // World::destroy asked for it: lookups skip it from then on
+    bool sweep_ = false;             // destroyed: leaves its parent's list when the batch ends
+    std::uint32_t siblingIndex_ = 0;  // its place in the parent's children (or the world's roots)
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;

@@ -1,5 +1,6 @@
 #pragma once
-// Physics on a rigid-body library: colliders, trigger volumes, bodies, layers, contact reports.
+// Physics on a rigid-body library: colliders, trigger volumes, bodies, layers, contact reports,
+// ray and overlap queries.
 //
 //   * A Collider gives its object a shape (box, sphere, capsule, triangle mesh). A trigger
 //     collider only reports what overlaps it; a solid one also pushes back.
@@ -17,10 +18,24 @@
 //     on the body's object, for a collider on a descendant) as begin and end reports that carry
 //     the other collider. A collider that is switched off or destroyed leaves its pairs without
 //     an end report.
+//   * A kinematic body is built once and then only follows its object; changing its kinematic
+//     flag builds it again (as does Collider::refresh after a change of shape). A pair with a
+//     trigger volume is in touch exactly on the steps where the two shapes overlap, so a
+//     bullet crossing a volume reports its entry on the step it first overlaps and its exit
+//     on the step it stops overlapping, whatever its speed (a bullet that jumps clean over a
+//     volume between two steps reports nothing).
+//   * Queries ask the world what is where now: a ray (the nearest hit, or every collider it
+//     passes through) or an overlap with a sphere or a box. They see colliders where their
+//     objects are at the time of the call (code's moves since the last step included), and a
+//     filter picks layers (a mask, bit n for layer n) and whether trigger volumes count (not
+//     by default). Each hit carries the collider, its object, a point, a normal and a distance;
+//     a collider is hit at most once a query. Results are copies: they stay valid whatever
+//     happens to the colliders later (their references then read empty).
 //
 // Game code uses only this header; the library stays behind it.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +76,27 @@ public:
     /// A collider entered / left a trigger volume (this one or the other is the trigger).
     virtual void onOverlapBegin(const Contact&) {}
     virtual void onOverlapEnd(const Contact&) {}
+};
+
+/// Which colliders a query sees.
+struct QueryFilter {
+    std::uint32_t layers = ~0u;  // bit n: colliders on layer n
+    bool triggers = false;       // trigger volumes too
+};
+
+/// One collider a query found.
+///   ray:     `point` where the ray first meets it, `normal` the surface's there (facing the
+///            ray's origin), `distance` along the ray from its origin.
+///   overlap: `point` the collider's surface point reaching deepest into the query shape,
+///            `normal` the collider's surface normal there (out of the collider), `distance`
+///            how deep it reaches in (for a sphere: the radius less the distance from the
+///            centre to the collider's nearest surface).
+struct Hit {
+    Ref<Collider> collider;
+    Ref<SceneObject> object;
+    Vec3 point{0.0f};
+    Vec3 normal{0.0f};
+    float distance = 0.0f;
 };
 
 class Collider : public Component {
@@ -118,7 +154,8 @@ private:
     bool hasPendingVelocity_ = false;
 };
 
-/// The physics module of a world: one per world, taking part in its fixed steps.
+/// The physics module of a world: one per world, taking part in its fixed steps. Colliders and
+/// bodies find it through their world's modules; nothing about it is process-wide.
 class PhysicsWorld : public FrameModule {
 public:
     explicit PhysicsWorld(World& world);
@@ -126,7 +163,7 @@ public:
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-    /// The physics module of `world`, or nullptr.
+    /// The physics module of `world`, or nullptr (the same as world.module<PhysicsWorld>()).
     static PhysicsWorld* of(const World& world);
 
     void onStep(float seconds) override;
@@ -138,9 +175,25 @@ public:
     void setLayersTouch(int a, int b, bool touch);
     bool layersTouch(int a, int b) const;
 
+    // --- queries (see the contract above) -------------------------------------------------
+    /// The nearest collider that the ray from `origin` along `direction` (any length but 0)
+    /// meets within `maxDistance`. A collider that holds the origin is not met by it.
+    std::optional<Hit> rayCast(Vec3 origin, Vec3 direction, float maxDistance, QueryFilter filter = {});
+    /// Every collider that the ray meets within `maxDistance`, nearest first.
+    std::vector<Hit> rayCastAll(Vec3 origin, Vec3 direction, float maxDistance, QueryFilter filter = {});
+    /// Every collider that overlaps the sphere, deepest first.
+    std::vector<Hit> overlapSphere(Vec3 center, float radius, QueryFilter filter = {});
+    /// Every collider that overlaps the box (`halfSize` along its own axes, turned by
+    /// `rotation`), deepest first.
+    std::vector<Hit> overlapBox(Vec3 center, Vec3 halfSize, Quat rotation = Quat(1, 0, 0, 0), QueryFilter filter = {});
+
     size_t colliderCount() const;
     /// Contact and overlap pairs in touch after the last step.
     size_t pairCount() const;
+    /// How many times a collider's shape and library object have been made, first builds
+    /// included: each collider is built once, and again only when it is refreshed, its body
+    /// comes or goes, its body's kinematic flag changes or a dynamic body's mass does.
+    size_t buildCount() const;
 
     // Used by Collider and Body.
     void add(Collider* collider);

@@ -3,11 +3,11 @@
 //
 // Drags move the content by the pointer's movement since the press. Where the content would leave
 // its bounds (a content larger than the viewport must cover it; a smaller one stays at its rest
-// position, the place it had at start), the movement type decides:
-//   Unrestricted  the content goes anywhere
-//   Elastic       beyond the bounds it follows the pointer less and less (a rubber band), and
-//                 after release it springs back within `elasticity` seconds
-//   Clamped       it never leaves its bounds
+// position, the place it had at start), the edge rule decides:
+//   Free     the content goes anywhere
+//   Spring   beyond the bounds it follows the pointer less and less (a rubber band), and
+//            after release it springs back within `elasticity` seconds
+//   Stop     it never leaves its bounds
 // With inertia the content keeps its release speed and slows down by decelerationRate a second.
 //
 // Derived widgets override the drag hooks and call the base first; they move the content with
@@ -17,14 +17,14 @@
 
 namespace eng {
 
-enum class MovementType { Unrestricted, Elastic, Clamped };
+enum class EdgeRule { Free, Spring, Stop };
 
 class ScrollView : public Widget {
 public:
     Ref<LayoutRect> content;
     /// The rectangle the content is bounded by; the scroll view's own when empty.
     Ref<LayoutRect> viewport;
-    MovementType movementType = MovementType::Elastic;
+    EdgeRule edgeRule = EdgeRule::Spring;
     float elasticity = 0.1f;
     bool inertia = false;
     float decelerationRate = 0.135f;

@@ -10,7 +10,7 @@
 
 namespace eng {
 
-enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAlign { TopLeft, Top, TopRight, Left, Centre, Right, BottomLeft, Bottom, BottomRight };
 
 class Text : public Widget {
 public:
@@ -19,7 +19,7 @@ public:
     std::string text;
     int fontSize = 14;
     Vec4 color{0.2f, 0.2f, 0.2f, 1.0f};
-    TextAlign alignment = TextAlign::UpperLeft;
+    TextAlign alignment = TextAlign::TopLeft;
 
     static void bind(ClassBuilder<Text>& c);
 };

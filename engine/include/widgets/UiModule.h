@@ -6,16 +6,28 @@
 // joysticks can be held at once.
 //
 // A press followed by a movement beyond dragThreshold pixels begins a drag (if something there
-// takes drags); the release then ends the drag instead of clicking.
+// takes drags); the release then ends the drag instead of clicking. A pointer that moves without
+// being held hovers: the widget under it that takes presses hears onPointerEnter / onPointerExit.
+//
+// Hit tests read an index of the widgets' rectangles (a grid of cells per canvas), built from the
+// layout at the first hit test of a frame and again after any widget hook has run (a hook may
+// move, show or hide widgets). Between those, widgets are found where the layout put them when the
+// index was made; a widget switched off since is skipped at once. The hover hooks do not make the
+// index stale: what they show is hit from the next frame on.
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
 #include "core/Handle.h"
 #include "core/Math.h"
 #include "core/World.h"
+#include "widgets/Layout.h"
 #include "widgets/Widget.h"
 
 namespace eng {
+
+class Canvas;
 
 struct PointerInput {
     enum class Kind { Move, Down, Up };
@@ -31,9 +43,6 @@ public:
     UiModule(const UiModule&) = delete;
     UiModule& operator=(const UiModule&) = delete;
 
-    /// The module of the running world (the last one made and not yet destroyed).
-    static UiModule* current();
-
     void queuePointer(const PointerInput& input);
     void queueMove(Vec2 screen, int pointerId = 0) { queuePointer({PointerInput::Kind::Move, screen, pointerId}); }
     void queueDown(Vec2 screen, int pointerId = 0) { queuePointer({PointerInput::Kind::Down, screen, pointerId}); }
@@ -45,11 +54,16 @@ public:
 
     /// The topmost raycast-target widget at a screen point, over every canvas; nullptr if none.
     Widget* hitTest(Vec2 screen) const;
+    /// Forgets the hit index, so the next hit test reads the layout again (for code that moves
+    /// widgets between two batches of input within one frame).
+    void layoutChanged() { indexValid_ = false; }
 
     float dragThreshold = 10.0f;  // pixels
 
     /// Handles what is queued now (beginFrame does this; benchmarks call it directly).
     void processInput();
+    /// Called with each pointer input as it is handled (a recorder of the run); empty: none.
+    void setObserver(std::function<void(const PointerInput&)> observer) { observer_ = std::move(observer); }
 
     void onInput() override;
 
@@ -61,14 +75,33 @@ private:
         bool dragging = false;
         Ref<Widget> pressTarget;  // takes down, up and click
         Ref<Widget> dragTarget;   // takes drags
+        Ref<Widget> hovered;      // takes presses, under the pointer while it is not held
     };
+    /// One canvas's raycast targets in draw order, and a grid of cells over their bounds, each
+    /// listing (in draw order) the targets whose rectangles reach into it.
+    struct CanvasIndex {
+        const Canvas* canvas = nullptr;
+        std::vector<std::pair<Rect2, Widget*>> targets;
+        Vec2 origin{0.0f};
+        Vec2 cellSize{1.0f};
+        // Cell c lists targets cellTargets[cellStart[c]] .. cellTargets[cellStart[c + 1] - 1].
+        std::vector<std::uint32_t> cellStart;
+        std::vector<std::uint32_t> cellTargets;
+    };
+    static constexpr int kGridCells = 16;  // a side
+    void buildIndex() const;
     void handle(const PointerInput& input);
     PointerEvent eventFor(const Pointer& p, Widget* target, Vec2 delta) const;
 
     World& world_;
     std::vector<PointerInput> queue_;
+    std::function<void(const PointerInput&)> observer_;
     std::map<int, Pointer> pointers_;
-    UiModule* previous_ = nullptr;
+    mutable std::vector<CanvasIndex> index_;  // canvases by sort order
+    mutable std::vector<std::uint32_t> fillScratch_;
+    mutable std::vector<std::pair<glm::ivec2, glm::ivec2>> spanScratch_;
+    mutable bool indexValid_ = false;
+    mutable std::int64_t indexFrame_ = -1;
 };
 
 /// The widget on `object` or its nearest ancestor that takes presses (or drags), or nullptr.

@@ -36,6 +36,9 @@ public:
     virtual void onDragBegin(PointerEvent&) {}
     virtual void onDragMove(PointerEvent&) {}
     virtual void onDragEnd(PointerEvent&) {}
+    /// A pointer that is not held came over this widget or left it (widgets that take presses).
+    virtual void onPointerEnter(PointerEvent&) {}
+    virtual void onPointerExit(PointerEvent&) {}
 
     /// True for widgets that answer down, up and click.
     virtual bool takesPress() const { return false; }

@@ -1,0 +1,100 @@
+#pragma once
+// AdMobile: the game's advertising component. At start it initialises the SDK and asks for a
+// rewarded placement, a banner at the top of the screen and two interstitials; the defeat panel
+// and the main menu show them through the three show operations. Full-screen placements reload
+// after they close. Nothing is reported back: the caller gives the revival whether or not an
+// advertisement was shown.
+//
+// The SDK calls the handlers on a thread of its own. They touch only this component's placement
+// fields and `reward`, and call only the SDK; every such access, on either thread, holds the
+// component's lock, and a handler that arrives after the component is gone does nothing.
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "adnet/AdSdk.h"
+#include "adnet/AdSettings.h"
+#include "core/Bind.h"
+#include "core/Component.h"
+#include "core/Handle.h"
+#include "widgets/Text.h"
+
+class AdMobile : public eng::Component {
+public:
+    std::shared_ptr<eng::ads::BannerPlacement> bannerView;
+    std::shared_ptr<eng::ads::BannerPlacement> bannerView1;        // not used by any operation
+    std::shared_ptr<eng::ads::InterstitialPlacement> interstitial;   // the main menu's
+    std::shared_ptr<eng::ads::InterstitialPlacement> interstitial1;  // revive at the stage start
+    std::shared_ptr<eng::ads::RewardedPlacement> rewardedAd;        // revive in place
+    float deltaTime = 0.0f;                                          // the debug panel's frame time
+    static inline std::string outputMessage;                         // the debug panel's status line
+    bool hasAdcy1 = false, hasAdcy2 = false, hasAdjl = false;        // not used by any operation
+    eng::Ref<eng::Text> t2222;                                       // not used by any operation
+    static inline eng::Ref<AdMobile> _instance;                      // the one that started last
+    bool reward = false;  // the one retry after a failed rewarded load has been made
+
+    /// The settings file holding the application and ad-unit identifiers.
+    std::string settingsFile = "settings/ads.json";
+
+    void onStart() override;
+    void onDestroyed() override;
+
+    void ShowRewardedAd();
+    void ShowInterstitial();
+    void ShowInterstitial1();
+    void CreateAndLoadRewardedAd();
+    void RequestBanner();
+    void RequestInterstitial();
+    void RequestInterstitial1();
+    /// The debug panel (immediate-mode GUI calls); nothing calls it in the game.
+    void aOnGUI1();
+    static void setOutputMessage(const std::string& s) { outputMessage = s; }  // OutputMessage
+
+    // The SDK's events.
+    void HandleAdLoaded() {}
+    void HandleAdFailedToLoad() {}
+    void HandleAdOpened() {}
+    void HandleAdClosed() {}
+    void HandleAdLeftApplication() {}
+    void HandleInterstitialLoaded() {}
+    void HandleInterstitialFailedToLoad() {}
+    void HandleInterstitialOpened() {}
+    void HandleInterstitialClosed() { RequestInterstitial(); }
+    void HandleInterstitialLeftApplication() {}
+    void HandleInterstitialLoaded1() {}
+    void HandleInterstitialFailedToLoad1() {}
+    void HandleInterstitialOpened1() {}
+    void HandleInterstitialClosed1() { RequestInterstitial1(); }
+    void HandleInterstitialLeftApplication1() {}
+    void HandleRewardedAdLoaded() {}
+    void HandleRewardedAdFailedToLoad();
+    void HandleRewardedAdOpening() {}
+    void HandleRewardedAdFailedToShow() {}
+    void HandleUserEarnedReward() {}
+    void HandleRewardedAdClosed() { CreateAndLoadRewardedAd(); }
+
+    /// The identifiers in use (read from the settings file at start).
+    const eng::ads::AdIdentifiers& identifiers() const { return ids_; }
+
+    static void bind(eng::ClassBuilder<AdMobile>& c);
+
+private:
+    // Shared with the handlers the SDK holds: `self` is cleared (under the lock) when the
+    // component goes, so a late event finds nobody.
+    struct Life {
+        std::recursive_mutex mutex;
+        AdMobile* self = nullptr;
+    };
+    template <class Args>
+    auto handler(void (AdMobile::*fn)()) {
+        return [life = life_, fn](eng::ads::Placement&, const Args&) {
+            std::lock_guard<std::recursive_mutex> lock(life->mutex);
+            if (life->self) (life->self->*fn)();
+        };
+    }
+    eng::ads::AdRequest CreateAdRequest() const;
+    eng::ads::AdSdk* sdk() const;
+
+    std::shared_ptr<Life> life_ = std::make_shared<Life>();
+    eng::ads::AdIdentifiers ids_;
+};
