@@ -33,10 +33,13 @@ cd "$build"
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 if [[ "$kind" == address ]]; then
   # The pixel tests' leak reports come from the graphics driver, which is unloaded before the
-  # report: only a full unwind at each allocation names the driver's libraries, so that they
-  # can be suppressed. That unwind is slow, so it is used for those tests alone.
+  # report, so that nothing names it; loading the software driver first keeps it loaded, so its
+  # reports name it and are suppressed by library.
   ctest --output-on-failure --timeout 900 -j "$jobs" -E '^render_gl\.' "$@"
-  ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0" ctest --output-on-failure --timeout 900 -R '^render_gl\.' "$@"
+  driver=/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so
+  [[ -f "$driver" ]] || driver=""
+  ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0" LD_PRELOAD="$driver" \
+    ctest --output-on-failure --timeout 900 -R '^render_gl\.' "$@"
 else
   ctest --output-on-failure --timeout 900 -j "$jobs" "$@"
 fi
