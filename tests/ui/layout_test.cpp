@@ -20,7 +20,8 @@ struct Ratio {
     const char* name;
     int w, h;
 };
-constexpr Ratio kRatios[] = {{"4:3", 1024, 768}, {"16:9", 1280, 720}, {"21:9", 1680, 720}};
+constexpr Ratio kRatios[] = {{"4:3", 1024, 768}, {"3:2", 1080, 720}, {"16:9", 1280, 720},
+                             {"19.5:9", 1560, 720}, {"21:9", 1680, 720}};
 
 struct LayoutCheck : UiFixture {
     LayoutCheck() {
