@@ -198,7 +198,7 @@ void UIJL::onEnabled() {
     if (eng::Text* t = tx.get()) {
         char num[32];
         std::snprintf(num, sizeof num, "%.2f", static_cast<double>(ti));
-        t->text = replaceAll(lookup("本次用时", column()), "@1", num) + "\n" +
+        t->text = replaceAll(replaceAll(lookup("本次用时", column()), "@1", num), "@2", std::to_string(g->fuhuo)) + "\n" +
                   UIGKX::recordText(lookup("挑战次数", column()), g->SenenKfcs, g->SenenKftimezk, g->SenenKfFhcs);
     }
 }
