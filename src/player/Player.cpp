@@ -483,13 +483,14 @@ void Player::bind(eng::ClassBuilder<Player>& c) {
         f.get = [](void* self) {
             auto* p = static_cast<Player*>(static_cast<eng::Component*>(self));
             eng::ValueList out;
-            for (auto& o : p->jn) out.push_back(eng::Value(o));
+            for (size_t i = 0; i < p->jn.size(); ++i) out.push_back(eng::Value(p->jn.at(i)));
             return eng::Value(std::move(out));
         };
         f.set = [](void* self, const eng::Value& v) {
             auto* p = static_cast<Player*>(static_cast<eng::Component*>(self));
             auto list = eng::Convert<std::vector<eng::Ref<eng::SceneObject>>>::from(v);
-            p->jn.assign(list.begin(), list.end());
+            p->jn.clear();
+            for (auto& o : list) p->jn.push(o);
         };
         c.info().fields.push_back(std::move(f));
     }

@@ -16,6 +16,7 @@
 #include "animation/Animation.h"
 #include "core/Bind.h"
 #include "core/Component.h"
+#include "core/ObjectQueue.h"
 #include "core/Routine.h"
 #include "inventory/packet.h"
 #include "physics/Physics.h"
@@ -54,7 +55,7 @@ public:
     eng::Ref<eng::SceneObject> fangyuq;      // the shield ("defence ball")
     std::vector<eng::Ref<eng::SceneObject>> zuoqi;  // the current mount
     std::int32_t ccccc = 0;
-    std::deque<eng::Ref<eng::SceneObject>> jn;      // pool of spent attack projectiles
+    eng::ObjectQueue<eng::SceneObject> jn;          // pool of idle attack projectiles, oldest first
     eng::Ref<eng::Component> skmesh;         // the body mesh (clothes swapping)
     bool camMove = true;                     // the movement joystick may move the player
     eng::Vec3 v33{0.0f};
