@@ -16,7 +16,8 @@ GameSession::GameSession(const std::string& assetRoot) : assetRoot_(assetRoot) {
     scenes_ = std::make_unique<eng::SceneManager>(*world_, assetRoot);
     // Frame modules, in the order they run their passes (each adds itself to the world).
     modules_.push_back(std::make_unique<eng::InputFrame>(*world_));
-    modules_.push_back(std::make_unique<eng::PhysicsWorld>(*world_));
+    auto* physics = new eng::PhysicsWorld(*world_);
+    modules_.emplace_back(physics);
     modules_.push_back(std::make_unique<eng::UiModule>(*world_));  // pointer input for the widgets
     {
         // The simulated ad network, set up from the same settings file the ad component reads.
@@ -27,6 +28,13 @@ GameSession::GameSession(const std::string& assetRoot) : assetRoot_(assetRoot) {
     }
     std::string error;
     if (!scenes_->loadSceneList(error)) error_ = error;
+    // Bullets pass through each other and through the hazard volumes (lightning, spikes).
+    const int bullets = world_->layers().indexOf("bullets");
+    const int hazards = world_->layers().indexOf("hazards");
+    if (bullets >= 0) {
+        physics->setLayersTouch(bullets, bullets, false);
+        if (hazards >= 0) physics->setLayersTouch(bullets, hazards, false);
+    }
 }
 
 GameSession::~GameSession() {

@@ -99,8 +99,8 @@ void zdd::onFrame() {
 }
 
 void zdd::onOverlapBegin(const eng::Contact& c) {
-    // The player's own colliders and the other bullets are not targets.
-    if (c.tag == "Player" || c.tag == "zd" || !object()->activeSelf()) return;
+    // The player's own colliders and the bullets of either side are not targets.
+    if (c.tag == "Player" || c.tag == "zd" || c.tag == "bosszd" || !object()->activeSelf()) return;
     object()->setActive(false);
     if (c.tag == "bos") {
         if (BosB* b = BosB::_Bosb.get()) b->Shanghai();

@@ -24,7 +24,8 @@ public:
     static void bind(eng::ClassBuilder<atkkk>& c);
 };
 
-/// The player's bullet. It ignores the player's own colliders and other bullets (tag "zd").
+/// The player's bullet. It ignores the player's own colliders and the bullets of either side
+/// (tags "zd" and "bosszd").
 class zdd : public eng::Component, public eng::ContactListener {
 public:
     eng::Vec3 yspos{0.0f};

@@ -30,6 +30,9 @@ void LeiD::onEnabled() {
 
 eng::Routine LeiD::end() {
     co_await eng::waitSeconds(waittime);
+    // The strike is over: the sweep ends with it (it would otherwise start again from 0 on a
+    // hidden picture when the timer beats the sweep's last step).
+    ak = false;
     zzz = 0.0f;
     clipGray(sp.get(), 0.0f);
     enable(sp.get(), false);
