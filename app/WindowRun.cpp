@@ -1,6 +1,7 @@
 #include "WindowRun.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "GameSession.h"
@@ -57,9 +58,14 @@ bool runWindowed(GameSession& session, const WindowRunOptions& o, std::shared_pt
             if (first) dt = 1.0f / 60.0f;
             dt = std::min(dt, 0.1f);
             world.frame(dt);
+            if (o.afterFrame) o.afterFrame(dt);
             if (first) {
                 const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
                 eng::log().info("first frame presented " + std::to_string(int(ms)) + " ms after the window was asked for");
+                if (o.markFirstFrame) {
+                    std::fputs("first frame presented\n", stdout);
+                    std::fflush(stdout);
+                }
                 first = false;
             }
             const int fps = eng::time::targetFrameRate();

@@ -1,5 +1,6 @@
 #pragma once
 // The desktop game's loop: a window, the renderer, real frame times and the target frame rate.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,7 +17,9 @@ struct WindowRunOptions {
     std::string font;
     std::string script;     // run this console script in the window instead of playing
     long frames = -1;       // quit after this many frames (-1: when the window closes)
+    bool markFirstFrame = false;  // print a line on the output once the first frame is presented
     float scriptFrameTime = 1.0f / 60.0f;
+    std::function<void(float seconds)> afterFrame;  // after each played frame (the recorder)
 };
 
 /// Opens the window and plays until it closes. Returns false with `error` set when no window

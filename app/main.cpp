@@ -1,8 +1,10 @@
 // The game's one executable: the desktop game and the headless runner with its scripting console.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "console/Console.h"
@@ -10,34 +12,18 @@
 #include "core/Time.h"
 #include "core/World.h"
 #include "GameSession.h"
+#include "RunInput.h"
 #include "gamestate/Gsen.h"
 #include "register_game.h"
 #include "scene/SceneManager.h"
 #include "store/Store.h"
+#include "widgets/Canvas.h"
 #ifdef GAME_WITH_WINDOW
 #include "WindowRun.h"
 #endif
+#include "usage.h"
 
 namespace {
-
-const char* kUsage =
-    "usage: hehua [options]\n"
-    "  --headless         run without a window (chosen by itself where there is no display)\n"
-    "  --scene NAME       start in this scene instead of the first one\n"
-    "  --frames N         run N frames, then quit\n"
-    "  --seconds S        run S seconds of game time, then quit\n"
-    "  --fixed-dt S       each headless frame lasts S seconds (default 1/60)\n"
-    "  --store PATH       the key-value store file (default: the user's data folder,\n"
-    "                     or $HEHUA_STORE when set)\n"
-    "  --script FILE      run a console script (see docs/scripting.md); its result is the exit code\n"
-    "  --assets DIR       the asset folder\n"
-    "  --log FILE         also write the log to FILE\n"
-    "  --seed N           seed of the random source\n"
-    "  --gles             draw through a GLES 3.0 context (as on phones) instead of GL 3.3 core\n"
-    "  --fullscreen       start in full screen (F11 or Alt+Enter switches)\n"
-    "  --size WxH         the window's size (default 1280x720)\n"
-    "  --font FILE        the font for texts (default: the CJK font Debian installs)\n"
-    "  --help             this text\n";
 
 struct Options {
     bool headless = false;
@@ -52,9 +38,14 @@ struct Options {
     long seed = -1;
     bool gles = false;
     bool fullscreen = false;
+    bool markFirstFrame = false;
     int width = 1280;
     int height = 720;
     std::string font;
+    long soak = -1;
+    std::string record;
+    std::string replay;
+    bool verbose = false;
 };
 
 bool parse(int argc, char** argv, Options& o, std::string& error) {
@@ -72,8 +63,12 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
             if (!v) return false;
             char* end = nullptr;
             out = std::strtod(v, &end);
-            if (!end || *end != '\0') {
+            if (!end || *end != '\0' || end == v) {
                 error = a + ": \"" + v + "\" is not a number";
+                return false;
+            }
+            if (!std::isfinite(out)) {  // strtod reads "nan" and "inf"; no option takes them
+                error = a + ": \"" + v + "\" is not a finite number";
                 return false;
             }
             return true;
@@ -90,15 +85,15 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
             o.scene = v;
         } else if (a == "--frames") {
             if (!number("a frame count", d)) return false;
-            if (d < 0) return error = "--frames must not be negative", false;
+            if (d < 0 || d > 1e12) return error = "--frames must be from 0 to 10^12", false;
             o.frames = static_cast<long>(d);
         } else if (a == "--seconds") {
             if (!number("seconds", d)) return false;
-            if (d < 0) return error = "--seconds must not be negative", false;
+            if (d < 0 || d > 1e9) return error = "--seconds must be from 0 to 10^9", false;
             o.seconds = d;
         } else if (a == "--fixed-dt") {
             if (!number("seconds", d)) return false;
-            if (d <= 0 || d > 1) return error = "--fixed-dt must be above 0 and at most 1", false;
+            if (!(d > 0 && d <= 1)) return error = "--fixed-dt must be above 0 and at most 1", false;
             o.frameTime = static_cast<float>(d);
         } else if (a == "--store") {
             const char* v = next("a path");
@@ -116,8 +111,24 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
             const char* v = next("a file");
             if (!v) return false;
             o.logFile = v;
+        } else if (a == "--soak") {
+            if (!number("a frame count", d)) return false;
+            if (d < 1 || d > 1e12) return error = "--soak needs a frame count from 1 to 10^12", false;
+            o.soak = static_cast<long>(d);
+        } else if (a == "--record") {
+            const char* v = next("a file");
+            if (!v) return false;
+            o.record = v;
+        } else if (a == "--replay") {
+            const char* v = next("a recording");
+            if (!v) return false;
+            o.replay = v;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--gles") {
             o.gles = true;
+        } else if (a == "--mark-first-frame") {
+            o.markFirstFrame = true;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
         } else if (a == "--size") {
@@ -136,11 +147,24 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
             o.font = v;
         } else if (a == "--seed") {
             if (!number("a number", d)) return false;
+            if (d < 0 || d > 4294967295.0) return error = "--seed must be from 0 to 4294967295", false;
             o.seed = static_cast<long>(d);
         } else {
             error = "unknown option \"" + a + "\"";
             return false;
         }
+    }
+    if (!o.replay.empty() && (o.soak >= 0 || !o.script.empty() || !o.record.empty()))
+        return error = "--replay plays a recording on its own: not with --soak, --script or --record", false;
+    if (o.soak >= 0 && !o.script.empty()) return error = "--soak and --script are two kinds of run: choose one", false;
+    if (!o.record.empty() && !o.script.empty())
+        return error = "--record writes the input of a played or soak run, not of a script", false;
+    if (!o.script.empty()) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(o.script, ec))
+            return error = "--script: \"" + o.script + "\" is a folder; expected a script file", false;
+        if (!std::filesystem::is_regular_file(o.script, ec))
+            return error = "--script: no script file at \"" + o.script + "\"", false;
     }
     return true;
 }
@@ -158,12 +182,12 @@ std::string findAssets(const Options& o, const char* argv0) {
 }
 
 void printSummary(eng::World& world, const std::string& scene) {
-    std::printf("demo run: scene \"%s\", %lld frames, %.2f s of game time\n", scene.c_str(),
+    std::printf("The run ends in scene %s after %lld frames (%.1f s of game time).\n", scene.c_str(),
                 static_cast<long long>(world.frameIndex()), eng::time::now());
     if (Gsen* g = Gsen::gse.get())
-        std::printf("game state: coins %d, attempts %d, best time %.2f s, revivals %d, name \"%s\", language %d\n",
-                    g->Jinbi, g->SenenKfcs, static_cast<double>(g->SenenKftimezk), g->SenenKfFhcs,
-                    g->prname.c_str(), static_cast<int>(g->lag));
+        std::printf("Saved: %d coins, %d attempts, best time %.1f s, %d revivals, player name %s, language %d.\n",
+                    g->Jinbi, g->SenenKfcs, static_cast<double>(g->SenenKftimezk), g->SenenKfFhcs, g->prname.c_str(),
+                    static_cast<int>(g->lag));
 }
 
 }  // namespace
@@ -177,8 +201,28 @@ int main(int argc, char** argv) {
     }
 
     registerGameTypes();
-    auto capture = std::make_shared<eng::CaptureSink>();
-    eng::log().addSink(capture);
+    // Information lines are for --verbose; warnings and errors always show.
+    if (!opt.verbose) eng::log().setConsoleLevel(eng::LogLevel::Warning);
+
+    runinput::Tape tape;
+    if (!opt.replay.empty()) {
+        if (!runinput::readTape(opt.replay, tape, error)) {
+            std::fprintf(stderr, "hehua: %s\n", error.c_str());
+            return 2;
+        }
+        opt.headless = true;
+        opt.scene = tape.scene;
+        opt.seed = tape.seed;
+    }
+    if (opt.soak >= 0) opt.headless = true;
+    const bool demo = opt.script.empty() && opt.soak < 0 && opt.replay.empty() && opt.frames < 0 &&
+                      opt.seconds < 0 && opt.scene.empty();
+    // The log is kept in memory (a bounded ring) only where a console script can read it back.
+    std::shared_ptr<eng::CaptureSink> capture;
+    if (!opt.script.empty() || demo) {
+        capture = std::make_shared<eng::CaptureSink>();
+        eng::log().addSink(capture);
+    }
     if (!opt.logFile.empty()) {
         auto file = std::make_shared<eng::FileSink>(opt.logFile);
         if (!file->ok()) {
@@ -201,8 +245,27 @@ int main(int argc, char** argv) {
         return 1;
     }
     eng::World& world = session.world();
+    // A recorded run needs its seed to replay: one is chosen when none is given.
+    if (opt.seed < 0 && !opt.record.empty()) opt.seed = static_cast<long>(std::random_device{}());
+    if (opt.seed < 0 && opt.soak >= 0) opt.seed = 1;
     if (opt.seed >= 0) world.random().seed(static_cast<std::uint32_t>(opt.seed));
     if (!session.start(opt.scene, &error)) return 1;
+
+    std::unique_ptr<runinput::Recorder> recorder;
+    if (!opt.record.empty()) {
+        runinput::Tape header;
+        header.seed = static_cast<std::uint32_t>(opt.seed);
+        header.scene = session.scenes().activeScene();
+        // The window's size, in which its pointer positions are (a resize is not recorded).
+        const eng::Vec2 screen = eng::screenSize();
+        header.width = opt.headless ? static_cast<int>(screen.x) : opt.width;
+        header.height = opt.headless ? static_cast<int>(screen.y) : opt.height;
+        recorder = std::make_unique<runinput::Recorder>(session, opt.record, header, error);
+        if (!recorder->ok()) {
+            std::fprintf(stderr, "hehua: %s\n", error.c_str());
+            return 2;
+        }
+    }
 
 #ifdef GAME_WITH_WINDOW
     if (!opt.headless) {
@@ -212,13 +275,18 @@ int main(int argc, char** argv) {
         wo.width = opt.width;
         wo.height = opt.height;
         wo.font = opt.font;
+        wo.markFirstFrame = opt.markFirstFrame;
         wo.script = opt.script;
         wo.scriptFrameTime = opt.frameTime;
         wo.frames = opt.frames >= 0 ? opt.frames : opt.seconds >= 0 ? static_cast<long>(opt.seconds * 60.0 + 0.5) : -1;
+        // A script's frames have a fixed length: background loads then keep to frames too.
+        session.scenes().setLockstep(!opt.script.empty());
+        if (recorder) wo.afterFrame = [r = recorder.get()](float dt) { r->frame(dt); };
         int windowCode = 0;
         std::string why;
         if (runWindowed(session, wo, capture, windowCode, why)) {
             if (!why.empty()) eng::log().error(why);
+            recorder.reset();
             eng::setActiveStore(nullptr);
             return windowCode;
         }
@@ -228,14 +296,21 @@ int main(int argc, char** argv) {
     if (!opt.headless) eng::log().info("this build has no window: running headless");
 #endif
 
+    // Headless, every frame has a fixed length, and what background work shows keeps to frames.
+    session.scenes().setLockstep(true);
     int code = 0;
-    if (!opt.script.empty()) {
+    if (!opt.replay.empty()) {
+        code = runinput::replay(session, tape);
+    } else if (opt.soak >= 0) {
+        code = runinput::soak(session, opt.soak, opt.frameTime, static_cast<std::uint32_t>(opt.seed), recorder.get());
+    } else if (!opt.script.empty()) {
         eng::Console console(world, capture, opt.frameTime);
         GameSession::installConsole(console);
         code = console.runFile(opt.script);
-    } else if (opt.frames < 0 && opt.seconds < 0 && opt.scene.empty() &&
-               std::filesystem::exists(session.assetRoot() + "/scripts/demo.script")) {
-        // The demo run: the first scene played by its demo script, narrated on the output.
+    } else if (demo && std::filesystem::exists(session.assetRoot() + "/scripts/demo.script")) {
+        // The demo run: the first scene played by its demo script, narrated on the output. The
+        // game's own warnings would break into the narration: they are for --verbose here.
+        if (!opt.verbose) eng::log().setConsoleLevel(eng::LogLevel::Error);
         eng::Console console(world, capture, opt.frameTime);
         GameSession::installConsole(console);
         code = console.runFile(session.assetRoot() + "/scripts/demo.script");
@@ -248,6 +323,8 @@ int main(int argc, char** argv) {
         for (long i = 0; i < frames; ++i) world.frame(opt.frameTime);
         printSummary(world, session.scenes().activeScene());
     }
+    recorder.reset();
+    if (capture) eng::log().removeSink(capture);
     eng::setActiveStore(nullptr);
     return code;
 }

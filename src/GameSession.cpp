@@ -9,6 +9,7 @@
 #include "widgets/UiModule.h"
 #include "widgetscript/UiCommands.h"
 #include "render/RenderCommands.h"
+#include "render/RenderScene.h"
 
 GameSession::GameSession(const std::string& assetRoot) : assetRoot_(assetRoot) {
     registerGameTypes();
@@ -19,6 +20,7 @@ GameSession::GameSession(const std::string& assetRoot) : assetRoot_(assetRoot) {
     auto* physics = new eng::PhysicsWorld(*world_);
     modules_.emplace_back(physics);
     modules_.push_back(std::make_unique<eng::UiModule>(*world_));  // pointer input for the widgets
+    modules_.push_back(std::make_unique<eng::RenderScene>(*world_));  // cameras, lights, renderers
     {
         // The simulated ad network, set up from the same settings file the ad component reads.
         eng::ads::AdSettings ads;

@@ -1,7 +1,7 @@
 # The code's layers, checked on every test run:
 #   - the game (src/) and the engine's public headers include no SDL, GL, Bullet or SQLite header;
 #   - only engine/platform includes SDL, only engine/render/gl includes GL, only engine/physics
-#     includes Bullet, only engine/store includes SQLite;
+#     includes Bullet, only engine/store includes SQLite, only engine/model includes tinygltf;
 #   - nothing in engine/ includes a game header.
 #   cmake -DROOT=<source tree> -P layering.cmake
 cmake_minimum_required(VERSION 3.20)
@@ -9,7 +9,8 @@ set(rules
   "SDL|engine/platform/"
   "GL/|epoxy/|engine/render/gl/"
   "btBullet|BulletCollision|BulletDynamics|LinearMath|engine/physics/"
-  "sqlite3|engine/store/")
+  "sqlite3|engine/store/"
+  "tiny_gltf|engine/model/")
 file(GLOB_RECURSE files RELATIVE "${ROOT}" "${ROOT}/src/*.h" "${ROOT}/src/*.cpp" "${ROOT}/engine/*.h"
      "${ROOT}/engine/*.cpp" "${ROOT}/app/*.h" "${ROOT}/app/*.cpp")
 set(faults "")

@@ -1,9 +1,22 @@
-// Time from start (the game's classes registered, nothing loaded) to the first presented frame
-// of the first scene in a window: scene load, window, context, renderer, fonts, one frame.
+// Time to the first presented frame of the first scene in a window. BM_ExecToFirstFrame spawns
+// the game itself and times from the exec to the line it prints once that frame is on the screen
+// (program loading, the game's classes, the store, scene load, window, context, renderer, fonts,
+// one frame); BM_StartToFirstFrame times the same steps inside this process, without the exec.
+// Each prints its worst run beside the mean. Run under a display:
+//   xvfb-run -s "-screen 0 1280x720x24" bench_first_frame_bench
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "GameSession.h"
 #include "platform/Window.h"
@@ -47,5 +60,74 @@ static void BM_StartToFirstFrame(benchmark::State& state) {
                 static_cast<long long>(state.iterations()));
 }
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+extern char** environ;
+
+namespace {
+double maxOf(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+// Spawns `argv` with its output on a pipe; seconds until a line containing `mark` arrives, or -1
+// (the game's output before the mark, or why it failed, in `output`).
+double secondsToLine(const std::vector<std::string>& args, const std::string& mark, std::string& output) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    double seconds = -1;
+    if (spawned == 0) {
+        char buf[4096];
+        for (;;) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 30000) <= 0) break;  // 30 s without a word: given up
+            const ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            output.append(buf, size_t(n));
+            if (output.find(mark) != std::string::npos) {
+                seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                break;
+            }
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);  // it quits after its one frame
+    } else {
+        output = "cannot start " + args[0];
+    }
+    close(fds[0]);
+    return seconds;
+}
+}  // namespace
+
+static void BM_ExecToFirstFrame(benchmark::State& state) {
+    const std::string store =
+        (std::filesystem::temp_directory_path() / ("first-frame-" + std::to_string(getpid()) + ".db")).string();
+    for (auto _ : state) {
+        std::string output;
+        const double s = secondsToLine(
+            {GAME_BINARY, "--frames", "1", "--mark-first-frame", "--assets", GAME_ASSET_DIR, "--store", store},
+            "first frame presented\n", output);
+        if (s < 0) {
+            state.SkipWithError(("no first frame from the game: " + output.substr(0, 300)).c_str());
+            break;
+        }
+        state.SetIterationTime(s);
+    }
+    std::filesystem::remove(store);
+}
+BENCHMARK(BM_ExecToFirstFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(8)
+    ->ComputeStatistics("max", maxOf);
 
 BENCHMARK_MAIN();

@@ -3,7 +3,9 @@
 // display in CI): xvfb-run -s "-screen 0 1280x720x24" bench_render_scene
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "GameSession.h"
 #include "core/SceneObject.h"
@@ -11,6 +13,7 @@
 #include "platform/Window.h"
 #include "render/Camera.h"
 #include "render/MeshRenderer.h"
+#include "render/RenderScene.h"
 #include "render/Renderer.h"
 #include "store/Store.h"
 
@@ -38,7 +41,7 @@ static void BM_LitMeshesWithHud(benchmark::State& state) {
     world.createObject("Fps")->addComponent<fps>();
     world.frame(1.0f / 60.0f);
     // The bench's own view, whatever camera rig the scene has: the scene's cameras are switched off.
-    for (eng::Camera* c : eng::Camera::enabledCameras()) c->setEnabled(false);
+    for (eng::Camera* c : world.module<eng::RenderScene>()->camerasByDepth()) c->setEnabled(false);
     eng::SceneObject* view = world.createObject("BenchCamera");
     view->setPosition(eng::Vec3(0, 5, -9));
     view->setEuler(eng::Vec3(22, 0, 0));
@@ -71,6 +74,12 @@ static void BM_LitMeshesWithHud(benchmark::State& state) {
                 renderer->glDescription().c_str(), st.drawCalls, st.guiDrawCalls);
     while (world.rootCount()) world.destroyNow(world.rootAt(world.rootCount() - 1));
 }
-BENCHMARK(BM_LitMeshesWithHud)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_LitMeshesWithHud)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0)
+    ->Repetitions(5)
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 BENCHMARK_MAIN();

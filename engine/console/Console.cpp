@@ -1,5 +1,6 @@
 #include "console/Console.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -60,6 +61,13 @@ Console::Console(World& world, std::shared_ptr<CaptureSink> capture, float frame
 Console::~Console() = default;
 
 int Console::runFile(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {  // opens and reads as empty: it would pass
+        script_ = path;
+        lastError_ = path + ": is a folder, not a script";
+        err_(lastError_);
+        return 1;
+    }
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     if (in) text << in.rdbuf();

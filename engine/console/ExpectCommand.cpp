@@ -25,15 +25,19 @@ void expectLog(Console& c, CommandArgs& args, LogMark& mark) {
     const std::string text = args.string("a text to look for, in quotes");
     args.end();
     CaptureSink& capture = captureOf(c);
-    const std::vector<std::string> lines = capture.lines();
-    const size_t from = std::min(mark.next, lines.size());
-    for (size_t i = from; i < lines.size(); ++i)
-        if (lines[i].find(text) != std::string::npos) {
-            mark.next = lines.size();
+    size_t next = 0;
+    const std::vector<std::string> lines = capture.linesSince(mark.next, next);
+    for (const std::string& line : lines)
+        if (line.find(text) != std::string::npos) {
+            mark.next = next;
             return;
         }
-    std::string found = "none among " + std::to_string(lines.size() - from) + " new lines";
-    if (lines.size() > from) found += " (the last: " + describe(Value(lines.back())) + ")";
+    std::string found = "none among " + std::to_string(lines.size()) + " new lines";
+    if (!lines.empty()) found += " (the last: " + describe(Value(lines.back())) + ")";
+    const size_t firstKept = next - lines.size();
+    if (const size_t missed = firstKept - std::min(mark.next, firstKept))
+        found += "; " + std::to_string(missed) + " lines before them were dropped from the " +
+                 std::to_string(capture.capacity()) + "-line capture";
     throw ScriptError("expected a log line containing " + describe(Value(text)) +
                       " since the previous expect log; found " + found);
 }
@@ -41,11 +45,11 @@ void expectLog(Console& c, CommandArgs& args, LogMark& mark) {
 void expectNoLog(Console& c, CommandArgs& args, const LogMark& mark) {
     const std::string text = args.string("a text to look for, in quotes");
     args.end();
-    const std::vector<std::string> lines = captureOf(c).lines();
-    for (size_t i = std::min(mark.next, lines.size()); i < lines.size(); ++i)
-        if (lines[i].find(text) != std::string::npos)
+    size_t next = 0;
+    for (const std::string& line : captureOf(c).linesSince(mark.next, next))
+        if (line.find(text) != std::string::npos)
             throw ScriptError("expected no log line containing " + describe(Value(text)) +
-                              " since the previous expect log; found " + describe(Value(lines[i])));
+                              " since the previous expect log; found " + describe(Value(line)));
 }
 
 void expectStore(Console& c, CommandArgs& args) {

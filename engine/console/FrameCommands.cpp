@@ -68,7 +68,10 @@ void until(Console& c, CommandArgs& args) {
 
 void dt(Console& c, CommandArgs& args) {
     const double s = args.number("a frame length in seconds");
-    if (!(s > 0)) throw ScriptError("dt needs a frame length above 0 seconds; found " + describe(Value(s)));
+    // As --fixed-dt: a longer frame, or one beyond the float range (1e300 reads as infinity),
+    // would turn every clock to infinity or nan.
+    if (!(s > 0 && s <= 1))
+        throw ScriptError("dt needs a frame length above 0 and at most 1 second; found " + describe(Value(s)));
     c.setFrameTime(static_cast<float>(s));
 }
 
@@ -89,7 +92,7 @@ void scene(Console& c, CommandArgs& args) {
     auto load = scenes->loadSceneAsync(name);
     // Waiting for the reader first makes the scene arrive after the same number of frames on
     // every run, however slow the machine.
-    const auto read = [&] { return load->readingFinished() || load->isDone(); };
+    const auto read = [&] { return load->workerFinished() || load->isDone(); };
     const auto readBy = Clock::now() + std::chrono::seconds(30);
     while (!read() && Clock::now() < readBy) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const auto giveUp = Clock::now() + std::chrono::seconds(60);

@@ -22,24 +22,43 @@ void FileSink::write(LogLevel level, std::string_view line) {
     std::fflush(file_);
 }
 
+CaptureSink::CaptureSink(size_t capacity) : capacity_(capacity < 1 ? 1 : capacity) {}
+
 void CaptureSink::write(LogLevel, std::string_view line) {
     std::lock_guard lock(mutex_);
+    if (lines_.size() == capacity_) {
+        lines_.pop_front();
+        ++first_;
+    }
     lines_.emplace_back(line);
 }
 
 std::vector<std::string> CaptureSink::lines() const {
     std::lock_guard lock(mutex_);
-    return lines_;
+    return {lines_.begin(), lines_.end()};
+}
+
+std::vector<std::string> CaptureSink::linesSince(size_t from, size_t& next) const {
+    std::lock_guard lock(mutex_);
+    next = first_ + lines_.size();
+    const size_t skip = from > first_ ? std::min(from - first_, lines_.size()) : 0;
+    return {lines_.begin() + static_cast<long>(skip), lines_.end()};
 }
 
 size_t CaptureSink::size() const {
     std::lock_guard lock(mutex_);
-    return lines_.size();
+    return first_ + lines_.size();
+}
+
+size_t CaptureSink::dropped() const {
+    std::lock_guard lock(mutex_);
+    return first_;
 }
 
 bool CaptureSink::containsSince(size_t from, std::string_view text) const {
     std::lock_guard lock(mutex_);
-    for (size_t i = from; i < lines_.size(); ++i)
+    const size_t skip = from > first_ ? std::min(from - first_, lines_.size()) : 0;
+    for (size_t i = skip; i < lines_.size(); ++i)
         if (lines_[i].find(text) != std::string::npos) return true;
     return false;
 }
@@ -47,6 +66,7 @@ bool CaptureSink::containsSince(size_t from, std::string_view text) const {
 void CaptureSink::clear() {
     std::lock_guard lock(mutex_);
     lines_.clear();
+    first_ = 0;
 }
 
 Log::Log() : console_(std::make_shared<ConsoleSink>()) {}
@@ -66,9 +86,14 @@ void Log::setConsoleEnabled(bool enabled) {
     consoleEnabled_ = enabled;
 }
 
+void Log::setConsoleLevel(LogLevel lowest) {
+    std::lock_guard lock(mutex_);
+    consoleLevel_ = lowest;
+}
+
 void Log::write(LogLevel level, std::string_view line) {
     std::lock_guard lock(mutex_);
-    if (consoleEnabled_) console_->write(level, line);
+    if (consoleEnabled_ && level >= consoleLevel_) console_->write(level, line);
     for (auto& s : sinks_) s->write(level, line);
 }
 

@@ -18,16 +18,28 @@ State& state() {
     return s;
 }
 size_t at(Key k) { return static_cast<size_t>(k); }
+std::function<void(Key, KeyChange)>& observer() {
+    static std::function<void(Key, KeyChange)> o;
+    return o;
+}
+void tell(Key key, KeyChange change) {
+    if (observer()) observer()(key, change);
+}
 
 const char* const kWords[] = {"space", "escape", "enter", "tab", "backspace", "left", "right", "up", "down",
                               "shift", "control", "alt"};
 }  // namespace
 
+void setObserver(std::function<void(Key, KeyChange)> o) { observer() = std::move(o); }
+
 void press(Key key) {
-    if (key < Key::Count) state().held[at(key)] = true;
+    if (key >= Key::Count) return;
+    tell(key, KeyChange::Down);
+    state().held[at(key)] = true;
 }
 void release(Key key) {
     if (key >= Key::Count) return;
+    tell(key, KeyChange::Up);
     State& s = state();
     s.held[at(key)] = false;
     s.tapQueued[at(key)] = s.tapRunning[at(key)] = false;
@@ -36,6 +48,7 @@ bool isHeld(Key key) { return key < Key::Count && state().held[at(key)]; }
 
 void tap(Key key) {
     if (key >= Key::Count) return;
+    tell(key, KeyChange::Tap);
     state().held[at(key)] = true;
     state().tapQueued[at(key)] = true;
 }

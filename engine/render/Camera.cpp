@@ -5,25 +5,16 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "core/SceneObject.h"
+#include "core/World.h"
+#include "render/RenderScene.h"
 
 namespace eng {
-namespace {
-std::vector<Camera*>& cameras() {
-    static std::vector<Camera*> list;
-    return list;
+void Camera::onEnabled() {
+    if (RenderScene* s = world().module<RenderScene>()) s->add(this);
 }
-std::vector<Light*>& lights() {
-    static std::vector<Light*> list;
-    return list;
+void Camera::onDisabled() {
+    if (RenderScene* s = world().module<RenderScene>()) s->remove(this);
 }
-template <class T>
-void removeFrom(std::vector<T*>& v, T* x) {
-    v.erase(std::remove(v.begin(), v.end(), x), v.end());
-}
-}  // namespace
-
-void Camera::onEnabled() { cameras().push_back(this); }
-void Camera::onDisabled() { removeFrom(cameras(), this); }
 
 float Camera::aspectFor(int w, int h) const {
     if (aspect > 0.0f) return aspect;
@@ -46,19 +37,9 @@ Mat4 Camera::projection(float a) const {
     return glm::perspectiveLH_NO(glm::radians(std::clamp(fieldOfView, 1.0f, 179.0f)), std::max(a, 1e-4f), n, f);
 }
 
-Camera* Camera::main() {
-    Camera* first = nullptr;
-    for (Camera* c : enabledCameras()) {
-        if (c->isMain) return c;
-        if (!first) first = c;
-    }
-    return first;
-}
-
-std::vector<Camera*> Camera::enabledCameras() {
-    std::vector<Camera*> out = cameras();
-    std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
-    return out;
+Camera* Camera::main(const World& world) {
+    const RenderScene* s = world.module<RenderScene>();
+    return s ? s->mainCamera() : nullptr;
 }
 
 void Camera::bind(ClassBuilder<Camera>& c) {
@@ -72,9 +53,12 @@ void Camera::bind(ClassBuilder<Camera>& c) {
     c.field("isMain", &Camera::isMain);
 }
 
-void Light::onEnabled() { lights().push_back(this); }
-void Light::onDisabled() { removeFrom(lights(), this); }
-Light* Light::main() { return lights().empty() ? nullptr : lights().front(); }
+void Light::onEnabled() {
+    if (RenderScene* s = world().module<RenderScene>()) s->add(this);
+}
+void Light::onDisabled() {
+    if (RenderScene* s = world().module<RenderScene>()) s->remove(this);
+}
 
 void Light::bind(ClassBuilder<Light>& c) {
     c.field("color", &Light::color);

@@ -2,6 +2,7 @@
 
 #include "core/Bind.h"
 #include "render/Camera.h"
+#include "render/ImageEffect.h"
 #include "render/MeshRenderer.h"
 
 namespace eng {
@@ -44,6 +45,7 @@ void registerRenderTypes() {
     registerComponent<MeshHolder>("MeshHolder");
     registerComponent<MeshRenderer>("MeshRenderer");
     registerComponent<SpriteRenderer>("SpriteRenderer");
+    registerComponent<ImageEffect>("ImageEffect");
 }
 
 }  // namespace eng

@@ -1,36 +1,20 @@
 #include "render/MeshRenderer.h"
 
 #include <algorithm>
-#include <map>
 
 #include "core/Log.h"
 #include "core/SceneObject.h"
+#include "core/World.h"
+#include "render/RenderScene.h"
 
 namespace eng {
 namespace {
-std::vector<MeshRenderer*>& meshList() {
-    static std::vector<MeshRenderer*> v;
-    return v;
-}
-std::vector<SpriteRenderer*>& spriteList() {
-    static std::vector<SpriteRenderer*> v;
-    return v;
-}
-template <class T>
-void removeFrom(std::vector<T*>& v, T* x) {
-    v.erase(std::remove(v.begin(), v.end(), x), v.end());
-}
 std::string where(const Component& c) { return "\"" + c.object()->path() + "\" (" + c.kindName() + ")"; }
 
-// Textures by asset path, read once per asset folder.
 TexturePtr textureAt(const std::string& path, const Component& owner) {
-    static std::map<std::string, TexturePtr> cache;
-    auto it = cache.find(path);
-    if (it != cache.end()) return it->second;
     std::string error;
-    TexturePtr t = Texture2D::load(path, error);
-    if (!t) log().error(error + ", on " + where(owner));
-    cache[path] = t;
+    TexturePtr t = textures::byPath(path, &error);
+    if (!t && !error.empty()) log().error(error + ", on " + where(owner));
     return t;
 }
 }  // namespace
@@ -46,12 +30,18 @@ void MeshHolder::onCreate() {
 void MeshHolder::bind(ClassBuilder<MeshHolder>& c) { c.field("primitive", &MeshHolder::primitive); }
 
 void MeshRenderer::onCreate() { ensureMaterial(); }
-void MeshRenderer::onEnabled() { meshList().push_back(this); }
-void MeshRenderer::onDisabled() { removeFrom(meshList(), this); }
-const std::vector<MeshRenderer*>& MeshRenderer::enabledRenderers() { return meshList(); }
-void SpriteRenderer::onEnabled() { spriteList().push_back(this); }
-void SpriteRenderer::onDisabled() { removeFrom(spriteList(), this); }
-const std::vector<SpriteRenderer*>& SpriteRenderer::enabledRenderers() { return spriteList(); }
+void MeshRenderer::onEnabled() {
+    if (RenderScene* s = world().module<RenderScene>()) s->add(this);
+}
+void MeshRenderer::onDisabled() {
+    if (RenderScene* s = world().module<RenderScene>()) s->remove(this);
+}
+void SpriteRenderer::onEnabled() {
+    if (RenderScene* s = world().module<RenderScene>()) s->add(this);
+}
+void SpriteRenderer::onDisabled() {
+    if (RenderScene* s = world().module<RenderScene>()) s->remove(this);
+}
 
 void MeshRenderer::ensureMaterial() {
     if (!materials_.empty()) return;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "scene/Resources.h"
 
@@ -81,6 +82,56 @@ void Texture2D::setPixel(int x, int y, Vec4 c) {
     p[2] = toByte(c.b);
     p[3] = toByte(c.a);
     markChanged();
+}
+
+}  // namespace eng
+
+namespace eng {
+
+Texture3D::Texture3D(int width, int height, int depth, TexelFormat format)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), depth_(std::max(depth, 0)), format_(format) {
+    if (format_ == TexelFormat::Rgba8) bytes_.assign(texelCount() * 4, 0);
+    else floats_.assign(texelCount() * 4, 0.0f);
+}
+
+void Texture3D::setTexel(int x, int y, int z, Vec4 v) {
+    if (x < 0 || y < 0 || z < 0 || x >= width_ || y >= height_ || z >= depth_) return;
+    const size_t i = ((size_t(z) * height_ + y) * width_ + x) * 4;
+    if (format_ == TexelFormat::Rgba8) {
+        for (int c = 0; c < 4; ++c) bytes_[i + c] = toByte(v[c]);
+    } else {
+        for (int c = 0; c < 4; ++c) floats_[i + c] = v[c];
+    }
+    markChanged();
+}
+
+Vec4 Texture3D::texel(int x, int y, int z) const {
+    if (x < 0 || y < 0 || z < 0 || x >= width_ || y >= height_ || z >= depth_) return Vec4(0.0f);
+    const size_t i = ((size_t(z) * height_ + y) * width_ + x) * 4;
+    if (format_ == TexelFormat::Rgba8) return Vec4(bytes_[i], bytes_[i + 1], bytes_[i + 2], bytes_[i + 3]) / 255.0f;
+    return Vec4(floats_[i], floats_[i + 1], floats_[i + 2], floats_[i + 3]);
+}
+
+std::uint8_t* Texture3D::editBytes() {
+    markChanged();
+    return bytes_.empty() ? nullptr : bytes_.data();
+}
+
+float* Texture3D::editFloats() {
+    markChanged();
+    return floats_.empty() ? nullptr : floats_.data();
+}
+
+TexturePtr textures::byPath(const std::string& path, std::string* firstError) {
+    // Keyed by the asset folder too: tests switch folders.
+    static std::map<std::string, TexturePtr> cache;
+    const std::string key = resources::root() + "|" + path;
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    std::string error;
+    TexturePtr t = Texture2D::load(path, error);
+    if (!t && firstError) *firstError = error;
+    return cache[key] = t;
 }
 
 }  // namespace eng

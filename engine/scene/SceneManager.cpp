@@ -197,7 +197,22 @@ std::shared_ptr<SceneBlueprint> SceneManager::prepare(const std::string& name, s
     return readScene(name, scenes_, layerNames(const_cast<World&>(world_)), error);
 }
 
-void SceneManager::activate(const std::string& name, const SceneBlueprint& bp) {
+void SceneManager::activate(const std::string& name, const SceneBlueprint& bp, std::uint64_t serial) {
+    // The latest request wins: a background load asked for before this one is dropped, so it
+    // cannot replace this scene when it is ready later (the stage gate's load held behind its
+    // bar while a script's `scene` went ahead, say).
+    for (auto& l : loads_) {
+        if (l->serial_ >= serial || l->done_.load()) continue;
+        l->dropped_.store(true);
+        l->done_.store(true);
+        log().info("background load of scene \"" + l->scene_ + "\" dropped: scene \"" + name +
+                   "\" was asked for after it");
+    }
+    std::erase_if(loads_, [](const std::shared_ptr<AsyncLoad>& l) {
+        if (!l->done_.load()) return false;
+        if (l->worker_.joinable()) l->worker_.join();
+        return true;
+    });
     world_.destroyAllExceptKept();
     Maker().make(world_, bp.roots, nullptr);
     active_ = name;
@@ -212,21 +227,27 @@ bool SceneManager::loadScene(const std::string& name, std::string* error) {
         if (error) *error = err;
         return false;
     }
-    activate(name, *bp);
+    activate(name, *bp, ++serial_);
     return true;
 }
 
-void SceneManager::requestLoad(const std::string& name) { requested_ = name; }
+void SceneManager::requestLoad(const std::string& name) {
+    requested_ = name;
+    requestedSerial_ = ++serial_;
+}
 
 std::shared_ptr<AsyncLoad> SceneManager::loadSceneAsync(const std::string& name) {
     auto load = std::make_shared<AsyncLoad>();
     load->scene_ = name;
+    load->serial_ = ++serial_;
+    // The first frame whose input phase sees the load: the next one when asked for inside a frame.
+    load->startFrame_ = world_.frameIndex() + (world_.inFrame() ? 1 : 0);
     AsyncLoad* raw = load.get();
     // Reading and checking do not touch the world; the layer names are copied for the worker.
     LayerNames layers = layerNames(world_);
     std::vector<std::string> scenes = scenes_;
     load->worker_ = std::thread([raw, name, layers, scenes] {
-        raw->progress_.store(0.1f);
+        raw->workerProgress_.store(0.1f);
         std::string err;
         std::shared_ptr<SceneBlueprint> bp = readScene(name, scenes, layers, err);
         {
@@ -234,21 +255,49 @@ std::shared_ptr<AsyncLoad> SceneManager::loadSceneAsync(const std::string& name)
             raw->blueprint_ = bp;
             raw->error_ = err;
         }
-        if (bp) raw->progress_.store(0.9f);
-        raw->ready_.store(true);
+        if (bp) raw->workerProgress_.store(0.9f);
+        raw->workerDone_.store(true);
     });
     loads_.push_back(load);
     return load;
 }
 
+// Shows the game what the worker has done, at this frame's start. In lockstep the frame counts
+// decide (waiting for the worker where it is behind), so a run looks the same on any machine.
+void SceneManager::publish(AsyncLoad& l) {
+    if (l.ready_.load()) return;
+    if (!lockstep_) {
+        const bool done = l.workerDone_.load();  // read first: the progress is final once it is set
+        l.progress_.store(l.workerProgress_.load());
+        if (done) l.ready_.store(true);
+        return;
+    }
+    const std::int64_t framesSeen = world_.frameIndex() - l.startFrame_ + 1;
+    if (framesSeen < kLockstepReadFrames) {
+        l.progress_.store(0.1f);
+        return;
+    }
+    if (l.worker_.joinable()) l.worker_.join();
+    l.progress_.store(l.workerProgress_.load());
+    l.ready_.store(true);
+}
+
 void SceneManager::onInput() {
     if (!requested_.empty()) {
         const std::string name = std::exchange(requested_, {});
-        loadScene(name);
+        std::string err;
+        if (auto bp = prepare(name, err)) activate(name, *bp, requestedSerial_);
+        else log().error("scene load failed: " + err);
     }
     for (size_t i = 0; i < loads_.size();) {
         // A copy: activation runs hooks that may start loads and grow `loads_`.
         const std::shared_ptr<AsyncLoad> l = loads_[i];
+        if (l->done_.load()) {  // dropped by a later request
+            if (l->worker_.joinable()) l->worker_.join();
+            loads_.erase(loads_.begin() + static_cast<long>(i));
+            continue;
+        }
+        publish(*l);
         if (!l->ready_.load()) {
             ++i;
             continue;
@@ -273,10 +322,11 @@ void SceneManager::onInput() {
             continue;
         }
         if (l->worker_.joinable()) l->worker_.join();
-        activate(l->scene_, *bp);
+        loads_.erase(std::find(loads_.begin(), loads_.end(), l));
+        activate(l->scene_, *bp, l->serial_);
         l->progress_.store(1.0f);
         l->done_.store(true);
-        loads_.erase(std::find(loads_.begin(), loads_.end(), l));
+        i = 0;  // activation may have dropped or added loads
     }
 }
 

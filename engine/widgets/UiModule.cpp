@@ -161,7 +161,10 @@ void UiModule::processInput() {
     // Handlers may queue more input (a script, a test): take the queue first.
     std::vector<PointerInput> batch;
     batch.swap(queue_);
-    for (const PointerInput& in : batch) handle(in);
+    for (const PointerInput& in : batch) {
+        if (observer_) observer_(in);
+        handle(in);
+    }
 }
 
 void UiModule::handle(const PointerInput& in) {

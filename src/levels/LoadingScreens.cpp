@@ -28,7 +28,7 @@ void showPercent(eng::Ref<eng::Slider>& bar, int percent) {
 eng::Routine loadScene(Screen s, std::shared_ptr<eng::AsyncLoad> load) {
     int target = 0;
     int shown = 0;
-    while (load->progress() < 0.9f && !load->failed()) {
+    while (load->progress() < 0.9f && !load->isDone()) {
         target = int(load->progress() * 100.0f);
         while (shown < target) {
             showPercent(s.bar, ++shown);
@@ -36,6 +36,7 @@ eng::Routine loadScene(Screen s, std::shared_ptr<eng::AsyncLoad> load) {
         }
         co_await eng::endOfFrame();
     }
+    if (load->dropped()) co_return;  // a later scene change went ahead of this one
     target = 100;
     while (shown < target) {
         showPercent(s.bar, ++shown);

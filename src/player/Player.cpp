@@ -73,7 +73,7 @@ void Player::onCreate() {
 void Player::onStart() {
     if (duplicate_ || !object()->activeInHierarchy()) return;
     anim = object()->getComponent<eng::AnimationControl>();
-    if (eng::Camera* c = eng::Camera::main()) mCamera = c;
+    if (eng::Camera* c = eng::Camera::main(world())) mCamera = c;
 }
 
 void Player::putAt(const eng::Vec3& p) {
@@ -127,7 +127,7 @@ void Player::onStep() {
         self->translate(UIYG::dir * dt * speed);
         if (guandi) {
             // In the arena the stick also climbs or sinks, towards the camera's height.
-            eng::Camera* main = eng::Camera::main();
+            eng::Camera* main = eng::Camera::main(world());
             eng::SceneObject* head = tou.get();
             if (main && head) {
                 const float s = main->object()->position().y >= head->position().y ? 1.0f : -1.0f;
@@ -153,7 +153,7 @@ void Player::onStep() {
             mtime += dt;
             if (glm::length(self->position() - target) < 2.0f || mtime > 10.0f) {
                 mtime = 0.0f;
-                if (eng::Camera* main = eng::Camera::main()) main->object()->setActive(false);
+                if (eng::Camera* main = eng::Camera::main(world())) main->object()->setActive(false);
                 if (UIManger* m = panels::manager("the end of the victory walk")) show(m->bcz.get(), true);
                 moving = false;
                 if (eng::AnimationControl* a = anim.get()) {
@@ -269,7 +269,7 @@ void Player::Guandi() {
     else missing("the stage has no boss position (SpainPos.ScenePos.transformbos): the arena entry stays in place");
     if (Gsen* g = Gsen::gse.get()) g->ShowBos(true);
     else missing("Gsen.gse is not there: the arena entry shows no boss");
-    if (eng::Camera* main = eng::Camera::main()) main->farClip = 1000.0f;
+    if (eng::Camera* main = eng::Camera::main(world())) main->farClip = 1000.0f;
     guandi = true;
 }
 
@@ -280,7 +280,7 @@ void Player::Addzb(eng::Ref<eng::SceneObject> g) {
 }
 
 void Player::MStart() {
-    if (eng::Camera* main = eng::Camera::main()) main->farClip = 400.0f;
+    if (eng::Camera* main = eng::Camera::main(world())) main->farClip = 400.0f;
     putAt(eng::Vec3(0.0f));
     if (eng::Camera* c = camRen.get()) c->object()->setActive(false);
 }
@@ -399,7 +399,7 @@ void Player::chushi() {
 }
 
 void Player::chushi1() {
-    if (eng::Camera* main = eng::Camera::main()) main->object()->setActive(true);
+    if (eng::Camera* main = eng::Camera::main(world())) main->object()->setActive(true);
     if (eng::Camera* c = camRen.get()) c->object()->setActive(false);
     if (eng::Body* b = rgbd.get()) b->setGravity(true);
     setState(0);
@@ -408,7 +408,7 @@ void Player::chushi1() {
     eng::SceneObject* first = g && !g->chusheng.empty() ? g->chusheng[0].get() : nullptr;
     if (first) putAt(first->position());
     else missing("Gsen.gse.chusheng has no first spawn point: chushi1 stays in place");
-    if (eng::Camera* main = eng::Camera::main()) main->farClip = 400.0f;
+    if (eng::Camera* main = eng::Camera::main(world())) main->farClip = 400.0f;
     show(gg22.get(), false);
     guandi = false;
     if (eng::AnimationControl* a = anim.get()) a->setEnabled(false);

@@ -37,7 +37,13 @@ TEST_F(ConsoleFixture, DtSetsTheFrameLength) {
     ok("dt 0.25\nframes 2");
     EXPECT_DOUBLE_EQ(timeState().time, 0.5);
     EXPECT_FLOAT_EQ(console.frameTime(), 0.25f);
-    EXPECT_EQ(failure("dt 0"), "t.script:1: dt needs a frame length above 0 seconds; found 0");
+    const std::pair<const char*, const char*> refused[] = {
+        {"dt 0", "0"}, {"dt -1", "-1"}, {"dt 1e300", "1e+300"} /* was infinity as a float */, {"dt 1.5", "1.5"}};
+    for (const auto& [script, found] : refused)
+        EXPECT_EQ(failure(script), "t.script:1: dt needs a frame length above 0 and at most 1 second; found " +
+                                       std::string(found))
+            << script;
+    EXPECT_FLOAT_EQ(console.frameTime(), 0.25f);
     EXPECT_EQ(failure("frames -1"), "t.script:1: frames needs a number of at least 0; found -1");
     EXPECT_EQ(failure("frames 1.5"), "t.script:1: frames needs a number of frames (an integer); found 1.5, a float 1.5");
 }
@@ -196,6 +202,9 @@ TEST_F(ConsoleFixture, RunFileNamesTheFile) {
     std::filesystem::remove(path);
     EXPECT_EQ(console.runFile(path.string()), 1);
     EXPECT_EQ(console.lastError(), path.string() + ": cannot read the script");
+    const auto folder = std::filesystem::temp_directory_path();
+    EXPECT_EQ(console.runFile(folder.string()), 1);
+    EXPECT_EQ(console.lastError(), folder.string() + ": is a folder, not a script");
 }
 
 TEST_F(ConsoleFixture, CommandsAndBuiltinsAddedFromOutside) {

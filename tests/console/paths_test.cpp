@@ -178,4 +178,27 @@ TEST_F(ConsoleFixture, PrintShowsValues) {
                                              "GaugeMode.Slow", "(1, 2, 3)"}));
 }
 
+TEST_F(ConsoleFixture, SayRoundsNumbersAsAPersonReadsThem) {
+    struct Case {
+        const char* script;
+        const char* said;
+    };
+    const std::vector<Case> cases = {
+        {"say \"a third: {1.0 / 3}\"", "a third: 0.33"},
+        {"say \"{0.00000001833} and {-0.001} and {2.5} and {-2.499}\"", "0 and 0 and 2.5 and -2.5"},
+        {"say \"coins {Gauge.main.coins}, {Gauge.main.label}!\"", "coins 0, !"},
+        {"say \"at {(0.0000000183, 0.9, 12.3456)}\"", "at (0, 0.9, 12.35)"},
+        {"say \"{Gauge.main.scores} {{braces}} {Gauge.main.mode}\"", "[1, 2, 3] {braces} GaugeMode.Slow"},
+        {"say \"no values\"", "no values"},
+    };
+    for (const Case& c : cases) {
+        out.clear();
+        ok(c.script);
+        EXPECT_EQ(out, std::vector<std::string>{c.said}) << c.script;
+    }
+    EXPECT_EQ(failure("say \"open {1 + 2\""), "t.script:1: say: the { at character 6 is not closed by a }");
+    EXPECT_EQ(failure("say \"stray } here\""), "t.script:1: say: a } at character 7 closes no {");
+    EXPECT_EQ(failure("say \"{Gauge.nothing}\"").substr(0, 12), "t.script:1: ");
+}
+
 }  // namespace

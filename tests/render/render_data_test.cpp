@@ -76,9 +76,9 @@ TEST(MeshMerge, OptionsAndSubMeshSelection) {
         EXPECT_EQ(m->subMeshes.size(), c.subMeshes) << c.what;
         EXPECT_FLOAT_EQ(m->positions[0].z, c.firstZ) << c.what;
     }
-    // Only the chosen sub-mesh's vertices come along, renumbered from 0.
+    // Only the chosen sub-mesh's vertices come along, renumbered from 0 in their own order.
     MeshPtr second = mergeMeshes({{a, 1, Mat4(1.0f)}});
-    EXPECT_EQ(second->indices, (std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_EQ(second->indices, (std::vector<std::uint32_t>{0, 2, 1}));
     EXPECT_FLOAT_EQ(second->positions[0].x, 5.0f);
 }
 

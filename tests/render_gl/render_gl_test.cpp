@@ -19,6 +19,7 @@
 #include "platform/Window.h"
 #include "register_game.h"
 #include "render/Camera.h"
+#include "render/ImageEffect.h"
 #include "render/MeshRenderer.h"
 #include "render/RenderCommands.h"
 #include "render/Renderer.h"
@@ -93,6 +94,29 @@ struct GlFixture : ::testing::Test {
     std::unique_ptr<Renderer> renderer;
 };
 
+// Widget draws as a program makes them (the toolkit makes the same from its canvases).
+WidgetDraw textDraw(Vec2 min, Vec2 max, const std::string& text, int size, Vec4 color) {
+    WidgetDraw d;
+    d.kind = WidgetDraw::Kind::Text;
+    d.rect = ScreenRect{min.x, min.y, max.x - min.x, max.y - min.y};
+    d.text = text;
+    d.fontSize = size;
+    d.pixelFontSize = float(size);
+    d.color = color;
+    return d;
+}
+WidgetDraw quadDraw(Vec2 min, Vec2 max, Vec4 color, TexturePtr texture = nullptr, float fill = 1.0f,
+                    bool vertical = false) {
+    WidgetDraw d;
+    d.kind = WidgetDraw::Kind::Image;
+    d.rect = ScreenRect{min.x, min.y, max.x - min.x, max.y - min.y};
+    d.color = color;
+    d.texture = std::move(texture);
+    d.fillAmount = fill;
+    d.fillDirection = vertical ? FillDirection::Vertical : FillDirection::Horizontal;
+    return d;
+}
+
 bool isRed(Vec4 c) { return c.r > 0.9f && c.g < 0.1f && c.b < 0.1f; }
 bool isBlue(Vec4 c) { return c.b > 0.9f && c.r < 0.1f && c.g < 0.1f; }
 
@@ -133,7 +157,7 @@ TEST_F(GlFixture, CamerasDrawInDepthOrderAndStopWhenDisabled) {
     EXPECT_TRUE(isRed(frame().at(10, 10)));
     front->setEnabled(false);
     EXPECT_TRUE(isBlue(frame().at(10, 10)));
-    EXPECT_EQ(Camera::main(), back);
+    EXPECT_EQ(Camera::main(*world), back);
     back->setEnabled(false);
     EXPECT_EQ(frame().at(10, 10), Vec4(0, 0, 0, 1));  // no camera: black
 }
@@ -201,16 +225,8 @@ TEST_F(GlFixture, TextsOfTheFiveLanguagesDrawGlyphs) {
     camera(Vec4(0, 0, 0, 1));
     const char* texts[] = {"开始游戏", "開始遊戲", "Start game", "ゲーム開始", "게임 시작"};
     renderer->setWidgetSource([&](WidgetList& list) {
-        for (int i = 0; i < 5; ++i) {
-            WidgetList::Item it;
-            it.isText = true;
-            it.text.min = Vec2(20, 20 + i * 60);
-            it.text.max = Vec2(420, 70 + i * 60);
-            it.text.text = texts[i];
-            it.text.fontSize = 32;
-            it.text.color = Vec4(1, 1, 1, 1);
-            list.items.push_back(it);
-        }
+        for (int i = 0; i < 5; ++i)
+            list.items.push_back(textDraw(Vec2(20, 20 + i * 60), Vec2(420, 70 + i * 60), texts[i], 32, Vec4(1, 1, 1, 1)));
     });
     const Picture p = frame();
     auto lit = [](Vec4 c) { return c.r > 0.5f; };
@@ -226,12 +242,7 @@ TEST_F(GlFixture, TextsOfTheFiveLanguagesDrawGlyphs) {
 TEST_F(GlFixture, ImageFillCutsTheQuad) {
     camera(Vec4(0, 0, 0, 1));
     renderer->setWidgetSource([&](WidgetList& list) {
-        WidgetList::Item it;
-        it.quad.min = Vec2(100, 100);
-        it.quad.max = Vec2(300, 140);
-        it.quad.color = Vec4(1, 0, 0, 1);
-        it.quad.fill = 0.25f;
-        list.items.push_back(it);
+        list.items.push_back(quadDraw(Vec2(100, 100), Vec2(300, 140), Vec4(1, 0, 0, 1), nullptr, 0.25f));
     });
     const Picture p = frame();
     EXPECT_TRUE(isRed(p.at(120, 120)));
@@ -245,10 +256,8 @@ TEST_F(GlFixture, ImageFillCutsTheQuad) {
     picture->filter = TextureFilter::Nearest;
     picture->mipmaps = false;
     renderer->setWidgetSource([&](WidgetList& list) {
-        WidgetList::Item full, half;
-        full.quad = {Vec2(0, 0), Vec2(200, 50), Vec4(1), picture, 1.0f, false};
-        half.quad = {Vec2(0, 100), Vec2(200, 150), Vec4(1), picture, 0.5f, true};
-        list.items = {full, half};
+        list.items = {quadDraw(Vec2(0, 0), Vec2(200, 50), Vec4(1), picture, 1.0f, false),
+                      quadDraw(Vec2(0, 100), Vec2(200, 150), Vec4(1), picture, 0.5f, true)};
     });
     const Picture q = frame();
     EXPECT_TRUE(isRed(q.at(50, 25)));
@@ -264,18 +273,11 @@ TEST_F(GlFixture, ImageFillCutsTheQuad) {
     bool withBig = false;
     renderer->setWidgetSource([&](WidgetList& list) {
         for (int i = 0; i < 4; ++i) {
-            WidgetList::Item img, txt, box;
-            img.quad = {Vec2(10 + 60 * i, 200), Vec2(60 + 60 * i, 250), Vec4(1), i % 2 ? green : picture, 1.0f, false};
-            txt.isText = true;
-            txt.text = {Vec2(10 + 60 * i, 260), Vec2(60 + 60 * i, 300), "Go", 20, Vec4(1), HAlign::Left, VAlign::Top};
-            box.quad = {Vec2(10 + 60 * i, 300), Vec2(60 + 60 * i, 320), Vec4(0.5f, 0.5f, 0.5f, 1), nullptr, 1.0f, false};
-            list.items.insert(list.items.end(), {img, txt, box});
+            list.items.push_back(quadDraw(Vec2(10 + 60 * i, 200), Vec2(60 + 60 * i, 250), Vec4(1), i % 2 ? green : picture));
+            list.items.push_back(textDraw(Vec2(10 + 60 * i, 260), Vec2(60 + 60 * i, 300), "Go", 20, Vec4(1)));
+            list.items.push_back(quadDraw(Vec2(10 + 60 * i, 300), Vec2(60 + 60 * i, 320), Vec4(0.5f, 0.5f, 0.5f, 1)));
         }
-        if (withBig) {
-            WidgetList::Item b;
-            b.quad = {Vec2(300, 200), Vec2(400, 250), Vec4(1), big, 1.0f, false};
-            list.items.push_back(b);
-        }
+        if (withBig) list.items.push_back(quadDraw(Vec2(300, 200), Vec2(400, 250), Vec4(1), big));
     });
     const Picture r = frame();
     EXPECT_LE(renderStats().guiDrawCalls, 2);
@@ -496,4 +498,132 @@ TEST_F(GlFixture, KeysReachTheKeyboardAndTheWindowKeys) {
     window->queueSyntheticKey("Return", true, true);
     frame();
     EXPECT_FALSE(window->fullscreen());
+}
+
+// Image effects on a camera, on GL 3.3 core and GLES 3.0: a red quad on blue through a chain of
+// material passes (invert, colour-multiply) in the order they sit on the camera, read back by
+// pixels; with no effect left the picture is the plain one again.
+TEST_F(GlFixture, ImageEffectsRunInOrderOverTheCamerasPicture) {
+    for (bool useGles : {false, true}) {
+        SCOPED_TRACE(useGles ? "GLES 3.0" : "GL 3.3 core");
+        TearDown();
+        open(useGles);
+        Camera* cam = camera(Vec4(0, 0, 1, 1));
+        SceneObject* q = world->createObject("Quad");
+        q->setPosition(Vec3(0, 0, 3));
+        q->addComponent<MeshHolder>()->setMesh(primitives::quad());
+        auto* r = q->addComponent<MeshRenderer>();
+        r->shader = "shaders/unlit.glsl";
+        r->setMaterials({});
+        r->onCreate();
+        r->material().setColor("_Color", Vec4(1, 0, 0, 1));
+        auto effect = [&](bool invert, Vec4 colour) {
+            auto* e = cam->object()->addComponent<ImageEffect>();
+            e->shader = "shaders/effect_tint.glsl";
+            e->onCreate();
+            EXPECT_TRUE(e->material());
+            e->material()->setFloat("_Invert", invert ? 1.0f : 0.0f);
+            e->material()->setColor("_Color", colour);
+            return e;
+        };
+        const Vec4 half(1, 0.5f, 1, 1);
+        struct Case {
+            const char* chain;
+            std::vector<std::pair<bool, Vec4>> passes;
+            Vec4 centre, edge;  // the quad, the clear colour
+        } cases[] = {
+            {"invert", {{true, Vec4(1)}}, {0, 1, 1, 1}, {1, 1, 0, 1}},
+            {"invert, then multiply", {{true, Vec4(1)}, {false, half}}, {0, 0.5f, 1, 1}, {1, 0.5f, 0, 1}},
+            {"multiply, then invert", {{false, half}, {true, Vec4(1)}}, {0, 1, 1, 1}, {1, 1, 0, 1}},
+            {"three passes", {{true, Vec4(1)}, {true, Vec4(1)}, {false, half}}, {1, 0, 0, 1}, {0, 0, 1, 1}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.chain);
+            for (const auto& [invert, colour] : c.passes) effect(invert, colour);
+            const Picture p = frame();
+            const Vec4 centre = p.at(p.width / 2, p.height / 2), edge = p.at(5, 5);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(centre[k], c.centre[k], 0.01f) << "channel " << k;
+                EXPECT_NEAR(edge[k], c.edge[k], 0.01f) << "channel " << k;
+            }
+            world->destroyNow(cam->object());  // its effects go with it
+            cam = camera(Vec4(0, 0, 1, 1));
+        }
+        // A pass whose shader does not compile is left out of the chain, first or last.
+        auto broken = std::make_shared<Shader>("test/broken.glsl", "#ifdef VERTEX\nvoid main() { nonsense; }\n#endif\n"
+                                                                   "#ifdef FRAGMENT\nvoid main() {}\n#endif\n");
+        for (bool brokenFirst : {true, false}) {
+            SCOPED_TRACE(brokenFirst ? "broken pass first" : "broken pass last");
+            if (!brokenFirst) effect(true, Vec4(1));
+            cam->object()->addComponent<ImageEffect>()->setMaterial(std::make_shared<Material>(broken));
+            if (brokenFirst) effect(true, Vec4(1));
+            const Picture p = frame();
+            EXPECT_NEAR(p.at(p.width / 2, p.height / 2).g, 1.0f, 0.01f);  // inverted red: cyan
+            EXPECT_NEAR(p.at(5, 5).b, 0.0f, 0.01f);                       // inverted blue: yellow
+            EXPECT_NEAR(p.at(5, 5).r, 1.0f, 0.01f);
+            world->destroyNow(cam->object());
+            cam = camera(Vec4(0, 0, 1, 1));
+        }
+        // A switched-off effect is skipped; none left: the plain picture.
+        effect(true, Vec4(1))->setEnabled(false);
+        const Picture plain = frame();
+        EXPECT_TRUE(isRed(plain.at(plain.width / 2, plain.height / 2)));
+        EXPECT_TRUE(isBlue(plain.at(5, 5)));
+    }
+}
+
+// A volume built on the CPU, sampled by a pass: each slice shows its own colour, the coarsest
+// mipmap level their mean; bytes and floats alike, on both GL targets.
+TEST_F(GlFixture, VolumeTexturesAreSampledBySliceAndByMipmapLevel) {
+    const std::string source = R"(
+#ifdef VERTEX
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+    vUv = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+in vec2 vUv;
+uniform sampler3D _Volume;
+uniform float _Slice;
+uniform float _Level;
+out vec4 fragColor;
+void main() { fragColor = textureLod(_Volume, vec3(vUv, _Slice), _Level); }
+#endif
+)";
+    for (bool useGles : {false, true})
+        for (TexelFormat format : {TexelFormat::Rgba8, TexelFormat::Rgba32F}) {
+            SCOPED_TRACE(std::string(useGles ? "GLES 3.0" : "GL 3.3 core") +
+                         (format == TexelFormat::Rgba8 ? ", bytes" : ", floats"));
+            TearDown();
+            open(useGles);
+            Camera* cam = camera(Vec4(0, 0, 0, 1));
+            // Four slices: red, green, blue, white (a quarter grey for floats: values kept apart
+            // from the byte path's).
+            const Vec4 slices[4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}};
+            auto volume = std::make_shared<Texture3D>(4, 4, 4, format);
+            volume->filter = TextureFilter::Nearest;
+            for (int z = 0; z < 4; ++z)
+                for (int y = 0; y < 4; ++y)
+                    for (int x = 0; x < 4; ++x)
+                        volume->setTexel(x, y, z, format == TexelFormat::Rgba8 || z < 3 ? slices[z] : Vec4(0.25f, 0.25f, 0.25f, 1));
+            auto shader = std::make_shared<Shader>("test/volume.glsl", source);
+            auto* e = cam->object()->addComponent<ImageEffect>();
+            e->setMaterial(std::make_shared<Material>(shader));
+            e->material()->setTexture3D("_Volume", volume);
+            for (int z = 0; z < 4; ++z) {
+                e->material()->setFloat("_Slice", (float(z) + 0.5f) / 4.0f);
+                e->material()->setFloat("_Level", 0.0f);
+                const Vec4 want = format == TexelFormat::Rgba8 || z < 3 ? slices[z] : Vec4(0.25f, 0.25f, 0.25f, 1);
+                const Picture p = frame();
+                for (int k = 0; k < 3; ++k) EXPECT_NEAR(p.at(p.width / 3, p.height / 2)[k], want[k], 0.01f) << "slice " << z;
+            }
+            // Level 2 is one texel: the mean of the four slices.
+            e->material()->setFloat("_Level", 2.0f);
+            const Picture p = frame();
+            const Vec4 mean = format == TexelFormat::Rgba8 ? Vec4(0.5f, 0.5f, 0.5f, 1) : Vec4(0.3125f, 0.3125f, 0.3125f, 1);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(p.at(10, 10)[k], mean[k], 0.01f) << "channel " << k;
+        }
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "core/Bind.h"
@@ -212,6 +213,88 @@ TEST_F(SceneFixture, ALoadStartedWhileAnotherActivatesLeavesThatOneWhole) {
     EXPECT_TRUE(load->isDone());
     EXPECT_FLOAT_EQ(load->progress(), 1.0f);
     EXPECT_NE(world.findByPath("/Holder"), nullptr);
+}
+
+// The stage gate starts a background load held behind its bar; a later request of another
+// kind makes its scene active first. The held load must not replace it when let go.
+TEST_F(SceneFixture, TheLatestRequestWinsOverAnOlderHeldBackgroundLoad) {
+    struct Case {
+        const char* how;
+        std::function<void(SceneManager&)> later;
+    };
+    const std::vector<Case> cases = {
+        {"load at once", [](SceneManager& s) { ASSERT_TRUE(s.loadScene("Second")); }},
+        {"requested load", [](SceneManager& s) { s.requestLoad("Second"); }},
+        {"background load", [](SceneManager& s) { s.loadSceneAsync("Second"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(scenes.loadScene("Good"));
+        auto gate = scenes.loadSceneAsync("Good");
+        gate->setAllowActivation(false);
+        for (int i = 0; i < 500 && !gate->readingFinished(); ++i) {
+            world.frame(0.02f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(gate->readingFinished());
+        c.later(scenes);
+        for (int i = 0; i < 500 && scenes.activeScene() != "Second"; ++i) {
+            world.frame(0.02f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(scenes.activeScene(), "Second");
+        gate->setAllowActivation(true);
+        for (int i = 0; i < 5; ++i) world.frame(0.02f);
+        EXPECT_EQ(scenes.activeScene(), "Second");
+        EXPECT_NE(world.findByPath("/Other"), nullptr);
+        EXPECT_TRUE(gate->isDone());
+        EXPECT_TRUE(gate->dropped());
+        EXPECT_FALSE(gate->failed());
+    }
+}
+
+TEST_F(SceneFixture, ALaterBackgroundLoadStillActivatesAfterAnOlderOne) {
+    ASSERT_TRUE(scenes.loadScene("Second"));
+    auto first = scenes.loadSceneAsync("Good");
+    auto later = scenes.loadSceneAsync("Second");
+    later->setAllowActivation(false);
+    for (int i = 0; i < 500 && !first->isDone(); ++i) {
+        world.frame(0.02f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(scenes.activeScene(), "Good");
+    EXPECT_FALSE(later->isDone());
+    later->setAllowActivation(true);
+    for (int i = 0; i < 500 && !later->isDone(); ++i) {
+        world.frame(0.02f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(later->dropped());
+    EXPECT_EQ(scenes.activeScene(), "Second");
+}
+
+// In lockstep a load is seen to progress at the same frames however fast the worker is: not
+// earlier when it is already through, not later when it is behind (the frame waits).
+TEST_F(SceneFixture, InLockstepABackgroundLoadProgressesAtFixedFrames) {
+    ASSERT_TRUE(scenes.loadScene("Second"));
+    scenes.setLockstep(true);
+    for (int pause : {0, 30}) {
+        SCOPED_TRACE("ms the worker gets before each frame: " + std::to_string(pause));
+        auto load = scenes.loadSceneAsync("Good");
+        load->setAllowActivation(false);
+        EXPECT_FLOAT_EQ(load->progress(), 0.0f);
+        for (std::int64_t f = 1; f <= 4; ++f) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+            world.frame(0.02f);
+            const bool read = f >= SceneManager::kLockstepReadFrames;
+            EXPECT_EQ(load->readingFinished(), read) << "frame " << f;
+            EXPECT_FLOAT_EQ(load->progress(), read ? 0.9f : 0.1f) << "frame " << f;
+        }
+        load->setAllowActivation(true);
+        world.frame(0.02f);
+        EXPECT_TRUE(load->isDone());
+        ASSERT_TRUE(scenes.loadScene("Second"));
+    }
 }
 
 TEST_F(SceneFixture, BackgroundLoadOfABadSceneFailsAndChangesNothing) {

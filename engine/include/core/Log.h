@@ -2,9 +2,10 @@
 // Log with pluggable sinks. Every line has a level and a text; sinks decide where it goes.
 //
 // The engine keeps one global log (eng::log()). The console sink is installed by default; the
-// headless runner adds a capture sink so scripts can `expect log`, and a file sink can be added
-// from a setting.
+// runner adds a capture sink only where a console script runs (so it can `expect log`), and a
+// file sink can be added from a setting.
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,20 +42,32 @@ private:
     std::FILE* file_ = nullptr;
 };
 
-/// Keeps every line in memory; tests and the scripting console read it back.
+/// Keeps the newest lines in memory, a ring of `capacity` lines (older ones are dropped, so a
+/// long run stays bounded); tests and the scripting console read them back. Lines are numbered
+/// from 0 in the order they came, dropped ones included.
 class CaptureSink : public LogSink {
 public:
+    static constexpr size_t kDefaultCapacity = 4096;
+    explicit CaptureSink(size_t capacity = kDefaultCapacity);
     void write(LogLevel level, std::string_view line) override;
-    /// Lines captured since the beginning (index 0 is the oldest).
+    /// The lines kept, oldest first.
     std::vector<std::string> lines() const;
+    /// The kept lines numbered `from` or later; `next` is set to the number the next line gets.
+    std::vector<std::string> linesSince(size_t from, size_t& next) const;
+    /// How many lines came since the beginning (or the last clear), dropped ones included.
     size_t size() const;
-    /// True when some line at or after index `from` contains `text`.
+    /// How many of them the ring dropped.
+    size_t dropped() const;
+    size_t capacity() const { return capacity_; }
+    /// True when some kept line numbered `from` or later contains `text`.
     bool containsSince(size_t from, std::string_view text) const;
     void clear();
 
 private:
     mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
+    size_t capacity_;
+    size_t first_ = 0;  // the number of lines_.front()
+    std::deque<std::string> lines_;
 };
 
 class Log {
@@ -64,6 +77,8 @@ public:
     void removeSink(const std::shared_ptr<LogSink>& sink);
     /// Removes the default console sink (tests keep their output quiet this way).
     void setConsoleEnabled(bool enabled);
+    /// The console sink shows lines of this level and above (Info: every line, the default).
+    void setConsoleLevel(LogLevel lowest);
 
     void write(LogLevel level, std::string_view line);
     void info(std::string_view line) { write(LogLevel::Info, line); }
@@ -74,6 +89,7 @@ private:
     std::mutex mutex_;
     std::shared_ptr<LogSink> console_;
     bool consoleEnabled_ = true;
+    LogLevel consoleLevel_ = LogLevel::Info;
     std::vector<std::shared_ptr<LogSink>> sinks_;
 };
 

@@ -7,6 +7,7 @@
 // Keys are named by a letter, a digit or a word ("space", "escape", "f12"); names are not
 // case-sensitive. The state is one table for the whole program (one keyboard).
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,11 @@ void releaseAll();
 std::optional<Key> fromName(std::string_view name);
 /// The key's canonical name ("w", "space", "f12").
 std::string name(Key key);
+
+/// What is asked of a key, for whoever watches the input (a recorder of the run).
+enum class KeyChange { Down, Up, Tap };
+/// Called with every press, release and tap asked for, before it takes effect; empty: none.
+void setObserver(std::function<void(Key key, KeyChange change)> observer);
 
 /// Called by the loop's input module: at the start and the end of each frame (taps end there).
 void beginFrame();

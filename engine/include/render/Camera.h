@@ -8,6 +8,8 @@
 
 namespace eng {
 
+class World;
+
 class Camera : public Component {
 public:
     float fieldOfView = 60.0f;  // vertical, degrees
@@ -17,7 +19,7 @@ public:
     Vec4 clearColor{0.19f, 0.30f, 0.47f, 1.0f};
     bool clear = true;          // clear colour and depth before drawing
     float depth = 0.0f;         // cameras draw from the lowest depth up
-    bool isMain = false;        // the main camera (the one `Camera::main()` returns)
+    bool isMain = false;        // the main camera (the one `Camera::main(world)` returns)
 
     void onEnabled() override;
     void onDisabled() override;
@@ -28,15 +30,15 @@ public:
     /// Left-handed perspective to GL clip space (depth -1..1).
     Mat4 projection(float aspect) const;
 
-    /// The enabled camera marked `isMain`, else the first enabled one.
-    static Camera* main();
-    /// Enabled cameras, in order of depth.
-    static std::vector<Camera*> enabledCameras();
+    /// The enabled camera of `world` marked `isMain`, else the first enabled one by depth;
+    /// nullptr when none (or when the world has no render scene).
+    static Camera* main(const World& world);
 
     static void bind(ClassBuilder<Camera>& c);
 };
 
 /// A directional light: it shines along its object's +Z. The first enabled one lights the scene.
+/// Cameras and lights register with their world's render scene (render/RenderScene.h).
 class Light : public Component {
 public:
     Vec4 color{1.0f, 0.96f, 0.9f, 1.0f};

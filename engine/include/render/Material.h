@@ -1,5 +1,5 @@
 #pragma once
-// Materials: a shader and named properties (float, int, colour, vector, matrix, texture).
+// Materials: a shader and named properties (float, int, colour, vector, matrix, 2D or 3D texture).
 //
 // Renderers share a material unless one asks for its own copy (MeshRenderer::material()); a
 // change to the shared one shows on every renderer that uses it.
@@ -18,7 +18,7 @@ struct MaterialColor {
     Vec4 value{1.0f};
 };
 
-using MaterialValue = std::variant<float, int, MaterialColor, Vec4, Mat4, TexturePtr>;
+using MaterialValue = std::variant<float, int, MaterialColor, Vec4, Mat4, TexturePtr, Texture3DPtr>;
 
 class Material {
 public:
@@ -35,6 +35,7 @@ public:
     void setVector(const std::string& key, Vec4 v) { props_[key] = v; }
     void setMatrix(const std::string& key, const Mat4& m) { props_[key] = m; }
     void setTexture(const std::string& key, TexturePtr t) { props_[key] = std::move(t); }
+    void setTexture3D(const std::string& key, Texture3DPtr t) { props_[key] = std::move(t); }
 
     /// The value, or `fallback` when the property is missing or of another kind.
     float getFloat(const std::string& key, float fallback = 0.0f) const;

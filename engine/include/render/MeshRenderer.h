@@ -1,6 +1,7 @@
 #pragma once
 // Mesh holders keep a mesh on an object; mesh renderers draw it with their materials (one per
-// sub-mesh; the last is reused for the rest). Sprite renderers draw a textured quad.
+// sub-mesh; the last is reused for the rest). Sprite renderers draw a textured quad. Enabled
+// renderers register with their world's render scene (render/RenderScene.h).
 #include <string>
 #include <vector>
 
@@ -36,8 +37,6 @@ public:
     void onCreate() override;
     void onEnabled() override;
     void onDisabled() override;
-    /// Every enabled mesh renderer on an active object, in the order they were enabled.
-    static const std::vector<MeshRenderer*>& enabledRenderers();
     /// This renderer's own copy of its first material, made on first use (later changes touch
     /// only this renderer).
     Material& material();
@@ -64,7 +63,6 @@ public:
     void onCreate() override;
     void onEnabled() override;
     void onDisabled() override;
-    static const std::vector<SpriteRenderer*>& enabledRenderers();
     const TexturePtr& sprite() const { return sprite_; }
     void setSprite(TexturePtr t) { sprite_ = std::move(t); }
     /// Size in world units (the picture's pixels over pixelsPerUnit).

@@ -1,6 +1,8 @@
 #pragma once
-// The OpenGL renderer: a frame module that draws every enabled camera's view, then the widgets,
-// then the immediate-mode GUI calls of the frame (through Dear ImGui), and presents.
+// The OpenGL renderer: a frame module that carries out the frame's render list (render/RenderList.h:
+// every camera's view with its image effects, then the widgets), then draws the immediate-mode GUI
+// calls of the frame (through Dear ImGui), and presents. It reads the world's render scene, or
+// makes one of its own when the world has none.
 //
 // It needs a current GL context (made by the platform's window) for its whole life. Nothing here
 // names a GL type, so the game and the app include it without GL headers.
@@ -12,6 +14,7 @@
 #include "core/World.h"
 #include "render/FontAtlas.h"
 #include "render/FrameCapture.h"
+#include "render/RenderList.h"
 #include "render/Shader.h"
 #include "render/Texture.h"
 
@@ -25,33 +28,6 @@ struct RendererSettings {
     std::function<void()> present;
     /// The platform half of the GUI's new frame (display size, input); called before ImGui's own.
     std::function<void()> guiPlatformFrame;
-};
-
-/// Something the widget pass draws: a textured, coloured rectangle (an image with a fill amount
-/// is drawn cut to that amount from the left).
-struct WidgetQuad {
-    Vec2 min{0.0f}, max{0.0f};  // screen pixels, top-left origin
-    Vec4 color{1.0f};
-    TexturePtr texture;         // null: a plain colour
-    float fill = 1.0f;          // 0..1, from the left (or from the bottom when vertical)
-    bool vertical = false;
-};
-struct WidgetText {
-    Vec2 min{0.0f}, max{0.0f};
-    std::string text;
-    int fontSize = 14;
-    Vec4 color{1.0f};
-    HAlign h = HAlign::Left;
-    VAlign v = VAlign::Top;
-};
-/// What the widget pass draws in one frame, in order (later items on top).
-struct WidgetList {
-    struct Item {
-        bool isText = false;
-        WidgetQuad quad;
-        WidgetText text;
-    };
-    std::vector<Item> items;
 };
 
 class Renderer : public FrameModule, public FrameCapturer {

@@ -1,6 +1,6 @@
 #pragma once
-// 2D textures: RGBA8 pixels kept on the CPU (readable and writable), uploaded by the renderer
-// when the version changes.
+// Textures: 2D (RGBA8) and 3D (RGBA8 or float) texels kept on the CPU (readable and writable),
+// uploaded by the renderer when the version changes; and the one cache of textures read by path.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,5 +52,54 @@ private:
 };
 
 using TexturePtr = std::shared_ptr<Texture2D>;
+
+enum class TexelFormat { Rgba8, Rgba32F };
+
+/// A volume of texels, `width` x `height` x `depth`, built on the CPU (noise for the sky, colour
+/// tables) and uploaded whole. Rgba8 keeps four bytes a texel, Rgba32F four floats; texel (x, y, z)
+/// is at index (z * height + y) * width + x. Mipmaps are made on the GPU after each upload.
+class Texture3D {
+public:
+    Texture3D(int width, int height, int depth, TexelFormat format);
+
+    std::string name;
+    bool mipmaps = true;
+    TextureFilter filter = TextureFilter::Linear;
+    TextureWrap wrap = TextureWrap::Repeat;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int depth() const { return depth_; }
+    TexelFormat format() const { return format_; }
+    size_t texelCount() const { return size_t(width_) * size_t(height_) * size_t(depth_); }
+    /// Rgba8 only: four bytes a texel.
+    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+    /// Rgba32F only: four floats a texel.
+    const std::vector<float>& floats() const { return floats_; }
+    /// Writes one texel (clamped to 0..1 for Rgba8); out-of-range coordinates are ignored.
+    void setTexel(int x, int y, int z, Vec4 value);
+    Vec4 texel(int x, int y, int z) const;
+    /// Direct access for writers of many texels; marks the texture changed. Null for the other format.
+    std::uint8_t* editBytes();
+    float* editFloats();
+    void markChanged() { ++version_; }
+    std::uint64_t version() const { return version_; }
+
+private:
+    int width_, height_, depth_;
+    TexelFormat format_;
+    std::vector<std::uint8_t> bytes_;
+    std::vector<float> floats_;
+    std::uint64_t version_ = 1;
+};
+
+using Texture3DPtr = std::shared_ptr<Texture3D>;
+
+namespace textures {
+/// The texture of an asset path, read once and shared by everything that names it (mesh and
+/// sprite renderers, widget pictures). nullptr when it cannot be read; the reason is put in
+/// `firstError` the first time only, so that each bad path is reported once.
+TexturePtr byPath(const std::string& assetPath, std::string* firstError = nullptr);
+}  // namespace textures
 
 }  // namespace eng

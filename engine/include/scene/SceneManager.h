@@ -5,6 +5,7 @@
 // parsed and checked against reflection first; only a scene that is sound in every part replaces
 // the current one. Errors name the file, the position or object path, the component and the field.
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,16 +19,23 @@ namespace eng {
 struct SceneBlueprint;  // a parsed, checked scene or template, ready to be made
 
 /// A background load. Reading, parsing and checking run on a worker thread; the objects are
-/// made on the main thread at the start of a frame once activation is allowed.
+/// made on the main thread at the start of a frame once activation is allowed. What the game
+/// sees of the worker (progress, the end of reading) changes only at the start of a frame.
 class AsyncLoad {
 public:
     /// 0 to 0.9 while reading; stays at 0.9 while activation is held; 1 once the scene is active.
     float progress() const { return progress_.load(); }
+    /// Active, failed or dropped: nothing more happens to this load.
     bool isDone() const { return done_.load(); }
     /// The worker has read and checked the scene (or found it faulty): from now on the load
     /// finishes at the start of the next frame in which activation is allowed.
     bool readingFinished() const { return ready_.load(); }
     bool failed() const { return failed_.load(); }
+    /// The worker thread is through; the game sees it from the next frame's start on.
+    bool workerFinished() const { return workerDone_.load(); }
+    /// A later request (a load at once, a requested load or a background load) made its scene
+    /// active first, so this one was dropped without replacing it. isDone() is true, failed() false.
+    bool dropped() const { return dropped_.load(); }
     std::string error() const;
     /// While false the loaded scene waits at 0.9 without replacing the current one.
     void setAllowActivation(bool allow) { allowActivation_.store(allow); }
@@ -41,7 +49,12 @@ private:
     std::atomic<bool> done_{false};
     std::atomic<bool> failed_{false};
     std::atomic<bool> allowActivation_{true};
-    std::atomic<bool> ready_{false};  // the worker has finished
+    std::atomic<bool> ready_{false};   // reading is seen as finished (set at a frame's start)
+    std::atomic<bool> dropped_{false};
+    std::atomic<float> workerProgress_{0.0f};  // what the worker has done so far
+    std::atomic<bool> workerDone_{false};
+    std::uint64_t serial_ = 0;       // order of the request among all loads
+    std::int64_t startFrame_ = 0;    // index of the first frame that sees it
     mutable std::mutex mutex_;
     std::string error_;
     std::shared_ptr<SceneBlueprint> blueprint_;
@@ -82,16 +95,28 @@ public:
     /// Reads and checks a scene without making it (tests and tools use this).
     std::shared_ptr<SceneBlueprint> prepare(const std::string& name, std::string& error) const;
 
+    /// Lockstep (for runs with a fixed frame time): a background load is seen to progress at
+    /// fixed frames whatever the machine's speed: 0.1 at the first frame after it was asked for,
+    /// reading finished at the second (kLockstepReadFrames), the frame waiting for the worker
+    /// where it is behind. Off (the windowed game), each frame shows what the worker has done.
+    void setLockstep(bool on) { lockstep_ = on; }
+    bool lockstep() const { return lockstep_; }
+    static constexpr std::int64_t kLockstepReadFrames = 2;
+
     void onInput() override;
 
 private:
-    void activate(const std::string& name, const SceneBlueprint& bp);
+    void activate(const std::string& name, const SceneBlueprint& bp, std::uint64_t serial);
+    void publish(AsyncLoad& load);
 
     World& world_;
     std::string assetRoot_;
     std::vector<std::string> scenes_;
     std::string active_;
     std::string requested_;
+    std::uint64_t requestedSerial_ = 0;
+    std::uint64_t serial_ = 0;  // counts requests; the latest to arrive wins
+    bool lockstep_ = false;
     std::vector<std::shared_ptr<AsyncLoad>> loads_;
     SceneManager* previous_ = nullptr;
 };

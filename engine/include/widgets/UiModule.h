@@ -15,6 +15,7 @@
 // index was made; a widget switched off since is skipped at once. The hover hooks do not make the
 // index stale: what they show is hit from the next frame on.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -64,6 +65,8 @@ public:
 
     /// Handles what is queued now (beginFrame does this; benchmarks call it directly).
     void processInput();
+    /// Called with each pointer input as it is handled (a recorder of the run); empty: none.
+    void setObserver(std::function<void(const PointerInput&)> observer) { observer_ = std::move(observer); }
 
     void onInput() override;
 
@@ -95,6 +98,7 @@ private:
 
     World& world_;
     std::vector<PointerInput> queue_;
+    std::function<void(const PointerInput&)> observer_;
     std::map<int, Pointer> pointers_;
     mutable std::vector<CanvasIndex> index_;  // canvases by sort order
     mutable std::vector<std::uint32_t> fillScratch_;

@@ -1,6 +1,9 @@
 #pragma once
 // What the renderer reads from the widget toolkit: the visible widgets of each canvas in draw
 // order, with their screen rectangles and looks. Read-only; the lists are built on each call.
+// WidgetDraw is the one type of a widget to draw: the toolkit makes them, the renderer's widget
+// list (render/RenderList.h) holds them, with the picture resolved to a texture.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@ namespace eng {
 class World;
 class Canvas;
 class SceneObject;
+class Texture2D;
 
 /// A rectangle in screen pixels: origin at the upper left corner, y downwards.
 struct ScreenRect {
@@ -30,7 +34,8 @@ struct WidgetDraw {
     ScreenRect rect;  // screen pixels
     Vec4 color{1.0f};
     // images
-    std::string picture;
+    std::string picture;                  // asset path; empty: a plain colour
+    std::shared_ptr<Texture2D> texture;   // the picture itself, when made in code or resolved
     float fillAmount = 1.0f;
     FillDirection fillDirection = FillDirection::Horizontal;
     // texts

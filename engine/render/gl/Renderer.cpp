@@ -18,12 +18,12 @@
 #include "core/SceneObject.h"
 #include "core/Time.h"
 #include "render/Camera.h"
+#include "render/ImageEffect.h"
 #include "render/MeshRenderer.h"
+#include "render/RenderList.h"
+#include "render/RenderScene.h"
 #include "screen/Gui.h"
 #include "screen/Screen.h"
-#include "widgets/Canvas.h"
-#include "widgets/Text.h"
-#include "widgets/UiView.h"
 
 namespace eng {
 namespace {
@@ -44,30 +44,6 @@ struct MeshGpu {
     std::weak_ptr<Mesh> owner;
     std::uint64_t version = 0;
     GLuint vao = 0, vbo = 0, ibo = 0;
-    Vec3 center{0.0f};  // bounding sphere in the mesh's own space
-    float radius = 0.0f;
-};
-
-// The six planes of a view-projection's frustum (Gribb and Hartmann: each is a sum or difference
-// of the matrix's last row and one of the others), normalised so that distances are in world
-// units; a point is inside when it is on the positive side of all six.
-struct Frustum {
-    Vec4 planes[6];
-    explicit Frustum(const Mat4& m) {
-        const Mat4 t = glm::transpose(m);  // rows of m as columns of t
-        planes[0] = t[3] + t[0];
-        planes[1] = t[3] - t[0];
-        planes[2] = t[3] + t[1];
-        planes[3] = t[3] - t[1];
-        planes[4] = t[3] + t[2];
-        planes[5] = t[3] - t[2];
-        for (Vec4& p : planes) p /= glm::length(Vec3(p));
-    }
-    bool sphereVisible(const Vec3& c, float r) const {
-        for (const Vec4& p : planes)
-            if (glm::dot(Vec3(p), c) + p.w < -r) return false;
-        return true;
-    }
 };
 
 struct TextureGpu {
@@ -75,6 +51,55 @@ struct TextureGpu {
     std::uint64_t version = 0;
     GLuint id = 0;
 };
+
+struct Texture3DGpu {
+    std::weak_ptr<Texture3D> owner;
+    std::uint64_t version = 0;
+    GLuint id = 0;
+};
+
+// An off-screen picture: a colour texture and a depth buffer.
+struct Target {
+    GLuint fbo = 0, color = 0, depth = 0;
+    int width = 0, height = 0;
+    int failedWidth = 0, failedHeight = 0;  // a size the driver refused (reported once)
+};
+
+// The mipmap chain of a volume, made on the CPU (a 2x2x2 box filter, an odd edge clamped), so
+// that every format gets one on every GL: GLES 3.0 cannot make it for float volumes itself.
+struct VolumeLevel {
+    int w, h, d;
+    std::vector<float> texels;  // four floats a texel
+};
+std::vector<VolumeLevel> volumeMipmaps(const Texture3D& t) {
+    std::vector<VolumeLevel> levels;
+    VolumeLevel base{t.width(), t.height(), t.depth(), {}};
+    if (t.format() == TexelFormat::Rgba8) {
+        base.texels.resize(t.bytes().size());
+        for (size_t i = 0; i < t.bytes().size(); ++i) base.texels[i] = float(t.bytes()[i]) / 255.0f;
+    } else {
+        base.texels = t.floats();
+    }
+    levels.push_back(std::move(base));
+    while (levels.back().w > 1 || levels.back().h > 1 || levels.back().d > 1) {
+        const VolumeLevel& a = levels.back();
+        VolumeLevel b{std::max(a.w / 2, 1), std::max(a.h / 2, 1), std::max(a.d / 2, 1), {}};
+        b.texels.assign(size_t(b.w) * b.h * b.d * 4, 0.0f);
+        for (int z = 0; z < b.d; ++z)
+            for (int y = 0; y < b.h; ++y)
+                for (int x = 0; x < b.w; ++x) {
+                    float* out = &b.texels[((size_t(z) * b.h + y) * b.w + x) * 4];
+                    for (int k = 0; k < 8; ++k) {
+                        const int sx = std::min(x * 2 + (k & 1), a.w - 1), sy = std::min(y * 2 + (k >> 1 & 1), a.h - 1),
+                                  sz = std::min(z * 2 + (k >> 2), a.d - 1);
+                        const float* in = &a.texels[((size_t(sz) * a.h + sy) * a.w + sx) * 4];
+                        for (int c = 0; c < 4; ++c) out[c] += in[c] * 0.125f;
+                    }
+                }
+        levels.push_back(std::move(b));
+    }
+    return levels;
+}
 
 GLuint compileStage(GLenum kind, const std::string& text, std::string& log) {
     GLuint s = glCreateShader(kind);
@@ -93,89 +118,6 @@ GLuint compileStage(GLenum kind, const std::string& text, std::string& log) {
         return 0;
     }
     return s;
-}
-
-HAlign hOf(TextAlign a) {
-    const int i = static_cast<int>(a) % 3;
-    return i == 0 ? HAlign::Left : i == 1 ? HAlign::Center : HAlign::Right;
-}
-VAlign vOf(TextAlign a) {
-    const int i = static_cast<int>(a) / 3;
-    return i == 0 ? VAlign::Top : i == 1 ? VAlign::Middle : VAlign::Bottom;
-}
-
-void collectLooseTexts(SceneObject* o, std::vector<Text*>& out) {
-    if (!o->activeSelf() || o->getComponent<Canvas>()) return;
-    for (size_t i = 0; i < o->componentCount(); ++i)
-        if (auto* t = dynamic_cast<Text*>(o->componentAt(i)); t && t->enabled() && !t->isDestroyed()) out.push_back(t);
-    for (size_t i = 0; i < o->childCount(); ++i) collectLooseTexts(o->child(i), out);
-}
-
-TexturePtr pictureAt(const std::string& path) {
-    static std::map<std::string, TexturePtr> cache;
-    auto it = cache.find(path);
-    if (it != cache.end()) return it->second;
-    std::string error;
-    TexturePtr t = Texture2D::load(path, error);
-    if (!t) log().error("image: " + error);
-    return cache[path] = t;
-}
-
-// The widget toolkit's canvases, back to front. A text outside any canvas has no rectangle of its
-// own: it is placed by its alignment against the screen's edges, texts of one alignment stacked.
-void canvasWidgets(World& world, WidgetList& list) {
-    for (Canvas* canvas : ui::canvases(world))
-        for (const WidgetDraw& d : ui::drawList(*canvas)) {
-            WidgetList::Item item;
-            const Vec2 mn(d.rect.x, d.rect.y), mx(d.rect.x + d.rect.width, d.rect.y + d.rect.height);
-            if (d.kind == WidgetDraw::Kind::Text) {
-                item.isText = true;
-                item.text = {mn, mx, d.text, std::max(1, int(d.pixelFontSize + 0.5f)), d.color, hOf(d.alignment),
-                             vOf(d.alignment)};
-            } else {
-                item.quad.min = mn;
-                item.quad.max = mx;
-                item.quad.color = d.color;
-                item.quad.fill = d.fillAmount;
-                item.quad.vertical = d.fillDirection == FillDirection::Vertical;
-                // A picture that cannot be read is reported once; a see-through rectangle stands in
-                // for it, so the widget stays visible and usable: the image's tint where it has one
-                // (a health bar stays red), dark grey for an untinted (white) one, so that white
-                // labels on it stay readable.
-                if (!d.picture.empty()) {
-                    item.quad.texture = pictureAt(d.picture);
-                    if (!item.quad.texture) {
-                        const Vec3 tint(d.color);
-                        const bool untinted = glm::min(tint.r, glm::min(tint.g, tint.b)) > 0.9f;
-                        item.quad.color = Vec4(untinted ? tint * 0.3f : tint, d.color.a * 0.7f);
-                    }
-                }
-            }
-            list.items.push_back(std::move(item));
-        }
-    std::vector<Text*> texts;
-    for (size_t i = 0; i < world.rootCount(); ++i) collectLooseTexts(world.rootAt(i), texts);
-    const float w = float(screen::width()), h = float(screen::height());
-    const float margin = 16.0f;
-    float stack[9] = {};
-    for (Text* t : texts) {
-        const int a = static_cast<int>(t->alignment);
-        const float lineH = float(t->fontSize) * 1.5f;
-        WidgetList::Item item;
-        item.isText = true;
-        item.text.text = t->text;
-        item.text.fontSize = t->fontSize;
-        item.text.color = t->color;
-        item.text.h = hOf(t->alignment);
-        const VAlign v = vOf(t->alignment);
-        float y = margin + stack[a];
-        if (v == VAlign::Middle) y = h * 0.5f - lineH * 0.5f + stack[a];
-        if (v == VAlign::Bottom) y = h - margin - lineH - stack[a];
-        item.text.min = Vec2(margin, y);
-        item.text.max = Vec2(w - margin, y + lineH);
-        stack[a] += lineH;
-        list.items.push_back(item);
-    }
 }
 
 // Greedy line breaking at spaces (and at '\n') with the current ImGui font and scale.
@@ -215,6 +157,18 @@ struct Renderer::Impl {
     std::map<const Shader*, Program> programs;
     std::map<const Mesh*, MeshGpu> meshes;
     std::map<const Texture2D*, TextureGpu> textures;
+    std::map<const Texture3D*, Texture3DGpu> volumes;
+    // The frame's drawables: the world's render scene, or the renderer's own when it has none.
+    RenderScene* scene = nullptr;
+    std::unique_ptr<RenderScene> ownScene;
+    RenderListBuilder builder;
+    RenderList list;
+    WidgetList widgets;
+    WidgetGeometry widgetGeometry;
+    // The image-effect chain's two pictures (a pass reads one and writes the other) and the
+    // attribute-less vertex array its passes draw with.
+    Target targets[2];
+    GLuint effectVao = 0;
     TexturePtr white = [] {
         auto t = std::make_shared<Texture2D>(1, 1, Vec4(1.0f));
         t->mipmaps = false;
@@ -228,8 +182,6 @@ struct Renderer::Impl {
     std::function<void(WidgetList&)> widgetSource;
     GLuint widgetVao = 0, widgetVbo = 0;
     GLuint instanceVbo = 0;
-    std::vector<float> instanceData;
-    std::vector<float> widgetVerts;
     std::vector<std::string> screenshots;
     // Dear ImGui's font: the same font file with the characters seen so far.
     std::set<ImWchar> guiChars;
@@ -251,8 +203,12 @@ struct Renderer::Impl {
     Program* program(const Shader& s);
     MeshGpu* mesh(const MeshPtr& m);
     GLuint texture(const TexturePtr& t);
+    GLuint volume(const Texture3DPtr& t);
     void applyMaterial(Program& p, const Material& m, int& unit);
+    bool ensureTarget(Target& t, int w, int h);
     void drawCameras(World& world);
+    void drawView(const CameraView& v, int w, int h);
+    void runEffects(const CameraView& v, int w, int h);
     void drawWidgets(World& world);
     void ensureFont();
     void rebuildGuiFont();
@@ -300,6 +256,12 @@ Renderer::Renderer(World& world, RendererSettings settings) : impl_(std::make_un
     impl_->ensureFont();
     impl_->rebuildGuiFont();
 
+    glGenVertexArrays(1, &impl_->effectVao);
+    impl_->scene = world_.module<RenderScene>();
+    if (!impl_->scene) {
+        impl_->ownScene = std::make_unique<RenderScene>(world_);
+        impl_->scene = impl_->ownScene.get();
+    }
     world_.addModule(this);
     capture::install(this);
 }
@@ -316,6 +278,13 @@ Renderer::~Renderer() {
         glDeleteBuffers(1, &m.ibo);
     }
     for (auto& [k, t] : impl_->textures) glDeleteTextures(1, &t.id);
+    for (auto& [k, t] : impl_->volumes) glDeleteTextures(1, &t.id);
+    for (Target& t : impl_->targets) {
+        glDeleteFramebuffers(1, &t.fbo);
+        glDeleteTextures(1, &t.color);
+        glDeleteRenderbuffers(1, &t.depth);
+    }
+    glDeleteVertexArrays(1, &impl_->effectVao);
     for (auto& [k, p] : impl_->programs) glDeleteProgram(p.id);
     glDeleteVertexArrays(1, &impl_->widgetVao);
     glDeleteBuffers(1, &impl_->widgetVbo);
@@ -425,9 +394,6 @@ MeshGpu* Renderer::Impl::mesh(const MeshPtr& m) {
     }
     glBindVertexArray(0);
     g.version = m->version();
-    g.center = (m->boundsMin() + m->boundsMax()) * 0.5f;
-    g.radius = 0.0f;
-    for (const Vec3& p : m->positions) g.radius = std::max(g.radius, glm::length(p - g.center));
     m->ensureSubMesh();
     return &g;
 }
@@ -470,6 +436,10 @@ void Renderer::Impl::applyMaterial(Program& p, const Material& m, int& unit) {
             glBindTexture(GL_TEXTURE_2D, texture(*t));
             glUniform1i(l, unit++);
             mainTex |= name == "_MainTex";
+        } else if (const Texture3DPtr* v3 = std::get_if<Texture3DPtr>(&value)) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glBindTexture(GL_TEXTURE_3D, volume(*v3));
+            glUniform1i(l, unit++);
         }
     }
     if (!m.has("_Color"))
@@ -484,218 +454,278 @@ void Renderer::Impl::applyMaterial(Program& p, const Material& m, int& unit) {
     if (GLint l = p.loc("uTextured"); l >= 0) glUniform1i(l, mainTex ? 1 : 0);
 }
 
-void Renderer::Impl::drawCameras(World&) {
+GLuint Renderer::Impl::volume(const Texture3DPtr& t) {
+    if (!t || t->texelCount() == 0) return 0;
+    Texture3DGpu& g = volumes[t.get()];
+    if (g.owner.lock() != t) g = Texture3DGpu{t, 0, g.id};
+    if (g.version == t->version()) return g.id;
+    if (!g.id) glGenTextures(1, &g.id);
+    glBindTexture(GL_TEXTURE_3D, g.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const bool linear = t->filter == TextureFilter::Linear;
+    // Float volumes are half floats on GLES 3.0, where full floats cannot be filtered.
+    const bool gles = settings.target == GlslTarget::Gles30;
+    const GLint floatFormat = gles ? GL_RGBA16F : GL_RGBA32F;
+    if (!t->mipmaps) {
+        if (t->format() == TexelFormat::Rgba8)
+            glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, t->width(), t->height(), t->depth(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         t->bytes().data());
+        else
+            glTexImage3D(GL_TEXTURE_3D, 0, floatFormat, t->width(), t->height(), t->depth(), 0, GL_RGBA, GL_FLOAT,
+                         t->floats().data());
+        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, 0);
+    } else {
+        const std::vector<VolumeLevel> levels = volumeMipmaps(*t);
+        std::vector<std::uint8_t> bytes;
+        for (size_t l = 0; l < levels.size(); ++l) {
+            const VolumeLevel& v = levels[l];
+            if (t->format() == TexelFormat::Rgba8) {
+                bytes.resize(v.texels.size());
+                for (size_t i = 0; i < v.texels.size(); ++i)
+                    bytes[i] = std::uint8_t(std::clamp(v.texels[i], 0.0f, 1.0f) * 255.0f + 0.5f);
+                glTexImage3D(GL_TEXTURE_3D, GLint(l), GL_RGBA8, v.w, v.h, v.d, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                             l == 0 ? t->bytes().data() : bytes.data());
+            } else {
+                glTexImage3D(GL_TEXTURE_3D, GLint(l), floatFormat, v.w, v.h, v.d, 0, GL_RGBA, GL_FLOAT, v.texels.data());
+            }
+        }
+        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, GLint(levels.size() - 1));
+    }
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER,
+                    t->mipmaps ? (linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST)
+                               : (linear ? GL_LINEAR : GL_NEAREST));
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+    const GLint wrap = t->wrap == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, wrap);
+    g.version = t->version();
+    return g.id;
+}
+
+bool Renderer::Impl::ensureTarget(Target& t, int w, int h) {
+    if (t.fbo && t.width == w && t.height == h) return true;
+    if (t.failedWidth == w && t.failedHeight == h) return false;
+    if (!t.fbo) {
+        glGenFramebuffers(1, &t.fbo);
+        glGenTextures(1, &t.color);
+        glGenRenderbuffers(1, &t.depth);
+    }
+    t.width = w;
+    t.height = h;
+    glBindTexture(GL_TEXTURE_2D, t.color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        log().error("renderer: no off-screen picture of " + std::to_string(w) + "x" + std::to_string(h) +
+                    " (image effects are skipped)");
+        t.failedWidth = w;
+        t.failedHeight = h;
+        t.width = t.height = 0;
+    }
+    return complete;
+}
+
+void Renderer::Impl::drawCameras(World& world) {
     const int w = screen::width(), h = screen::height();
-    const auto cams = Camera::enabledCameras();
+    builder.build(*scene, w, h, list);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, w, h);
-    if (cams.empty()) {
+    if (list.cameras.empty()) {
         // No camera: a black picture, as a screen with nothing to show.
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    // Opaque meshes, grouped by material and mesh so state changes stay few.
-    struct Item {
-        const Material* material;
-        const Shader* shader;
-        MeshGpu* gpu;
-        const Mesh* mesh;
-        int subMesh;
-        Mat4 model;
-        Vec3 center;  // world bounding sphere
-        float radius;
-    };
-    std::vector<Item> items;
-    items.reserve(MeshRenderer::enabledRenderers().size());
-    for (MeshRenderer* r : MeshRenderer::enabledRenderers()) {
-        MeshHolder* holder = r->getComponent<MeshHolder>();
-        if (!holder || !holder->mesh()) continue;
-        MeshGpu* g = mesh(holder->mesh());
-        if (!g) continue;
-        const Mat4 model = r->object()->localToWorld();
-        const auto& mats = r->materials();
-        if (mats.empty()) continue;
-        const float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
-        const Vec3 center = Vec3(model * Vec4(g->center, 1.0f));
-        for (size_t s = 0; s < holder->mesh()->subMeshes.size(); ++s) {
-            const Material* mat = mats[std::min(s, mats.size() - 1)].get();
-            if (!mat || !mat->shader()) continue;
-            items.push_back({mat, mat->shader().get(), g, holder->mesh().get(), int(s), model, center, g->radius * scale});
-        }
-    }
-    Vec3 lightDir = glm::normalize(Vec3(0.3f, -1.0f, 0.5f));
-    Vec3 lightColor(1.0f), ambient(0.35f);
-    if (Light* l = Light::main()) {
-        lightDir = l->object()->forward();
-        lightColor = Vec3(l->color) * l->intensity;
-        ambient = Vec3(l->ambient);
-    }
-    for (Camera* cam : cams) {
-        if (cam->clear) {
-            glClearColor(cam->clearColor.r, cam->clearColor.g, cam->clearColor.b, cam->clearColor.a);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        }
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        // Left-handed space: a face is seen from its front when its corners run clockwise.
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CW);
-        glCullFace(GL_BACK);
-        glDisable(GL_BLEND);
-        const Mat4 viewProj = cam->projection(cam->aspectFor(w, h)) * cam->view();
-        const Frustum frustum(viewProj);
-        const Shader* curShader = nullptr;
-        const Material* curMat = nullptr;
-        const Mesh* curMesh = nullptr;
-        Program* p = nullptr;
-        // Visible items; runs of the same shader, material, mesh and sub-mesh become one
-        // instanced draw when the shader takes its placement per instance (aModel), else one
-        // draw each with the placement in uniforms.
-        // Visible items, each with the mesh it is drawn with: a coarser stand-in when it is small
-        // on the screen. Few state changes first; inside a run, near before far, so the depth test
-        // spares the shading of what is hidden.
-        struct Visible {
-            const Item* item;
-            const Mesh* mesh;
-            MeshGpu* gpu;
-            float distance;
-        };
-        std::vector<Visible> visible;
-        visible.reserve(items.size());
-        const Vec3 eye = cam->object()->position();
-        // Pixels of screen height per unit of size at distance 1.
-        const float pixelsPerUnit = float(h) / (2.0f * std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)) * 0.5f));
-        for (const Item& it : items) {
-            if (!frustum.sphereVisible(it.center, it.radius)) continue;
-            const float d = glm::length(it.center - eye);
-            Visible v{&it, it.mesh, it.gpu, d};
-            if (!it.mesh->lods.empty() && d > 1e-3f) {
-                const float pixels = 2.0f * it.radius * pixelsPerUnit / d;
-                float best = std::numeric_limits<float>::max();
-                for (const MeshLod& lod : it.mesh->lods) {
-                    if (!lod.mesh || pixels >= lod.belowPixels || lod.belowPixels >= best) continue;
-                    MeshGpu* g = mesh(lod.mesh);
-                    if (!g || lod.mesh->subMeshes.size() != it.mesh->subMeshes.size()) continue;
-                    best = lod.belowPixels;
-                    v.mesh = lod.mesh.get();
-                    v.gpu = g;
-                }
+    for (const CameraView& v : list.cameras) {
+        const bool offscreen = !v.effects.empty() && ensureTarget(targets[0], w, h);
+        if (offscreen) {
+            glBindFramebuffer(GL_FRAMEBUFFER, targets[0].fbo);
+            if (!v.clear) {
+                // Over what the cameras before it drew, as on the screen.
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+                glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+                glBindFramebuffer(GL_FRAMEBUFFER, targets[0].fbo);
+                glClear(GL_DEPTH_BUFFER_BIT);
             }
-            visible.push_back(v);
         }
-        std::sort(visible.begin(), visible.end(), [](const Visible& a, const Visible& b) {
-            if (a.item->shader != b.item->shader) return a.item->shader < b.item->shader;
-            if (a.item->material != b.item->material) return a.item->material < b.item->material;
-            if (a.mesh != b.mesh) return a.mesh < b.mesh;
-            if (a.item->subMesh != b.item->subMesh) return a.item->subMesh < b.item->subMesh;
-            return a.distance < b.distance;
-        });
-        // Per instance: the model matrix (16 floats) and the normal matrix (9).
-        instanceData.clear();
-        for (const Visible& v : visible) {
-            const float* m = &v.item->model[0][0];
-            instanceData.insert(instanceData.end(), m, m + 16);
-            const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(v.item->model)));
-            const float* n = &normal[0][0];
-            instanceData.insert(instanceData.end(), n, n + 9);
+        drawView(v, w, h);
+        if (offscreen) runEffects(v, w, h);
+        world.cameraRendered(*v.camera);
+    }
+    glBindVertexArray(0);
+}
+
+void Renderer::Impl::drawView(const CameraView& v, int w, int h) {
+    glViewport(0, 0, w, h);
+    if (v.clear) {
+        glClearColor(v.clearColor.r, v.clearColor.g, v.clearColor.b, v.clearColor.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    // Left-handed space: a face is seen from its front when its corners run clockwise.
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    glDisable(GL_BLEND);
+    const Mat4& viewProj = v.viewProj;
+    const SceneLight& light = list.light;
+    if (!v.instances.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.instances.size() * sizeof(float)), v.instances.data(),
+                     GL_STREAM_DRAW);
+    }
+    const Shader* curShader = nullptr;
+    const Material* curMat = nullptr;
+    const Mesh* curMesh = nullptr;
+    Program* p = nullptr;
+    bool instanced = false;
+    // A batch becomes one instanced draw when the shader takes its placement per instance
+    // (aModel), else one draw per item with the placement in uniforms.
+    for (const DrawBatch& b : v.batches) {
+        const DrawItem& it = v.opaque[b.first];
+        if (it.shader != curShader) {
+            curShader = it.shader;
+            p = program(*it.shader);
+            if (!p && compileFor(*it.shader)) p = program(*it.shader);
+            if (p) {
+                glUseProgram(p->id);
+                glUniformMatrix4fv(p->loc("uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
+                glUniform3fv(p->loc("uLightDir"), 1, &light.direction.x);
+                glUniform3fv(p->loc("uLightColor"), 1, &light.color.x);
+                glUniform3fv(p->loc("uAmbient"), 1, &light.ambient.x);
+                instanced = glGetAttribLocation(p->id, "aModel") == 4;
+            }
+            curMat = nullptr;
         }
-        if (!instanceData.empty()) {
+        if (!p) continue;
+        MeshGpu* gpu = mesh(*it.mesh);
+        if (!gpu) continue;
+        if (it.material != curMat) {
+            int unit = 0;
+            applyMaterial(*p, *it.material, unit);
+            curMat = it.material;
+        }
+        const Mesh* drawMesh = it.mesh->get();
+        if (drawMesh != curMesh) {
+            glBindVertexArray(gpu->vao);
+            curMesh = drawMesh;
+        }
+        const SubMesh& sm = drawMesh->subMeshes[size_t(it.subMesh)];
+        const void* first = reinterpret_cast<void*>(size_t(sm.indexStart) * sizeof(std::uint32_t));
+        if (instanced) {
+            // The instance attributes of this mesh's vertex array, pointed at this batch.
             glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceData.size() * sizeof(float)), instanceData.data(),
-                         GL_STREAM_DRAW);
-        }
-        bool instanced = false;
-        for (size_t i = 0; i < visible.size();) {
-            const Item& it = *visible[i].item;
-            const Mesh* drawMesh = visible[i].mesh;
-            size_t run = 1;
-            while (i + run < visible.size() && visible[i + run].item->shader == it.shader &&
-                   visible[i + run].item->material == it.material && visible[i + run].mesh == drawMesh &&
-                   visible[i + run].item->subMesh == it.subMesh)
-                ++run;
-            if (it.shader != curShader) {
-                curShader = it.shader;
-                p = program(*it.shader);
-                if (!p && compileFor(*it.shader)) p = program(*it.shader);
-                if (p) {
-                    glUseProgram(p->id);
-                    glUniformMatrix4fv(p->loc("uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
-                    glUniform3fv(p->loc("uLightDir"), 1, &lightDir.x);
-                    glUniform3fv(p->loc("uLightColor"), 1, &lightColor.x);
-                    glUniform3fv(p->loc("uAmbient"), 1, &ambient.x);
-                    instanced = glGetAttribLocation(p->id, "aModel") == 4;
-                }
-                curMat = nullptr;
-            }
-            if (!p) {
-                i += run;
-                continue;
-            }
-            if (it.material != curMat) {
-                int unit = 0;
-                applyMaterial(*p, *it.material, unit);
-                curMat = it.material;
-            }
-            if (drawMesh != curMesh) {
-                glBindVertexArray(visible[i].gpu->vao);
-                curMesh = drawMesh;
-            }
-            const SubMesh& sm = drawMesh->subMeshes[size_t(it.subMesh)];
-            const void* first = reinterpret_cast<void*>(size_t(sm.indexStart) * sizeof(std::uint32_t));
-            if (instanced) {
-                // The instance attributes of this mesh's vertex array, pointed at this run.
-                glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-                const GLsizei stride = 25 * sizeof(float);
-                const size_t base = i * 25 * sizeof(float);
-                for (GLuint c = 0; c < 4; ++c)
-                    glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, stride,
-                                          reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
-                for (GLuint c = 0; c < 3; ++c)
-                    glVertexAttribPointer(8 + c, 3, GL_FLOAT, GL_FALSE, stride,
-                                          reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
-                glDrawElementsInstanced(GL_TRIANGLES, GLsizei(sm.indexCount), GL_UNSIGNED_INT, first, GLsizei(run));
+            const GLsizei stride = CameraView::floatsPerInstance * sizeof(float);
+            const size_t base = b.first * CameraView::floatsPerInstance * sizeof(float);
+            for (GLuint c = 0; c < 4; ++c)
+                glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                                      reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
+            for (GLuint c = 0; c < 3; ++c)
+                glVertexAttribPointer(8 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                                      reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
+            glDrawElementsInstanced(GL_TRIANGLES, GLsizei(sm.indexCount), GL_UNSIGNED_INT, first, GLsizei(b.count));
+            ++drawCalls;
+        } else {
+            for (size_t k = 0; k < b.count; ++k) {
+                const float* inst = &v.instances[(b.first + k) * CameraView::floatsPerInstance];
+                glUniformMatrix4fv(p->loc("uModel"), 1, GL_FALSE, inst);
+                glUniformMatrix3fv(p->loc("uNormalMatrix"), 1, GL_FALSE, inst + 16);
+                glDrawElements(GL_TRIANGLES, GLsizei(sm.indexCount), GL_UNSIGNED_INT, first);
                 ++drawCalls;
-            } else {
-                for (size_t k = 0; k < run; ++k) {
-                    const Item& one = *visible[i + k].item;
-                    glUniformMatrix4fv(p->loc("uModel"), 1, GL_FALSE, &one.model[0][0]);
-                    const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(one.model)));
-                    glUniformMatrix3fv(p->loc("uNormalMatrix"), 1, GL_FALSE, &normal[0][0]);
-                    glDrawElements(GL_TRIANGLES, GLsizei(sm.indexCount), GL_UNSIGNED_INT, first);
-                    ++drawCalls;
-                }
             }
-            meshesDrawn += int(run);
-            trianglesDrawn += long(sm.indexCount / 3) * long(run);
-            i += run;
         }
-        // Sprites after the opaque meshes, blended.
-        if (!SpriteRenderer::enabledRenderers().empty()) {
-            Program* sp = program(*unlitShader);
-            MeshGpu* q = mesh(quad);
-            if (sp && q) {
-                glEnable(GL_BLEND);
-                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                glDepthMask(GL_FALSE);
-                glDisable(GL_CULL_FACE);  // sprites show from both sides
-                glUseProgram(sp->id);
-                glUniformMatrix4fv(sp->loc("uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
-                glBindVertexArray(q->vao);
-                for (SpriteRenderer* s : SpriteRenderer::enabledRenderers()) {
-                    const Vec2 size = s->size();
-                    const Mat4 model = s->object()->localToWorld() * glm::scale(Mat4(1.0f), Vec3(size, 1.0f));
-                    glUniformMatrix4fv(sp->loc("uModel"), 1, GL_FALSE, &model[0][0]);
-                    glUniform4fv(sp->loc("_Color"), 1, &s->color.x);
-                    glActiveTexture(GL_TEXTURE0);
-                    glBindTexture(GL_TEXTURE_2D, texture(s->sprite()));
-                    glUniform1i(sp->loc("_MainTex"), 0);
-                    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
-                    ++drawCalls;
-                }
-                glDepthMask(GL_TRUE);
-                glDisable(GL_BLEND);
-            }
+        meshesDrawn += int(b.count);
+        trianglesDrawn += long(sm.indexCount / 3) * long(b.count);
+    }
+    // Blended items after the opaque ones.
+    if (v.blended.empty()) return;
+    Program* sp = program(*unlitShader);
+    MeshGpu* q = mesh(quad);
+    if (!sp || !q) return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);  // sprites show from both sides
+    glUseProgram(sp->id);
+    glUniformMatrix4fv(sp->loc("uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
+    glBindVertexArray(q->vao);
+    for (const DrawItem& it : v.blended) {
+        switch (it.kind) {
+        case DrawKind::Sprite:
+            glUniformMatrix4fv(sp->loc("uModel"), 1, GL_FALSE, &it.model[0][0]);
+            glUniform4fv(sp->loc("_Color"), 1, &it.color.x);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, texture(it.texture ? *it.texture : white));
+            glUniform1i(sp->loc("_MainTex"), 0);
+            glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+            ++drawCalls;
+            break;
+        case DrawKind::Mesh:
+            break;  // opaque only
         }
     }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+void Renderer::Impl::runEffects(const CameraView& v, int w, int h) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(effectVao);
+    size_t src = 0;
+    const size_t n = v.effects.size();
+    for (size_t i = 0; i < n; ++i) {
+        const size_t dst = 1 - src;
+        // Without a second picture this pass is the last: the rest of the chain is left out.
+        const bool toScreen = i + 1 == n || !ensureTarget(targets[dst], w, h);
+        const Material& m = *v.effects[i].material;
+        Program* p = program(*m.shader());
+        if (!p && compileFor(*m.shader())) p = program(*m.shader());
+        if (!p) {
+            // A pass that does not compile (reported once) is left out of the chain.
+            if (!toScreen) continue;
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, targets[src].fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            break;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, toScreen ? 0 : targets[dst].fbo);
+        glViewport(0, 0, w, h);
+        glUseProgram(p->id);
+        int unit = 0;
+        applyMaterial(*p, m, unit);
+        if (GLint l = p->loc("_MainTex"); l >= 0) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glBindTexture(GL_TEXTURE_2D, targets[src].color);
+            glUniform1i(l, unit);
+        }
+        if (GLint l = p->loc("_MainTex_TexelSize"); l >= 0)
+            glUniform4f(l, 1.0f / float(w), 1.0f / float(h), float(w), float(h));
+        if (GLint l = p->loc("uViewProj"); l >= 0) glUniformMatrix4fv(l, 1, GL_FALSE, &v.viewProj[0][0]);
+        if (GLint l = p->loc("uFrustumCorners"); l >= 0) {
+            Mat4 rays(0.0f);
+            for (int k = 0; k < 4; ++k) rays[k] = Vec4(v.cornerRays[k], 0.0f);
+            glUniformMatrix4fv(l, 1, GL_FALSE, &rays[0][0]);
+        }
+        if (GLint l = p->loc("uEye"); l >= 0) glUniform3fv(l, 1, &v.eye.x);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++drawCalls;
+        if (toScreen) break;
+        src = dst;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindVertexArray(0);
 }
 
@@ -739,71 +769,28 @@ void Renderer::Impl::rebuildGuiFont() {
 }
 
 void Renderer::Impl::drawWidgets(World& world) {
-    WidgetList list;
-    if (widgetSource) widgetSource(list);
-    else canvasWidgets(world, list);
-    if (list.items.empty()) return;
+    const int sw = screen::width(), sh = screen::height();
+    widgets.items.clear();
+    if (widgetSource) widgetSource(widgets);
+    else widgetlist::fromWorld(world, sw, sh, widgets);
+    if (widgets.items.empty()) return;
     ensureFont();
     Program* p = program(*widgetShader);
     if (!p) return;
-    const float sw = float(screen::width()), sh = float(screen::height());
-    const Vec2 solidUv(1.0f / 2048.0f);  // the atlas's opaque corner texel
-    // Consecutive items that sample the same texture go into one draw.
-    struct Batch {
-        TexturePtr texture;
-        size_t first, count;
-    };
-    std::vector<Batch> batches;
-    widgetVerts.clear();
-    auto push = [&](const TexturePtr& tex, Vec2 mn, Vec2 mx, Vec2 uv0, Vec2 uv1, Vec4 c) {
-        if (batches.empty() || batches.back().texture != tex) batches.push_back({tex, widgetVerts.size() / 8, 0});
-        const float q[6][4] = {{mn.x, mn.y, uv0.x, uv0.y}, {mx.x, mn.y, uv1.x, uv0.y}, {mx.x, mx.y, uv1.x, uv1.y},
-                               {mn.x, mn.y, uv0.x, uv0.y}, {mx.x, mx.y, uv1.x, uv1.y}, {mn.x, mx.y, uv0.x, uv1.y}};
-        for (const auto& v : q) widgetVerts.insert(widgetVerts.end(), {v[0], v[1], v[2], v[3], c.r, c.g, c.b, c.a});
-        batches.back().count += 6;
-    };
-    const TexturePtr& atlas = font.texture();
-    for (const WidgetList::Item& it : list.items) {
-        if (it.isText) {
-            const WidgetText& t = it.text;
-            for (const PlacedGlyph& g :
-                 font.layout(t.text, t.min, t.max - t.min, std::max(t.fontSize, 1), t.h, t.v, true))
-                push(atlas, g.min, g.max, g.uvMin, g.uvMax, t.color);
-        } else {
-            const WidgetQuad& q = it.quad;
-            const float fill = std::clamp(q.fill, 0.0f, 1.0f);
-            if (fill <= 0.0f) continue;
-            Vec2 mn = q.min, mx = q.max, uv0(0, 0), uv1(1, 1);
-            if (q.vertical) {
-                mn.y = q.max.y - (q.max.y - q.min.y) * fill;  // grows upwards from the bottom edge
-                uv0.y = 1.0f - fill;
-            } else {
-                mx.x = q.min.x + (q.max.x - q.min.x) * fill;
-                uv1.x = fill;
-            }
-            if (!q.texture) {
-                push(atlas, mn, mx, solidUv, solidUv, q.color);
-            } else if (const Glyph* place = font.picture(q.texture)) {
-                // Small pictures live in the atlas too, so they batch with the texts.
-                const Vec2 span = place->uvMax - place->uvMin;
-                push(atlas, mn, mx, place->uvMin + span * uv0, place->uvMin + span * uv1, q.color);
-            } else {
-                push(q.texture, mn, mx, uv0, uv1, q.color);
-            }
-        }
-    }
-    glViewport(0, 0, int(sw), int(sh));
+    widgetGeometry.layout(widgets, font);
+    glViewport(0, 0, sw, sh);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(p->id);
-    glUniform2f(p->loc("uScreen"), sw, sh);
+    glUniform2f(p->loc("uScreen"), float(sw), float(sh));
     glUniform1i(p->loc("_MainTex"), 0);
     glBindVertexArray(widgetVao);
     glBindBuffer(GL_ARRAY_BUFFER, widgetVbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(widgetVerts.size() * sizeof(float)), widgetVerts.data(), GL_STREAM_DRAW);
-    for (const Batch& b : batches) {
+    const std::vector<float>& verts = widgetGeometry.vertices;
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(float)), verts.data(), GL_STREAM_DRAW);
+    for (const WidgetGeometry::Run& b : widgetGeometry.runs) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, texture(b.texture));
         glDrawArrays(GL_TRIANGLES, GLint(b.first), GLsizei(b.count));
@@ -889,7 +876,7 @@ void Renderer::onGuiEnd() {
     st.guiDrawCalls = impl_->guiDraws;
     st.meshesDrawn = impl_->meshesDrawn;
     st.trianglesDrawn = impl_->trianglesDrawn;
-    st.cameras = int(Camera::enabledCameras().size());
+    st.cameras = int(impl_->list.cameras.size());
     impl_->writeScreenshots();
     if (impl_->settings.present) impl_->settings.present();
     ++impl_->framesDrawn;

@@ -1,0 +1,167 @@
+#pragma once
+// The render list: what one frame draws, as plain data, made without GL from a world's render
+// scene, so that it can be built and checked headless. The GL backend (render/Renderer.h) only
+// carries it out.
+//
+//   RenderListBuilder builder;
+//   RenderList list;
+//   builder.build(scene, 1280, 720, list);   // gather, light, cull, levels of detail, sort
+//   for (const CameraView& v : list.cameras)  // in depth order
+//       for (const DrawBatch& b : v.batches)  // runs of one shader, material, mesh, sub-mesh
+//           ... v.opaque[b.first .. b.first + b.count) ...
+//
+// Each thing drawn is a DrawItem of a kind. A new kind of drawable (particle systems, skinned
+// meshes) adds a DrawKind, fills its items in the builder and gets one case in the backend's
+// draw of an item; an image effect is an ImagePass on the camera's chain.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Math.h"
+#include "render/FontAtlas.h"
+#include "render/Material.h"
+#include "render/Mesh.h"
+#include "render/Texture.h"
+#include "widgets/UiView.h"
+
+namespace eng {
+
+class Camera;
+class Component;
+class ImageEffect;
+class RenderScene;
+class World;
+
+enum class DrawKind {
+    Mesh,    // a sub-mesh with a material, depth-tested, opaque
+    Sprite,  // a textured quad, blended after the opaque items, seen from both sides
+};
+
+/// The pointers lead into the renderers and materials of the scene: a list is read in the frame
+/// that built it.
+struct DrawItem {
+    DrawKind kind = DrawKind::Mesh;
+    const Component* source = nullptr;  // the renderer that made it
+    const Material* material = nullptr;
+    const Shader* shader = nullptr;     // the material's
+    const MeshPtr* mesh = nullptr;      // the mesh drawn: the renderer's or a coarser stand-in
+    int subMesh = 0;
+    Mat4 model{1.0f};
+    float distance = 0.0f;              // from the eye to the bounding sphere's centre
+    // Sprite
+    const TexturePtr* texture = nullptr;  // null or empty: white
+    Vec4 color{1.0f};
+};
+
+/// A run of consecutive items of one shader, material, mesh and sub-mesh: one instanced draw when
+/// the shader takes its placement per instance, else one draw per item.
+struct DrawBatch {
+    size_t first = 0;
+    size_t count = 0;
+};
+
+/// One material pass over a camera's picture: `_MainTex` is the picture so far; the last pass of
+/// a chain draws to the screen.
+struct ImagePass {
+    const ImageEffect* effect = nullptr;
+    const Material* material = nullptr;
+};
+
+struct CameraView {
+    Camera* camera = nullptr;
+    Mat4 view{1.0f}, projection{1.0f}, viewProj{1.0f};
+    Vec3 eye{0.0f};
+    bool clear = true;
+    Vec4 clearColor{0.0f};
+    /// From the eye to the far plane's corners in world space: lower left, lower right, upper
+    /// right, upper left (image effects that march rays get them as the columns of
+    /// `uFrustumCorners`).
+    Vec3 cornerRays[4];
+    /// Visible opaque items, sorted by shader, material, mesh, sub-mesh, then near to far.
+    std::vector<DrawItem> opaque;
+    std::vector<DrawBatch> batches;  // over `opaque`, in order
+    /// Per opaque item, in the same order: its model matrix (16 floats), then its normal matrix (9).
+    std::vector<float> instances;
+    static constexpr size_t floatsPerInstance = 25;
+    /// Blended items after the opaque ones, in the order their renderers were enabled.
+    std::vector<DrawItem> blended;
+    /// The camera's image effects, in order; empty: the camera draws straight to the screen.
+    std::vector<ImagePass> effects;
+};
+
+struct SceneLight {
+    Vec3 direction{0.0f};
+    Vec3 color{1.0f};
+    Vec3 ambient{0.35f};
+};
+
+struct RenderList {
+    SceneLight light;
+    std::vector<CameraView> cameras;  // in depth order
+    void clear() {
+        cameras.clear();
+        light = SceneLight{};
+    }
+};
+
+/// Builds render lists. It keeps a bounding sphere per mesh (remade when the mesh's version
+/// changes) and reports a mesh that cannot be drawn once per version.
+class RenderListBuilder {
+public:
+    void build(const RenderScene& scene, int screenWidth, int screenHeight, RenderList& out);
+
+private:
+    struct Bounds {
+        std::weak_ptr<Mesh> owner;
+        std::uint64_t version = 0;
+        bool drawable = false;
+        Vec3 center{0.0f};
+        float radius = 0.0f;
+    };
+    /// Null when the mesh cannot be drawn (empty or inconsistent).
+    const Bounds* bounds(const MeshPtr& mesh);
+    std::map<const Mesh*, Bounds> bounds_;
+    struct Gathered {
+        DrawItem item;
+        Vec3 center;
+        float radius;
+        const MeshPtr* full;  // the renderer's own mesh
+    };
+    std::vector<Gathered> gathered_;
+};
+
+// --- widgets -------------------------------------------------------------------------------
+
+/// What the widget pass draws in one frame, in order (later items on top): the toolkit's own
+/// draw type. An image with a fill amount is drawn cut to that amount from the left (or from the
+/// bottom when vertical); its `texture` is drawn, or a plain colour when it has none.
+struct WidgetList {
+    std::vector<WidgetDraw> items;
+};
+
+namespace widgetlist {
+/// The widget toolkit's canvases of `world`, back to front, then the texts outside any canvas
+/// (placed by their alignment against the screen's edges, texts of one alignment stacked).
+/// Pictures are resolved through the texture cache; one that cannot be read is reported once and
+/// drawn as a see-through stand-in.
+void fromWorld(World& world, int screenWidth, int screenHeight, WidgetList& out);
+}  // namespace widgetlist
+
+/// The widget list laid out as triangles: six vertices a quad, eight floats a vertex (position 2,
+/// uv 2, colour 4), in runs that sample one texture. Texts become glyph quads from the font atlas
+/// (glyphs are baked here), small pictures are copied into the atlas so that they share its runs.
+struct WidgetGeometry {
+    struct Run {
+        TexturePtr texture;
+        size_t first = 0;  // vertex
+        size_t count = 0;
+    };
+    std::vector<float> vertices;
+    std::vector<Run> runs;
+    static constexpr size_t floatsPerVertex = 8;
+    void layout(const WidgetList& list, FontAtlas& font);
+};
+
+}  // namespace eng

@@ -1,0 +1,323 @@
+#include "render/RenderList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "core/Log.h"
+#include "core/SceneObject.h"
+#include "core/World.h"
+#include "render/Camera.h"
+#include "render/ImageEffect.h"
+#include "render/MeshRenderer.h"
+#include "render/RenderScene.h"
+#include "widgets/Canvas.h"
+#include "widgets/Text.h"
+#include "widgets/UiView.h"
+
+namespace eng {
+namespace {
+
+// The six planes of a view-projection's frustum (Gribb and Hartmann: each is a sum or difference
+// of the matrix's last row and one of the others), normalised so that distances are in world
+// units; a point is inside when it is on the positive side of all six.
+struct Frustum {
+    Vec4 planes[6];
+    explicit Frustum(const Mat4& m) {
+        const Mat4 t = glm::transpose(m);  // rows of m as columns of t
+        planes[0] = t[3] + t[0];
+        planes[1] = t[3] - t[0];
+        planes[2] = t[3] + t[1];
+        planes[3] = t[3] - t[1];
+        planes[4] = t[3] + t[2];
+        planes[5] = t[3] - t[2];
+        for (Vec4& p : planes) p /= glm::length(Vec3(p));
+    }
+    bool sphereVisible(const Vec3& c, float r) const {
+        for (const Vec4& p : planes)
+            if (glm::dot(Vec3(p), c) + p.w < -r) return false;
+        return true;
+    }
+};
+
+}  // namespace
+
+const RenderListBuilder::Bounds* RenderListBuilder::bounds(const MeshPtr& m) {
+    if (!m || m->positions.empty()) return nullptr;
+    Bounds& b = bounds_[m.get()];
+    if (b.owner.lock() != m) b = Bounds{m};  // an old mesh at the same address
+    if (b.version == m->version()) return b.drawable ? &b : nullptr;
+    b.version = m->version();
+    if (std::string bad = m->validate(); !bad.empty()) {
+        log().error("mesh \"" + m->name + "\" not drawn: " + bad);
+        b.drawable = false;
+        return nullptr;
+    }
+    b.drawable = true;
+    b.center = (m->boundsMin() + m->boundsMax()) * 0.5f;
+    b.radius = 0.0f;
+    for (const Vec3& p : m->positions) b.radius = std::max(b.radius, glm::length(p - b.center));
+    m->ensureSubMesh();
+    return &b;
+}
+
+void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList& out) {
+    out.clear();
+    // Forget meshes that are gone, now and then, so the cache does not grow without bound.
+    if (bounds_.size() > 4 * (scene.meshRenderers().size() + 64))
+        for (auto it = bounds_.begin(); it != bounds_.end();) it = it->second.owner.expired() ? bounds_.erase(it) : ++it;
+
+    // Gather every sub-mesh of every enabled mesh renderer, once for all cameras.
+    gathered_.clear();
+    gathered_.reserve(scene.meshRenderers().size());
+    for (MeshRenderer* r : scene.meshRenderers()) {
+        MeshHolder* holder = r->getComponent<MeshHolder>();
+        if (!holder || !holder->mesh()) continue;
+        const Bounds* b = bounds(holder->mesh());
+        if (!b) continue;
+        const auto& mats = r->materials();
+        if (mats.empty()) continue;
+        const Mat4 model = r->object()->localToWorld();
+        const float scale =
+            std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+        const Vec3 center = Vec3(model * Vec4(b->center, 1.0f));
+        for (size_t s = 0; s < holder->mesh()->subMeshes.size(); ++s) {
+            const Material* mat = mats[std::min(s, mats.size() - 1)].get();
+            if (!mat || !mat->shader()) continue;
+            Gathered g;
+            g.item.kind = DrawKind::Mesh;
+            g.item.source = r;
+            g.item.material = mat;
+            g.item.shader = mat->shader().get();
+            g.item.mesh = &holder->mesh();
+            g.item.subMesh = int(s);
+            g.item.model = model;
+            g.center = center;
+            g.radius = b->radius * scale;
+            g.full = &holder->mesh();
+            gathered_.push_back(g);
+        }
+    }
+
+    out.light.direction = glm::normalize(Vec3(0.3f, -1.0f, 0.5f));
+    if (Light* l = scene.light()) {
+        out.light.direction = l->object()->forward();
+        out.light.color = Vec3(l->color) * l->intensity;
+        out.light.ambient = Vec3(l->ambient);
+    }
+
+    struct Visible {
+        const Gathered* g;
+        const MeshPtr* mesh;  // drawn: the renderer's or a coarser stand-in
+        float distance;
+    };
+    std::vector<Visible> visible;
+    for (Camera* cam : scene.camerasByDepth()) {
+        CameraView& v = out.cameras.emplace_back();
+        v.camera = cam;
+        v.view = cam->view();
+        v.projection = cam->projection(cam->aspectFor(w, h));
+        v.viewProj = v.projection * v.view;
+        v.eye = cam->object()->position();
+        v.clear = cam->clear;
+        v.clearColor = cam->clearColor;
+        const Frustum frustum(v.viewProj);
+        const Mat4 toWorld = glm::inverse(v.viewProj);
+        const Vec2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (int k = 0; k < 4; ++k) {
+            const Vec4 p = toWorld * Vec4(corners[k], 1.0f, 1.0f);
+            v.cornerRays[k] = Vec3(p) / p.w - v.eye;
+        }
+        // Pixels of screen height per unit of size at distance 1.
+        const float pixelsPerUnit =
+            float(h) / (2.0f * std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)) * 0.5f));
+        visible.clear();
+        visible.reserve(gathered_.size());
+        for (const Gathered& g : gathered_) {
+            if (!frustum.sphereVisible(g.center, g.radius)) continue;
+            const float d = glm::length(g.center - v.eye);
+            Visible vis{&g, g.full, d};
+            const Mesh& full = **g.full;
+            // A coarser stand-in when it is small on the screen: the smallest threshold above the
+            // pixels it covers.
+            if (!full.lods.empty() && d > 1e-3f) {
+                const float pixels = 2.0f * g.radius * pixelsPerUnit / d;
+                float best = std::numeric_limits<float>::max();
+                for (const MeshLod& lod : full.lods) {
+                    if (!lod.mesh || pixels >= lod.belowPixels || lod.belowPixels >= best) continue;
+                    if (!bounds(lod.mesh) || lod.mesh->subMeshes.size() != full.subMeshes.size()) continue;
+                    best = lod.belowPixels;
+                    vis.mesh = &lod.mesh;
+                }
+            }
+            visible.push_back(vis);
+        }
+        // Few state changes first; inside a run, near before far, so the depth test spares the
+        // shading of what is hidden.
+        std::sort(visible.begin(), visible.end(), [](const Visible& a, const Visible& b) {
+            const DrawItem& x = a.g->item;
+            const DrawItem& y = b.g->item;
+            if (x.shader != y.shader) return x.shader < y.shader;
+            if (x.material != y.material) return x.material < y.material;
+            if (a.mesh->get() != b.mesh->get()) return a.mesh->get() < b.mesh->get();
+            if (x.subMesh != y.subMesh) return x.subMesh < y.subMesh;
+            return a.distance < b.distance;
+        });
+        v.opaque.reserve(visible.size());
+        v.instances.resize(visible.size() * CameraView::floatsPerInstance);
+        float* inst = v.instances.data();
+        for (const Visible& vis : visible) {
+            DrawItem& item = v.opaque.emplace_back(vis.g->item);
+            item.mesh = vis.mesh;
+            item.distance = vis.distance;
+            std::memcpy(inst, &item.model[0][0], 16 * sizeof(float));
+            const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(item.model)));
+            std::memcpy(inst + 16, &normal[0][0], 9 * sizeof(float));
+            inst += CameraView::floatsPerInstance;
+            const bool joins = !v.batches.empty() && [&] {
+                const DrawItem& prev = v.opaque[v.opaque.size() - 2];
+                return prev.shader == item.shader && prev.material == item.material &&
+                       prev.mesh->get() == item.mesh->get() && prev.subMesh == item.subMesh;
+            }();
+            if (joins) ++v.batches.back().count;
+            else v.batches.push_back({v.opaque.size() - 1, 1});
+        }
+        // Sprites: blended after the opaque meshes, every one (they are not culled).
+        for (SpriteRenderer* s : scene.spriteRenderers()) {
+            DrawItem& item = v.blended.emplace_back();
+            item.kind = DrawKind::Sprite;
+            item.source = s;
+            item.model = s->object()->localToWorld() * glm::scale(Mat4(1.0f), Vec3(s->size(), 1.0f));
+            item.texture = &s->sprite();
+            item.color = s->color;
+            item.distance = glm::length(Vec3(item.model[3]) - v.eye);
+        }
+        // The camera's image effects, in their order on its object.
+        const SceneObject* o = cam->object();
+        for (size_t i = 0; i < o->componentCount(); ++i)
+            if (auto* e = dynamic_cast<const ImageEffect*>(o->componentAt(i));
+                e && e->enabled() && !e->isDestroyed() && e->material() && e->material()->shader())
+                v.effects.push_back({e, e->material().get()});
+    }
+}
+
+// --- widgets -------------------------------------------------------------------------------
+
+namespace {
+
+HAlign hOf(TextAlign a) {
+    const int i = static_cast<int>(a) % 3;
+    return i == 0 ? HAlign::Left : i == 1 ? HAlign::Center : HAlign::Right;
+}
+VAlign vOf(TextAlign a) {
+    const int i = static_cast<int>(a) / 3;
+    return i == 0 ? VAlign::Top : i == 1 ? VAlign::Middle : VAlign::Bottom;
+}
+
+void collectLooseTexts(SceneObject* o, std::vector<Text*>& out) {
+    if (!o->activeSelf() || o->getComponent<Canvas>()) return;
+    for (size_t i = 0; i < o->componentCount(); ++i)
+        if (auto* t = dynamic_cast<Text*>(o->componentAt(i)); t && t->enabled() && !t->isDestroyed()) out.push_back(t);
+    for (size_t i = 0; i < o->childCount(); ++i) collectLooseTexts(o->child(i), out);
+}
+
+TexturePtr pictureAt(const std::string& path) {
+    std::string error;
+    TexturePtr t = textures::byPath(path, &error);
+    if (!t && !error.empty()) log().error("image: " + error);
+    return t;
+}
+
+}  // namespace
+
+void widgetlist::fromWorld(World& world, int screenWidth, int screenHeight, WidgetList& list) {
+    for (Canvas* canvas : ui::canvases(world))
+        for (WidgetDraw& d : ui::drawList(*canvas)) {
+            // A picture that cannot be read is reported once; a see-through rectangle stands in
+            // for it, so the widget stays visible and usable: the image's tint where it has one
+            // (a health bar stays red), dark grey for an untinted (white) one, so that white
+            // labels on it stay readable.
+            if (d.kind == WidgetDraw::Kind::Image && !d.picture.empty() && !d.texture) {
+                d.texture = pictureAt(d.picture);
+                if (!d.texture) {
+                    const Vec3 tint(d.color);
+                    const bool untinted = glm::min(tint.r, glm::min(tint.g, tint.b)) > 0.9f;
+                    d.color = Vec4(untinted ? tint * 0.3f : tint, d.color.a * 0.7f);
+                }
+            }
+            list.items.push_back(std::move(d));
+        }
+    // A text outside any canvas has no rectangle of its own: it is placed by its alignment against
+    // the screen's edges, one line tall, texts of one alignment stacked.
+    std::vector<Text*> texts;
+    for (size_t i = 0; i < world.rootCount(); ++i) collectLooseTexts(world.rootAt(i), texts);
+    const float w = float(screenWidth), h = float(screenHeight);
+    const float margin = 16.0f;
+    float stack[9] = {};
+    for (Text* t : texts) {
+        const int a = static_cast<int>(t->alignment);
+        const float lineH = float(t->fontSize) * 1.5f;
+        WidgetDraw d;
+        d.kind = WidgetDraw::Kind::Text;
+        d.object = t->object();
+        d.text = t->text;
+        d.fontSize = t->fontSize;
+        d.pixelFontSize = float(t->fontSize);
+        d.color = t->color;
+        d.alignment = static_cast<TextAlign>(a % 3);  // the column of the alignment, in its line
+        const VAlign v = vOf(t->alignment);
+        float y = margin + stack[a];
+        if (v == VAlign::Middle) y = h * 0.5f - lineH * 0.5f + stack[a];
+        if (v == VAlign::Bottom) y = h - margin - lineH - stack[a];
+        d.rect = ScreenRect{margin, y, w - 2.0f * margin, lineH};
+        stack[a] += lineH;
+        list.items.push_back(std::move(d));
+    }
+}
+
+void WidgetGeometry::layout(const WidgetList& list, FontAtlas& font) {
+    vertices.clear();
+    runs.clear();
+    const Vec2 solidUv(1.0f / 2048.0f);  // the atlas's opaque corner texel
+    // Consecutive items that sample the same texture go into one run.
+    auto push = [&](const TexturePtr& tex, Vec2 mn, Vec2 mx, Vec2 uv0, Vec2 uv1, Vec4 c) {
+        if (runs.empty() || runs.back().texture != tex) runs.push_back({tex, vertices.size() / floatsPerVertex, 0});
+        const float q[6][4] = {{mn.x, mn.y, uv0.x, uv0.y}, {mx.x, mn.y, uv1.x, uv0.y}, {mx.x, mx.y, uv1.x, uv1.y},
+                               {mn.x, mn.y, uv0.x, uv0.y}, {mx.x, mx.y, uv1.x, uv1.y}, {mn.x, mx.y, uv0.x, uv1.y}};
+        for (const auto& v : q) vertices.insert(vertices.end(), {v[0], v[1], v[2], v[3], c.r, c.g, c.b, c.a});
+        runs.back().count += 6;
+    };
+    const TexturePtr& atlas = font.texture();
+    for (const WidgetDraw& d : list.items) {
+        const Vec2 rmin(d.rect.x, d.rect.y), rmax(d.rect.x + d.rect.width, d.rect.y + d.rect.height);
+        if (d.kind == WidgetDraw::Kind::Text) {
+            const int pixels = std::max(1, int(d.pixelFontSize + 0.5f));
+            for (const PlacedGlyph& g :
+                 font.layout(d.text, rmin, rmax - rmin, pixels, hOf(d.alignment), vOf(d.alignment), true))
+                push(atlas, g.min, g.max, g.uvMin, g.uvMax, d.color);
+        } else {
+            const float fill = std::clamp(d.fillAmount, 0.0f, 1.0f);
+            if (fill <= 0.0f) continue;
+            Vec2 mn = rmin, mx = rmax, uv0(0, 0), uv1(1, 1);
+            if (d.fillDirection == FillDirection::Vertical) {
+                mn.y = rmax.y - (rmax.y - rmin.y) * fill;  // grows upwards from the bottom edge
+                uv0.y = 1.0f - fill;
+            } else {
+                mx.x = rmin.x + (rmax.x - rmin.x) * fill;
+                uv1.x = fill;
+            }
+            if (!d.texture) {
+                push(atlas, mn, mx, solidUv, solidUv, d.color);
+            } else if (const Glyph* place = font.picture(d.texture)) {
+                // Small pictures live in the atlas too, so they batch with the texts.
+                const Vec2 span = place->uvMax - place->uvMin;
+                push(atlas, mn, mx, place->uvMin + span * uv0, place->uvMin + span * uv1, d.color);
+            } else {
+                push(d.texture, mn, mx, uv0, uv1, d.color);
+            }
+        }
+    }
+}
+
+}  // namespace eng
