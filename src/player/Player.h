@@ -75,6 +75,11 @@ public:
     /// Below this height the player has fallen out of the stage: it is reported and put back
     /// on the stage's start point.
     float killHeight = -50.0f;
+    /// The view joystick pitches zdd within this range (degrees about its own X, up negative).
+    float pitchMin = -60.0f;
+    float pitchMax = 60.0f;
+    /// Seconds the shield stays up after Fangyu.
+    float shieldTime = 1.0f;
 
     void onCreate() override;
     void onStart() override;
