@@ -3,6 +3,7 @@
 
 #include "adnet/SimulatedAdNetwork.h"
 #include "animation/Animation.h"
+#include "particles/Particles.h"
 #include "physics/Physics.h"
 #include "render/FrameCapture.h"
 #include "widgets/Text.h"
@@ -24,6 +25,7 @@ void registerGameTypes() {
     eng::registerPhysicsTypes();
     eng::registerRenderTypes();
     eng::registerAnimationTypes();
+    eng::registerParticleTypes();
     eng::ads::registerAdTypes();
     registerGamestate();
     registerPlayer();

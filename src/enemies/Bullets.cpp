@@ -6,6 +6,7 @@
 #include "core/SceneObject.h"
 #include "core/Time.h"
 #include "core/World.h"
+#include "enemies/Bos.h"
 #include "enemies/BosB.h"
 #include "player/Player.h"
 #include "scene/SceneManager.h"
@@ -103,6 +104,7 @@ void zdd::onOverlapBegin(const eng::Contact& c) {
     if (c.tag == "Player" || c.tag == "zd" || c.tag == "bosszd" || !object()->activeSelf()) return;
     object()->setActive(false);
     if (c.tag == "bos") {
+        if (Bos* b = Bos::_bos.get()) b->Shanghai();
         if (BosB* b = BosB::_Bosb.get()) b->Shanghai();
     }
     if (Player* p = Player::_Player.get()) p->jn.push(object());

@@ -1,5 +1,6 @@
 // Registers the enemies and hazards subsystem's classes with reflection.
 #include "core/Bind.h"
+#include "enemies/Bos.h"
 #include "enemies/BosB.h"
 #include "enemies/Bullets.h"
 #include "enemies/Hazards.h"
@@ -22,4 +23,13 @@ void registerEnemies() {
     eng::registerComponent<lj>("lj");
     eng::registerComponent<ontig>("ontig");
     eng::registerComponent<qiu>("qiu");
+    eng::registerEnum<Bos::BosState>("SkillBosState", {{"one", 0}, {"tow", 1}, {"three", 2}});
+    eng::registerEnum<Bos::JnState>("SkillJnState", {{"fire", 0}, {"mof", 1}, {"qt", 2}});
+    eng::registerComponent<Bos>("Bos");
+    eng::registerComponent<zddd>("zddd");
+    eng::registerComponent<WP_zd>("WP_zd");
+    eng::registerComponent<Bs>("Bs");
+    eng::registerComponent<lizi>("lizi");
+    eng::registerComponent<TriggerScript>("TriggerScript");
+    eng::registerComponent<ParticleCallbackTest>("ParticleCallbackTest");
 }
