@@ -249,22 +249,7 @@ void ParticleSystem::bind(ClassBuilder<ParticleSystem>& c) {
     c.field("startLifetime", &ParticleSystem::startLifetime);
     c.field("startSpeed", &ParticleSystem::startSpeed);
     c.field("startSize", &ParticleSystem::startSize);
-    {
-        // An 8-bit colour, read and written as four numbers 0..255 (a vector in scene files).
-        FieldInfo f;
-        f.name = "startColor";
-        f.type = TypeDesc{"vector4", [](const Value& v) { return v.type() == Value::Type::Vector4 ? 2 : 0; }};
-        f.get = [](void* self) {
-            const Color32& k = static_cast<ParticleSystem*>(static_cast<Component*>(self))->startColor;
-            return Value(Vec4(k.r, k.g, k.b, k.a));
-        };
-        f.set = [](void* self, const Value& v) {
-            const Vec4 x = glm::clamp(v.asVec4(), Vec4(0.0f), Vec4(255.0f));
-            static_cast<ParticleSystem*>(static_cast<Component*>(self))->startColor =
-                Color32{std::uint8_t(x.x + 0.5f), std::uint8_t(x.y + 0.5f), std::uint8_t(x.z + 0.5f), std::uint8_t(x.w + 0.5f)};
-        };
-        c.info().fields.push_back(std::move(f));
-    }
+    c.field("startColor", &ParticleSystem::startColor);
     c.field("gravity", &ParticleSystem::gravity);
     c.field("worldSpace", &ParticleSystem::worldSpace);
     c.field("shape", &ParticleSystem::shape);

@@ -100,8 +100,10 @@ void zdd::onFrame() {
 }
 
 void zdd::onOverlapBegin(const eng::Contact& c) {
-    // The player's own colliders and the bullets of either side are not targets.
+    // The player's own colliders, the bullets of either side and the hazard volumes (lightning,
+    // spikes: the layer "hazards") are not targets.
     if (c.tag == "Player" || c.tag == "zd" || c.tag == "bosszd" || !object()->activeSelf()) return;
+    if (c.layer >= 0 && c.layer == world().layers().indexOf("hazards")) return;
     object()->setActive(false);
     if (c.tag == "bos") {
         if (Bos* b = Bos::_bos.get()) b->Shanghai();

@@ -5,7 +5,9 @@
 
 #include <memory>
 
-#include "GameSession.h"
+#include "register_game.h"
+#include "runtime/Runtime.h"
+#include "scene/SceneManager.h"
 #include "core/Log.h"
 #include "core/Time.h"
 #include "enemies/Bos.h"
@@ -29,7 +31,7 @@ struct SkillBossTest : ::testing::Test {
         LevelM::zui.clear();
         UIYG::Move = false;
         eng::keys::releaseAll();
-        session = std::make_unique<GameSession>(GAME_ASSET_DIR);
+        session = std::make_unique<eng::Runtime>(GAME_ASSET_DIR, &registerGameTypes);
         std::string error;
         EXPECT_TRUE(session->start("Stage2", &error)) << error;
         steps(5);
@@ -50,7 +52,7 @@ struct SkillBossTest : ::testing::Test {
         boss->bst = phase;
         find("/SkillBoss/Aura")->setActive(false);
     }
-    std::unique_ptr<GameSession> session;
+    std::unique_ptr<eng::Runtime> session;
     Player* player = nullptr;
     Bos* boss = nullptr;
 };

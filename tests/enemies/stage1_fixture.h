@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "GameSession.h"
+#include "register_game.h"
+#include "runtime/Runtime.h"
+#include "scene/SceneManager.h"
 #include "core/Log.h"
 #include "core/SceneObject.h"
 #include "core/Time.h"
@@ -29,7 +31,7 @@ struct Stage1Fixture : ::testing::Test {
         UIYG::dir = eng::Vec3(0.0f);
         eng::keys::releaseAll();
         BosHws::zdq.clear();
-        session = std::make_unique<GameSession>(GAME_ASSET_DIR);
+        session = std::make_unique<eng::Runtime>(GAME_ASSET_DIR, &registerGameTypes);
         std::string error;
         EXPECT_TRUE(session->start("Stage1", &error)) << error;
         steps(10);
@@ -60,6 +62,6 @@ struct Stage1Fixture : ::testing::Test {
     int playerState() { return player->amt->getInt("State"); }
 
     std::shared_ptr<eng::CaptureSink> capture;
-    std::unique_ptr<GameSession> session;
+    std::unique_ptr<eng::Runtime> session;
     Player* player = nullptr;
 };

@@ -21,6 +21,25 @@ namespace eng {
 template <class T>
 class ObjectQueue {
 public:
+    /// Reads oldest first (as a list, for reflection).
+    class const_iterator {
+    public:
+        const_iterator(const ObjectQueue* q, size_t i) : q_(q), i_(i) {}
+        const Ref<T>& operator*() const { return q_->ring_[(q_->head_ + i_) % q_->ring_.size()]; }
+        const_iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator!=(const const_iterator& o) const { return i_ != o.i_; }
+
+    private:
+        const ObjectQueue* q_;
+        size_t i_;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, count_}; }
+    void push_back(Ref<T> item) { push(item); }
+
     /// Appends at the back (the newest end).
     void push(Ref<T> item) {
         if (count_ == ring_.size()) grow();

@@ -26,6 +26,7 @@
 
 #include "core/Bind.h"
 #include "core/Component.h"
+#include "core/FieldTypes.h"
 #include "core/Math.h"
 
 namespace eng {
@@ -33,10 +34,8 @@ namespace eng {
 class Collider;
 class ParticleSystem;
 
-struct Color32 {
-    std::uint8_t r = 255, g = 255, b = 255, a = 255;
-    bool operator==(const Color32&) const = default;
-};
+/// Particle colours are 8-bit RGBA.
+using Color32 = Colour8;
 
 struct Particle {
     Vec3 position{0.0f};   // in the world, or in the object's frame when not worldSpace
