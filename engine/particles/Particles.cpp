@@ -15,32 +15,33 @@ namespace {
 
 constexpr float kGravity = 9.81f;
 
-// Whether a world point is inside a collider's shape (box, sphere, capsule along its own Y).
-bool inside(const Collider& c, const Vec3& world) {
+using particles_detail::PlacedShape;
+
+bool place(const Collider& c, PlacedShape& out) {
     const SceneObject* o = c.object();
-    if (!o || !c.enabled() || !o->activeInHierarchy()) return false;
+    if (!o || !c.enabled() || !o->activeInHierarchy() || c.shape == ShapeKind::Mesh) return false;
     const Vec3 scale = o->worldScale();
-    // Own frame without scale, then the shape's own measures scaled.
-    const Vec3 local = glm::inverse(o->rotation()) * (world - o->position()) - c.center * scale;
-    switch (c.shape) {
-        case ShapeKind::Box: {
-            const Vec3 half = glm::abs(c.size * scale) * 0.5f;
-            return std::fabs(local.x) <= half.x && std::fabs(local.y) <= half.y && std::fabs(local.z) <= half.z;
-        }
-        case ShapeKind::Sphere: {
-            const float r = c.radius * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
-            return glm::dot(local, local) <= r * r;
-        }
-        case ShapeKind::Capsule: {
-            const float r = c.radius * std::max(std::fabs(scale.x), std::fabs(scale.z));
-            const float half = std::max(0.0f, c.height * std::fabs(scale.y) * 0.5f - r);
-            const Vec3 axis(0.0f, std::clamp(local.y, -half, half), 0.0f);
-            const Vec3 d = local - axis;
-            return glm::dot(d, d) <= r * r;
-        }
-        case ShapeKind::Mesh: return false;  // meshes are not trigger shapes for particles
+    const Quat rot = o->rotation();
+    out.kind = int(c.shape);
+    out.toLocal = glm::inverse(rot);
+    out.centre = o->position() + rot * (c.center * scale);
+    out.half = glm::abs(c.size * scale) * 0.5f;
+    if (c.shape == ShapeKind::Sphere) out.radius = c.radius * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+    if (c.shape == ShapeKind::Capsule) {
+        out.radius = c.radius * std::max(std::fabs(scale.x), std::fabs(scale.z));
+        out.segment = std::max(0.0f, c.height * std::fabs(scale.y) * 0.5f - out.radius);
     }
-    return false;
+    return true;
+}
+
+bool inside(const PlacedShape& s, const Vec3& world) {
+    const Vec3 d = world - s.centre;
+    if (s.kind == int(ShapeKind::Sphere)) return glm::dot(d, d) <= s.radius * s.radius;
+    const Vec3 local = s.toLocal * d;
+    if (s.kind == int(ShapeKind::Box))
+        return std::fabs(local.x) <= s.half.x && std::fabs(local.y) <= s.half.y && std::fabs(local.z) <= s.half.z;
+    const Vec3 off = local - Vec3(0.0f, std::clamp(local.y, -s.segment, s.segment), 0.0f);
+    return glm::dot(off, off) <= s.radius * s.radius;
 }
 
 }  // namespace
@@ -118,6 +119,7 @@ void ParticleSystem::spawn() {
     p.startColor = startColor;
     p.id = nextId_++;
     particles_.push_back(p);
+    if (trigger && shapes_.empty()) placeShapes();
     inside_.push_back(trigger ? std::uint8_t(insideAny(worldPosition(p))) : std::uint8_t(0));
 }
 
@@ -125,10 +127,18 @@ void ParticleSystem::emit(int count) {
     for (int i = 0; i < count; ++i) spawn();
 }
 
-bool ParticleSystem::insideAny(const Vec3& world) const {
+void ParticleSystem::placeShapes() {
+    shapes_.clear();
     for (const Ref<Collider>& r : triggerColliders)
-        if (const Collider* c = r.get())
-            if (inside(*c, world)) return true;
+        if (const Collider* c = r.get()) {
+            PlacedShape s;
+            if (place(*c, s)) shapes_.push_back(s);
+        }
+}
+
+bool ParticleSystem::insideAny(const Vec3& world) const {
+    for (const PlacedShape& s : shapes_)
+        if (inside(s, world)) return true;
     return false;
 }
 
@@ -137,6 +147,7 @@ void ParticleSystem::simulate(float dt) {
     entered_.clear();
     left_.clear();
     hits_.clear();
+    if (trigger) placeShapes();
     // Emission.
     if (playing_ && dt > 0.0f) {
         const float before = time_;
@@ -161,16 +172,18 @@ void ParticleSystem::simulate(float dt) {
     PhysicsWorld* physics = collision ? world().module<PhysicsWorld>() : nullptr;
     const Vec3 pull = worldSpace ? Vec3(0.0f, -kGravity * gravity, 0.0f)
                                  : glm::inverse(object()->rotation()) * Vec3(0.0f, -kGravity * gravity, 0.0f);
+    const Mat4 toWorld = worldSpace ? Mat4(1.0f) : object()->localToWorld();
+    auto at = [&](const Vec3& p) { return worldSpace ? p : Vec3(toWorld * glm::vec4(p, 1.0f)); };
     size_t w = 0;
     for (size_t i = 0; i < particles_.size(); ++i) {
         Particle p = particles_[i];
         std::uint8_t was = inside_[i];
         p.remaining -= dt;
         if (p.remaining <= 0.0f) continue;
-        const Vec3 from = worldPosition(p);
+        const Vec3 from = at(p.position);
         p.velocity += pull * dt;
         p.position += p.velocity * dt;
-        const Vec3 to = worldPosition(p);
+        const Vec3 to = at(p.position);
         if (physics) {
             const Vec3 step = to - from;
             const float len = glm::length(step);

@@ -34,6 +34,18 @@ namespace eng {
 class Collider;
 class ParticleSystem;
 
+namespace particles_detail {
+/// A trigger collider's shape placed in the world, worked out once a frame.
+struct PlacedShape {
+    int kind = 0;         // ShapeKind
+    Vec3 centre{0.0f};
+    Quat toLocal{1, 0, 0, 0};
+    Vec3 half{0.0f};      // box
+    float radius = 0.0f;  // sphere, capsule
+    float segment = 0.0f; // capsule: half the length of its axis
+};
+}  // namespace particles_detail
+
 /// Particle colours are 8-bit RGBA.
 using Color32 = Colour8;
 
@@ -117,9 +129,11 @@ public:
 
 private:
     bool insideAny(const Vec3& world) const;
+    void placeShapes();
     void spawn();
     void report();
     std::vector<Particle> particles_;
+    std::vector<particles_detail::PlacedShape> shapes_;  // the trigger colliders, placed this frame
     std::vector<std::uint8_t> inside_;  // per particle: inside a trigger collider last frame
     std::vector<Particle> entered_, left_;
     std::vector<std::pair<Ref<SceneObject>, int>> hits_;  // collision reports of the frame
