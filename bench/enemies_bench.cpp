@@ -12,6 +12,9 @@
 // Each repeats and prints the median and the worst.
 #include <benchmark/benchmark.h>
 
+// The counting operators below pair malloc with free themselves; the compiler cannot see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>

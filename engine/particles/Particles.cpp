@@ -8,6 +8,7 @@
 #include "core/Time.h"
 #include "core/World.h"
 #include "physics/Physics.h"
+#include "render/Mesh.h"
 
 namespace eng {
 
@@ -60,6 +61,36 @@ void ParticleSystem::onStart() {
 }
 
 void ParticleSystem::onFrame() { simulate(time::delta()); }
+
+void ParticleSystem::onEnabled() {
+    if (RenderScene* s = world().module<RenderScene>()) s->add(static_cast<QuadSource*>(this));
+}
+
+void ParticleSystem::onDisabled() {
+    if (RenderScene* s = world().module<RenderScene>()) s->remove(static_cast<QuadSource*>(this));
+}
+
+void ParticleSystem::writeQuads(const Vec3& right, const Vec3& up, Mesh& out) const {
+    const size_t n = particles_.size();
+    out.positions.reserve(n * 4);
+    out.uvs.reserve(n * 4);
+    out.colors.reserve(n * 4);
+    out.indices.reserve(n * 6);
+    const Mat4 toWorld = worldSpace ? Mat4(1.0f) : object()->localToWorld();
+    for (const Particle& p : particles_) {
+        const Vec3 c = worldSpace ? p.position : Vec3(toWorld * Vec4(p.position, 1.0f));
+        const Vec3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
+        const Vec4 colour = Vec4(p.startColor.r, p.startColor.g, p.startColor.b, p.startColor.a) / 255.0f;
+        const auto base = std::uint32_t(out.positions.size());
+        out.positions.push_back(c - r - u);
+        out.positions.push_back(c + r - u);
+        out.positions.push_back(c + r + u);
+        out.positions.push_back(c - r + u);
+        out.uvs.insert(out.uvs.end(), {Vec2(0, 0), Vec2(1, 0), Vec2(1, 1), Vec2(0, 1)});
+        out.colors.insert(out.colors.end(), 4, colour);
+        out.indices.insert(out.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+}
 
 void ParticleSystem::play() {
     if (!playing_) {

@@ -138,3 +138,64 @@ TEST_F(ParticleFixture, ACollisionEndsTheParticleAndReportsTheOtherObjectsTag) {
 }
 
 }  // namespace
+
+#include "render/Camera.h"
+#include "render/FrameCapture.h"
+#include "render/RenderList.h"
+#include "render/RenderScene.h"
+
+namespace {
+
+TEST(ParticleDrawing, EachSystemIsOneItemOfCameraFacingQuadsInTheRenderList) {
+    registerPhysicsTypes();
+    registerRenderTypes();
+    registerParticleTypes();
+    timeState() = TimeState{};
+    World world;
+    RenderScene scene(world);
+    SceneObject* camObject = world.createObject("Camera");
+    camObject->setEuler(Vec3(0, 30, 0));
+    camObject->addComponent<Camera>();
+    std::vector<ParticleSystem*> systems;
+    for (int i = 0; i < 2; ++i) {
+        SceneObject* o = world.createObject("Fountain");
+        o->setPosition(camObject->forward() * 10.0f + Vec3(float(i), 0, 0));
+        auto* s = o->addComponent<ParticleSystem>();
+        s->playOnStart = false;
+        s->startSize = 0.5f;
+        s->startColor = Color32{255, 0, 0, 128};
+        systems.push_back(s);
+    }
+    world.frame(0.0f);
+    systems[0]->emit(7);
+    systems[1]->emit(3);
+    RenderListBuilder builder;
+    RenderList list;
+    builder.build(scene, 1280, 720, list);
+    ASSERT_EQ(list.cameras.size(), 1u);
+    std::vector<const DrawItem*> quads;
+    for (const DrawItem& it : list.cameras[0].blended)
+        if (it.kind == DrawKind::Quads) quads.push_back(&it);
+    ASSERT_EQ(quads.size(), 2u);  // one item, so one draw call, a system
+    const Mesh& m = **quads[0]->mesh;
+    EXPECT_EQ(m.positions.size(), 7u * 4u);
+    EXPECT_EQ(m.indices.size(), 7u * 6u);
+    EXPECT_EQ((**quads[1]->mesh).positions.size(), 3u * 4u);
+    // Each quad faces the camera: its plane holds the camera's right and up, and it is as large
+    // as the particle.
+    const Vec3 right = camObject->right(), up = camObject->up();
+    const Vec3 e1 = m.positions[1] - m.positions[0], e2 = m.positions[3] - m.positions[0];
+    EXPECT_NEAR(glm::dot(glm::normalize(e1), right), 1.0f, 1e-4f);
+    EXPECT_NEAR(glm::dot(glm::normalize(e2), up), 1.0f, 1e-4f);
+    EXPECT_NEAR(glm::length(e1), 0.5f, 1e-4f);
+    EXPECT_NEAR(m.colors[0].x, 1.0f, 1e-4f);
+    EXPECT_NEAR(m.colors[0].w, 128.0f / 255.0f, 1e-4f);
+    // Switched off, a system draws nothing.
+    systems[1]->setEnabled(false);
+    builder.build(scene, 1280, 720, list);
+    int left = 0;
+    for (const DrawItem& it : list.cameras[0].blended) left += it.kind == DrawKind::Quads;
+    EXPECT_EQ(left, 1);
+}
+
+}  // namespace

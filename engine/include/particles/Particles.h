@@ -20,6 +20,8 @@
 //     onParticleCollision with the other object (its tag included). A world without physics
 //     has no collisions.
 //   * A listener call that throws is reported once by the world; the system goes on.
+//   * Drawn (where the world has a render scene) as camera-facing quads, one draw call a
+//     system: the render list asks it for its quads for each camera.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "core/Component.h"
 #include "core/FieldTypes.h"
 #include "core/Math.h"
+#include "render/RenderScene.h"
 
 namespace eng {
 
@@ -67,10 +70,10 @@ class ParticleListener {
 public:
     virtual ~ParticleListener() = default;
     virtual void onParticleTrigger(ParticleSystem&) {}
-    virtual void onParticleCollision(ParticleSystem&, SceneObject& other) {}
+    virtual void onParticleCollision(ParticleSystem&, SceneObject& /*other*/) {}
 };
 
-class ParticleSystem : public Component {
+class ParticleSystem : public Component, public QuadSource {
 public:
     struct Burst {
         float time = 0.0f;
@@ -103,6 +106,13 @@ public:
 
     void onStart() override;
     void onFrame() override;
+    void onEnabled() override;
+    void onDisabled() override;
+
+    /// Drawing: each live particle a quad of its size facing the camera, coloured by its start
+    /// colour, all of a system in one mesh (one draw call).
+    void writeQuads(const Vec3& right, const Vec3& up, Mesh& out) const override;
+    const Component* quadComponent() const override { return this; }
 
     void play();
     void stop();  // no more emission; live particles finish
