@@ -16,7 +16,9 @@
 //     the boss (BosB.Shanghai: health, phase, bar), the bullet retiring into the player's pool
 //     (Player.jn) and a launcher taking it out again at once at its lane's start; bullets that
 //     reach their range retire and come back the same way. Against the library alone on the
-//     same bodies (BM_KinematicBullets' direct side). Target: at most 1.1.
+//     same bodies (BM_KinematicBullets' direct side). Target: at most 1.1. hits:0 leaves the
+//     volumes untagged (an entry still retires the bullet, as any collider does, but delivers
+//     no hit), hits:1 tags them, so each entry is also a hit on the boss.
 //   BM_QueriesAmongBullets: in the same scene, between two steps, a ray along a lane (every
 //     hit, volumes included) and a sphere overlap of radius 5 (solids and volumes); the time
 //     per query includes bringing the 1,100 colliders' places up to date. No target; it shows
@@ -473,7 +475,7 @@ struct GameShots {
     eng::Runtime rt{"", &registerGameTypes};
     PairCounts counts;
     BosB* boss = nullptr;
-    GameShots() {
+    explicit GameShots(bool hits) {
         eng::timeState() = eng::TimeState{};
         eng::World& w = rt.world();
         eng::SceneObject* pl = w.createObject("Player");
@@ -485,7 +487,7 @@ struct GameShots {
         auto v = [](const btVector3& x) { return eng::Vec3(x.x(), x.y(), x.z()); };
         for (int i = 0; i < kVolumes; ++i) {
             eng::SceneObject* o = w.createObject("Volume");
-            o->setTag("bos");
+            if (hits) o->setTag("bos");
             o->setLayer(kVolumeLayer);
             o->setPosition(v(volumeAt(i)));
             auto* c = o->addComponent<eng::Collider>();
@@ -520,7 +522,7 @@ struct GameShots {
 };
 
 void BM_GameBullets(benchmark::State& state) {
-    GameShots game;
+    GameShots game(state.range(0) != 0);
     DirectShots direct;
     for (int i = 0; i < 20; ++i) {
         game.run();
@@ -548,6 +550,9 @@ void BM_GameBullets(benchmark::State& state) {
     state.counters["live"] = double(kShots) - double(Player::_Player->jn.size());
 }
 BENCHMARK(BM_GameBullets)
+    ->ArgName("hits")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300)
     ->Repetitions(9)
