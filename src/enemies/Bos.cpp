@@ -47,7 +47,7 @@ void Bos::chushi() {
             side->object()->setLocalRotation(eng::Quat(1, 0, 0, 0));
         }
     sstime = 10.0f;
-    if (eng::MeshRenderer* r = mrr.get()) r->material().setColor("_EmissionColor", ys);
+    enemies::setColor(this, mrr.get(), "_EmissionColor", ys);
     showOf(bs, false);
     bossBar(true);
 }
@@ -111,7 +111,7 @@ void Bos::huishouzd(eng::Ref<eng::SceneObject> gg) {
 void Bos::aura() {
     if (eng::ParticleSystem* a = bs.get(); a && !a->object()->activeSelf()) {
         a->object()->setActive(true);
-        if (eng::MeshRenderer* r = mrr.get()) r->material().setColor("_EmissionColor", er);
+        enemies::setColor(this, mrr.get(), "_EmissionColor", er);
     }
 }
 

@@ -264,7 +264,7 @@ void BosHws::bind(eng::ClassBuilder<BosHws>& c) {
 // ---- shield, report volume, state hook ------------------------------------------------------
 
 void bosHWsfy::cutoff(float v) {
-    if (eng::MeshRenderer* r = m.get()) r->material().setFloat("_Cutoff", v);
+    enemies::setFloat(this, m.get(), "_Cutoff", v);
 }
 
 void bosHWsfy::onEnabled() {

@@ -6,6 +6,7 @@
 #include "core/SceneObject.h"
 #include "core/Time.h"
 #include "core/World.h"
+#include "render/Shader.h"
 #include "enemies/Bos.h"
 #include "enemies/BosB.h"
 #include "player/Player.h"
@@ -13,10 +14,7 @@
 
 namespace enemies {
 
-void reportOnce(const std::string& line) {
-    static std::set<std::string> said;
-    if (said.insert(line).second) eng::log().error(line);
-}
+void reportOnce(const std::string& line) { eng::log().once(eng::LogLevel::Error, line); }
 
 eng::SceneObject* make(eng::Component* who, const std::string& templ, eng::SceneObject* parent) {
     const std::string me = who->kindName() + " on \"" + who->object()->path() + "\"";
@@ -33,6 +31,27 @@ eng::SceneObject* make(eng::Component* who, const std::string& templ, eng::Scene
     eng::SceneObject* o = scenes->instantiate(templ, parent, &error);
     if (!o) reportOnce(me + ": the bullet template \"" + templ + "\" cannot be made: " + error);
     return o;
+}
+
+namespace {
+void checkProperty(const eng::Component* who, eng::MeshRenderer* r, const std::string& name) {
+    const eng::ShaderPtr& shader = r->material().shader();
+    if (!shader || shader->source().find(name) != std::string::npos) return;
+    reportOnce(who->kindName() + " on \"" + who->object()->path() + "\": the shader \"" + shader->name() +
+               "\" of \"" + r->object()->path() + "\" has no property \"" + name + "\"");
+}
+}  // namespace
+
+void setFloat(const eng::Component* who, eng::MeshRenderer* r, const std::string& name, float v) {
+    if (!r) return;
+    checkProperty(who, r, name);
+    r->material().setFloat(name, v);
+}
+
+void setColor(const eng::Component* who, eng::MeshRenderer* r, const std::string& name, eng::Vec4 v) {
+    if (!r) return;
+    checkProperty(who, r, name);
+    r->material().setColor(name, v);
 }
 
 }  // namespace enemies

@@ -11,6 +11,7 @@
 #include "core/Bind.h"
 #include "core/Component.h"
 #include "physics/Physics.h"
+#include "render/MeshRenderer.h"
 
 /// The player's bullet emitter, on the player's model (beside its animation controller).
 class atkkk : public eng::Component {
@@ -71,4 +72,9 @@ namespace enemies {
 eng::SceneObject* make(eng::Component* who, const std::string& templ, eng::SceneObject* parent);
 /// Logs `line` once.
 void reportOnce(const std::string& line);
+/// Sets a float or a colour of `r`'s own material; a property its shader does not declare is
+/// logged once, naming the component, the renderer's object and the property (the value is
+/// still kept).
+void setFloat(const eng::Component* who, eng::MeshRenderer* r, const std::string& name, float v);
+void setColor(const eng::Component* who, eng::MeshRenderer* r, const std::string& name, eng::Vec4 v);
 }  // namespace enemies

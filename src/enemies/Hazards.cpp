@@ -4,12 +4,11 @@
 
 #include "core/SceneObject.h"
 #include "core/Time.h"
+#include "enemies/Bullets.h"
 #include "player/Player.h"
 
 namespace {
-void clipGray(eng::MeshRenderer* r, float v) {
-    if (r) r->material().setFloat("_ClipGray", v);
-}
+void clipGray(const eng::Component* who, eng::MeshRenderer* r, float v) { enemies::setFloat(who, r, "_ClipGray", v); }
 void enable(eng::Component* c, bool on) {
     if (c) c->setEnabled(on);
 }
@@ -34,14 +33,14 @@ eng::Routine LeiD::end() {
     // hidden picture when the timer beats the sweep's last step).
     ak = false;
     zzz = 0.0f;
-    clipGray(sp.get(), 0.0f);
+    clipGray(this, sp.get(), 0.0f);
     enable(sp.get(), false);
     enable(bx.get(), false);
 }
 
 void LeiD::onFrame() {
     if (!sp.get() || !ak) return;
-    clipGray(sp.get(), zzz);
+    clipGray(this, sp.get(), zzz);
     if (zzz < 1.0f) zzz += eng::time::delta() * speed;
     else ak = false;
 }
@@ -108,16 +107,16 @@ void leidian2::onFrame() {
     if (ak) {
         if (zzz < 1.0f) {
             zzz += dt * speed;
-            clipGray(m.get(), zzz);
+            clipGray(this, m.get(), zzz);
         } else {
             zzz = 0.0f;
             ak = false;
             if (eng::MeshRenderer* r = m.get()) {
-                clipGray(r, 0.0f);
+                clipGray(this, r, 0.0f);
                 show(r->object(), false);
             }
         }
-        clipGray(sp.get(), zzz);
+        clipGray(this, sp.get(), zzz);
     }
     if (curtm >= time) {
         curtm = 0.0f;

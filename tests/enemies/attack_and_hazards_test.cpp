@@ -148,3 +148,26 @@ TEST_F(HazardTest, AFlashReArmedFasterThanItsSweepKeepsSweepingWithoutAGap) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HazardTest, AShaderWithoutTheSweptPropertyIsReportedOnceAndTheStrikeGoesOn) {
+    find("/Hazards/Timer0")->getComponent<ontig>()->setEnabled(false);
+    eng::SceneObject* strike = find("/Hazards/Timer0/Strike0");
+    LeiD* l = strike->getComponent<LeiD>();
+    // The column of a periodic strike draws with the plain unlit shader: no "_ClipGray".
+    l->sp = find("/Hazards/Periodic0/Column")->getComponent<eng::MeshRenderer>();
+    for (int i = 0; i < 3; ++i) {
+        strike->setActive(false);
+        strike->setActive(true);
+        seconds(1.2f);
+    }
+    EXPECT_EQ(logged("LeiD on \"/Hazards/Timer0/Strike0\": the shader \"shaders/unlit.glsl\" of \"/Hazards/Periodic0/Column\" "
+                     "has no property \"_ClipGray\""),
+              1);
+    EXPECT_FALSE(l->bx->enabled());  // the strike still ran its course
+    // The scene's own strike shader has it: nothing said for the stage's bolts.
+    EXPECT_EQ(logged("/Hazards/Timer1/Strike1\": the shader"), 0);
+}
+
+}  // namespace
