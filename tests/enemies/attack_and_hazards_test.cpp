@@ -3,6 +3,7 @@
 #include "stage1_fixture.h"
 
 #include "enemies/Bullets.h"
+#include "enemies/Bos.h"
 #include "enemies/Hazards.h"
 #include "render/MeshRenderer.h"
 
@@ -168,6 +169,55 @@ TEST_F(HazardTest, AShaderWithoutTheSweptPropertyIsReportedOnceAndTheStrikeGoesO
     EXPECT_FALSE(l->bx->enabled());  // the strike still ran its course
     // The scene's own strike shader has it: nothing said for the stage's bolts.
     EXPECT_EQ(logged("/Hazards/Timer1/Strike1\": the shader"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HazardTest, AnAimingPartFollowsThePlayerThenTurnsBackToItsStartRotation) {
+    LGFH* aim = find("/Turret0")->getComponent<LGFH>();
+    eng::SceneObject* t = aim->object();
+    aim->rspeed = 1.0f;  // turns fully each frame
+    aim->timegeduan = 1.0f;
+    aim->timexux = 3.0f;
+    aim->timecur = 0.0f;
+    const eng::Quat start = aim->q;
+    player->object()->setPosition(t->position() + Vec3(5, 0, 0));
+    auto towardPlayer = [&] { return glm::normalize(player->object()->position() - t->position()); };
+    steps(10);
+    EXPECT_NEAR(glm::dot(t->forward(), towardPlayer()), 1.0f, 1e-3f);
+    steps(40);  // the aiming second is over
+    // Turning back by rspeed x frame time a frame: ever closer to the start rotation.
+    float last = std::abs(glm::dot(t->rotation(), start));
+    EXPECT_LT(last, 0.999f);
+    for (int i = 0; i < 40; ++i) {
+        steps(1);
+        const float now = std::abs(glm::dot(t->rotation(), start));
+        EXPECT_GE(now, last);
+        last = now;
+    }
+    EXPECT_GT(last, 0.9f);
+    seconds(1.5f);  // past the 3 s cycle: aiming again
+    EXPECT_NEAR(glm::dot(t->forward(), towardPlayer()), 1.0f, 1e-3f);
+}
+
+TEST_F(HazardTest, AMissileChasesItsTargetHurtsOnContactAndIsDestroyed) {
+    eng::SceneObject* m = session->world().createObject("Missile");
+    m->setPosition(player->object()->position() + Vec3(0, 0, -8));
+    auto* c = m->addComponent<eng::Collider>();
+    c->shape = eng::ShapeKind::Sphere;
+    c->radius = 0.3f;
+    c->trigger = true;
+    m->addComponent<eng::Body>()->kinematic = true;
+    auto* w = m->addComponent<WP_zd>();
+    w->Speed = 6.0f;
+    w->target = player->object();
+    eng::Ref<eng::SceneObject> ref(m);
+    const int before = player->pd.curBlood;
+    for (int i = 0; i < 200 && ref; ++i) steps(1);
+    EXPECT_FALSE(ref);
+    EXPECT_LE(player->pd.curBlood, before - 20 + 2);  // the knock-back hit, less regeneration
 }
 
 }  // namespace
