@@ -532,6 +532,7 @@ void BM_GameBullets(benchmark::State& state) {
     double gameSeconds = 0, directSeconds = 0;
     long n = 0;
     const long hitsBefore = game.counts.begun;
+    const size_t buildsBefore = game.rt.physics().buildCount();
     for (auto _ : state) {
         const bool gameFirst = (n & 1) == 0;
         for (int k = 0; k < 2; ++k) {
@@ -548,6 +549,8 @@ void BM_GameBullets(benchmark::State& state) {
     state.counters["ratio"] = gameSeconds / directSeconds;
     state.counters["hits_per_step"] = double(game.counts.begun - hitsBefore) / double(n);
     state.counters["live"] = double(kShots) - double(Player::_Player->jn.size());
+    // Colliders built again a step: each relaunched bullet's collider and body are made anew.
+    state.counters["builds_per_step"] = double(game.rt.physics().buildCount() - buildsBefore) / double(n);
 }
 BENCHMARK(BM_GameBullets)
     ->ArgName("hits")
