@@ -146,7 +146,6 @@ void BM_Particles10k(benchmark::State& state) {
     sys->emit(10000);
     sys->play();
     for (int i = 0; i < 60; ++i) sys->simulate(1.0f / 60.0f);
-    state.counters["live_before"] = double(sys->particleCount());
     for (auto _ : state) sys->simulate(1.0f / 60.0f);
     state.counters["live"] = double(sys->particleCount());
     state.counters["entered_per_frame"] = double(counter->entered) / double(state.iterations() + 60);
