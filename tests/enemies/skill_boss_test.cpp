@@ -168,3 +168,56 @@ TEST_F(SkillBossTest, AFountainHurtsOncePerFrameWithEntriesAndNotAtAllForADeadBo
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SkillBossTest, RecolouringScriptsPaintEnteringParticlesRedAndLeavingOnesGreen) {
+    auto capture = std::make_shared<eng::CaptureSink>();
+    eng::log().addSink(capture);
+    eng::World& w = session->world();
+    eng::SceneObject* ball = w.createObject("Ball");
+    ball->setPosition(Vec3(0, 50, 5));
+    auto* c = ball->addComponent<eng::Collider>();
+    c->shape = eng::ShapeKind::Sphere;
+    c->radius = 1.0f;
+    c->trigger = true;
+    auto make = [&](bool callbackTest) {
+        eng::SceneObject* o = w.createObject(callbackTest ? "Callback" : "Recolour");
+        o->setPosition(Vec3(0, 50, 0));
+        auto* s = o->addComponent<eng::ParticleSystem>();
+        s->playOnStart = false;
+        s->angle = 0.0f;
+        s->radius = 0.0f;
+        s->startSpeed = 10.0f;
+        s->trigger = true;
+        s->setTriggerCollider(0, c);
+        if (callbackTest) o->addComponent<ParticleCallbackTest>();
+        else o->addComponent<TriggerScript>();
+        return s;
+    };
+    eng::ParticleSystem* recolour = make(false);
+    eng::ParticleSystem* callback = make(true);
+    steps(1);
+    recolour->emit(4);
+    callback->emit(4);
+    const eng::Color32 red{255, 0, 0, 255}, green{0, 255, 0, 255};
+    bool sawRed = false;
+    for (int i = 0; i < 40; ++i) {  // through the ball (z 4 to 6) and out
+        recolour->simulate(0.02f);
+        callback->simulate(0.02f);
+        if (!recolour->particles().empty() && recolour->particles()[0].startColor == red) sawRed = true;
+    }
+    EXPECT_TRUE(sawRed);  // inside the ball
+    for (auto& p : recolour->particles()) EXPECT_EQ(p.startColor, green);  // and out again
+    for (auto& p : callback->particles()) EXPECT_EQ(p.startColor, red);    // it paints entries only
+    int first = 0, second = 0;
+    for (auto& l : capture->lines()) {
+        first += l.find("sssssssssssssss2323") != std::string::npos;
+        second += l.find("sssssssssssssss") != std::string::npos && l.find("2323") == std::string::npos;
+    }
+    EXPECT_EQ(first, 2);   // a report with entries and one with exits only
+    EXPECT_EQ(second, 1);  // only the one with entries goes on
+    eng::log().removeSink(capture);
+}
+
+}  // namespace
