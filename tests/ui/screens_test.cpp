@@ -73,7 +73,8 @@ TEST_F(Screens, StagePanelShowsPictureNameAndRecordAndRefusesWhatIsNotThere) {
     gkx->object()->setActive(true);
     EXPECT_EQ(text("/MainMenu/Stage/StageName"), "关5");
     // A picture in the list whose file is not there: a message, and the default picture.
-    gkx->listIco.push_back("textures/ui/no_such_stage.png");
+    gkx->listIco.resize(3);
+    gkx->listIco[2] = "textures/ui/no_such_stage.png";
     gkx->show(2);
     EXPECT_EQ(pic->picture, gkx->defico);
     EXPECT_EQ(linesWith("the picture \"textures/ui/no_such_stage.png\" of stage 2 cannot be shown"), 1);
