@@ -3,6 +3,7 @@
 
 #include "adnet/SimulatedAdNetwork.h"
 #include "animation/Animation.h"
+#include "model/Model.h"
 #include "physics/Physics.h"
 #include "render/FrameCapture.h"
 #include "widgets/Text.h"
@@ -23,6 +24,7 @@ void registerGameTypes() {
     eng::registerPhysicsTypes();
     eng::registerRenderTypes();
     eng::registerAnimationTypes();
+    eng::registerModelTypes();
     eng::ads::registerAdTypes();
     registerGamestate();
     registerPlayer();

@@ -62,11 +62,25 @@ const RenderListBuilder::Bounds* RenderListBuilder::bounds(const MeshPtr& m) {
     return &b;
 }
 
+const BoneSpheres* RenderListBuilder::spheres(const MeshPtr& m) {
+    Skin& s = skins_[m.get()];
+    if (s.owner.lock() != m) s = Skin{m};
+    if (s.version != m->version()) {
+        s.version = m->version();
+        s.spheres = BoneSpheres::of(*m);
+        if (s.spheres.spheres.empty())
+            log().error("skinned mesh \"" + m->name + "\" not drawn: it has no bone weights or bind poses");
+    }
+    return s.spheres.spheres.empty() ? nullptr : &s.spheres;
+}
+
 void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList& out) {
     out.clear();
     // Forget meshes that are gone, now and then, so the cache does not grow without bound.
-    if (bounds_.size() > 4 * (scene.meshRenderers().size() + 64))
+    if (bounds_.size() > 4 * (scene.meshRenderers().size() + scene.skinnedMeshes().size() + 64))
         for (auto it = bounds_.begin(); it != bounds_.end();) it = it->second.owner.expired() ? bounds_.erase(it) : ++it;
+    if (skins_.size() > 4 * (scene.skinnedMeshes().size() + 64))
+        for (auto it = skins_.begin(); it != skins_.end();) it = it->second.owner.expired() ? skins_.erase(it) : ++it;
 
     // Gather every sub-mesh of every enabled mesh renderer, once for all cameras.
     gathered_.clear();
@@ -96,6 +110,38 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
             g.center = center;
             g.radius = b->radius * scale;
             g.full = &holder->mesh();
+            gathered_.push_back(g);
+        }
+    }
+
+    // Skinned meshes: their bones into the palette, their bounds from the posed bone spheres.
+    const size_t firstSkinned = gathered_.size();
+    for (SkinnedMesh* sm : scene.skinnedMeshes()) {
+        if (!sm->mesh || sm->materials.empty() || sm->bones.empty() || !bounds(sm->mesh)) continue;
+        const BoneSpheres* sp = spheres(sm->mesh);
+        if (!sp) continue;
+        sm->boneMatrices(boneScratch_);
+        Vec3 lo, hi;
+        if (!sp->posedBounds(boneScratch_, 0, lo, hi)) continue;
+        const auto first = std::uint32_t(out.bones.size());
+        out.bones.insert(out.bones.end(), boneScratch_.begin(), boneScratch_.end());
+        const Vec3 center = (lo + hi) * 0.5f;
+        const float radius = glm::length(hi - lo) * 0.5f;
+        for (size_t s = 0; s < sm->mesh->subMeshes.size(); ++s) {
+            const Material* mat = sm->materials[std::min(s, sm->materials.size() - 1)].get();
+            if (!mat || !mat->shader()) continue;
+            Gathered g;
+            g.item.kind = DrawKind::Skinned;
+            g.item.source = sm;
+            g.item.material = mat;
+            g.item.shader = mat->shader().get();
+            g.item.mesh = &sm->mesh;
+            g.item.subMesh = int(s);
+            g.item.boneFirst = first;
+            g.item.boneCount = std::uint32_t(boneScratch_.size());
+            g.center = center;
+            g.radius = radius;
+            g.full = &sm->mesh;
             gathered_.push_back(g);
         }
     }
@@ -134,7 +180,8 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
             float(h) / (2.0f * std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)) * 0.5f));
         visible.clear();
         visible.reserve(gathered_.size());
-        for (const Gathered& g : gathered_) {
+        for (size_t gi = 0; gi < firstSkinned; ++gi) {
+            const Gathered& g = gathered_[gi];
             if (!frustum.sphereVisible(g.center, g.radius)) continue;
             const float d = glm::length(g.center - v.eye);
             Visible vis{&g, g.full, d};
@@ -183,6 +230,20 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
             if (joins) ++v.batches.back().count;
             else v.batches.push_back({v.opaque.size() - 1, 1});
         }
+        // Skinned items: culled by their posed bounds, sorted as the opaque ones.
+        for (size_t gi = firstSkinned; gi < gathered_.size(); ++gi) {
+            const Gathered& g = gathered_[gi];
+            if (!frustum.sphereVisible(g.center, g.radius)) continue;
+            DrawItem& item = v.skinned.emplace_back(g.item);
+            item.distance = glm::length(g.center - v.eye);
+        }
+        std::sort(v.skinned.begin(), v.skinned.end(), [](const DrawItem& x, const DrawItem& y) {
+            if (x.shader != y.shader) return x.shader < y.shader;
+            if (x.material != y.material) return x.material < y.material;
+            if (x.mesh->get() != y.mesh->get()) return x.mesh->get() < y.mesh->get();
+            if (x.subMesh != y.subMesh) return x.subMesh < y.subMesh;
+            return x.distance < y.distance;
+        });
         // Sprites: blended after the opaque meshes, every one (they are not culled).
         for (SpriteRenderer* s : scene.spriteRenderers()) {
             DrawItem& item = v.blended.emplace_back();

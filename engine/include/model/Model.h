@@ -41,6 +41,7 @@
 #include "core/Math.h"
 #include "render/Material.h"
 #include "render/Mesh.h"
+#include "render/SkinnedMesh.h"
 #include "render/Texture.h"
 
 namespace eng {
@@ -144,27 +145,7 @@ public:
     static void bind(ClassBuilder<ModelInstance>& c);
 };
 
-/// A mesh deformed by an ordered list of bones (scene objects): bone i moves the vertices whose
-/// weights name i, by its world matrix times the mesh's bind pose i. The skinned positions are
-/// in world space.
-class SkinnedMesh : public Component {
-public:
-    MeshPtr mesh;
-    std::vector<MaterialPtr> materials;  // one per sub-mesh
-    std::vector<Ref<SceneObject>> bones;
-    Ref<SceneObject> rootBone;
-
-    /// Bone i's world matrix times bind pose i (identity for a missing bone or bind pose).
-    std::vector<Mat4> boneMatrices() const;
-    /// Every vertex, posed, in world space.
-    std::vector<Vec3> skinnedPositions() const;
-    /// The posed bounds in world space (min, max), for culling.
-    std::pair<Vec3, Vec3> bounds() const;
-
-    static void bind(ClassBuilder<SkinnedMesh>& c);
-};
-
-/// Registers ModelInstance and SkinnedMesh with reflection.
+/// Registers ModelInstance with reflection (SkinnedMesh is a render type).
 void registerModelTypes();
 
 }  // namespace eng

@@ -1,5 +1,5 @@
 #pragma once
-// The drawables of one world: its enabled cameras, lights, mesh renderers and sprite renderers,
+// The drawables of one world: its enabled cameras, lights, mesh renderers, sprite renderers and skinned meshes,
 // registered by the components themselves as they are switched on and off. No GL here: the render
 // list reads it each frame, and so do game components that look for the main camera.
 //
@@ -20,6 +20,7 @@ class Camera;
 class Light;
 class MeshRenderer;
 class SpriteRenderer;
+class SkinnedMesh;
 
 class RenderScene : public FrameModule {
 public:
@@ -35,10 +36,12 @@ public:
     void add(Light* l);
     void add(MeshRenderer* r);
     void add(SpriteRenderer* s);
+    void add(SkinnedMesh* s);
     void remove(Camera* c);
     void remove(Light* l);
     void remove(MeshRenderer* r);
     void remove(SpriteRenderer* s);
+    void remove(SkinnedMesh* s);
 
     /// Enabled cameras in order of depth (equal depths: in the order they were enabled).
     std::vector<Camera*> camerasByDepth() const;
@@ -49,6 +52,7 @@ public:
     /// Enabled renderers in the order they were enabled.
     const std::vector<MeshRenderer*>& meshRenderers() const { return meshes_; }
     const std::vector<SpriteRenderer*>& spriteRenderers() const { return sprites_; }
+    const std::vector<SkinnedMesh*>& skinnedMeshes() const { return skinned_; }
 
 private:
     World& world_;
@@ -56,6 +60,7 @@ private:
     std::vector<Light*> lights_;
     std::vector<MeshRenderer*> meshes_;
     std::vector<SpriteRenderer*> sprites_;
+    std::vector<SkinnedMesh*> skinned_;
 };
 
 }  // namespace eng
