@@ -136,6 +136,18 @@ TEST(Textures, MissingOrBrokenFilesAreNamed) {
     EXPECT_EQ(t.pixel(9, 9), Vec4(0.0f));  // outside: nothing, no crash
 }
 
+TEST(Textures, AFieldByPathReadsThroughTheOneCache) {
+    resources::setRoot(GAME_ASSET_DIR);
+    std::string error;
+    AssetRef<Texture2D> picture{"textures/ui/bar_frame.png"};
+    const TexturePtr t = picture.get(error);
+    ASSERT_NE(t, nullptr) << error;
+    EXPECT_EQ(t, textures::byPath("textures/ui/bar_frame.png"));
+    AssetRef<Texture2D> missing{"textures/none-at-all.png"};
+    EXPECT_EQ(missing.get(error), nullptr);
+    EXPECT_NE(error.find("textures/none-at-all.png"), std::string::npos) << error;
+}
+
 TEST(FontAtlas, BakesTheGlyphsOfEveryLanguage) {
     std::string tried;
     const std::string path = FontAtlas::findCjkFont("", tried);
