@@ -7,6 +7,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "core/Log.h"
 #include "core/SceneObject.h"
 #include "core/World.h"
 #include "render/MeshRenderer.h"
@@ -141,8 +142,25 @@ void ModelInstance::pose(const ModelClip& clip, float seconds) {
 
 void ModelInstance::bind(ClassBuilder<ModelInstance>&) {}
 
+void ModelSource::onCreate() {
+    if (instance_ || model.empty()) return;
+    std::string error;
+    ModelPtr m = Model::load(model, error);
+    if (!m) {
+        log().error("model \"" + model + "\" on \"" + object()->path() + "\" (ModelSource): " + error);
+        return;
+    }
+    instance_ = m->instantiate(world(), object(), name);
+}
+
+void ModelSource::bind(ClassBuilder<ModelSource>& c) {
+    c.field("model", &ModelSource::model);
+    c.field("name", &ModelSource::name);
+}
+
 void registerModelTypes() {
     registerComponent<ModelInstance>("ModelInstance");
+    registerComponent<ModelSource>("ModelSource");
 }
 
 }  // namespace eng

@@ -145,7 +145,26 @@ public:
     static void bind(ClassBuilder<ModelInstance>& c);
 };
 
-/// Registers ModelInstance with reflection (SkinnedMesh is a render type).
+/// Places a model by asset path: when it is made, the model is instantiated under its object
+/// (named `name`, or after the file). Scene files and templates place models this way:
+///   {"kind": "ModelSource", "fields": {"model": "Model/Player/GirlPlayer/Girl.gltf"}}
+/// A model that cannot be read is logged with the object's path and leaves the object empty.
+class ModelSource : public Component {
+public:
+    std::string model;
+    std::string name;
+
+    void onCreate() override;
+    /// The instance's top object, or null when none was made.
+    SceneObject* instance() const { return instance_.get(); }
+
+    static void bind(ClassBuilder<ModelSource>& c);
+
+private:
+    Ref<SceneObject> instance_;
+};
+
+/// Registers ModelInstance and ModelSource with reflection (SkinnedMesh is a render type).
 void registerModelTypes();
 
 }  // namespace eng
