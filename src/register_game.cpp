@@ -9,6 +9,7 @@ void registerDiagnostics();
 void registerUi();
 void registerJoysticks();
 void registerAds();
+void registerAppearance();
 
 void registerGameTypes() {
     static bool done = false;
@@ -21,4 +22,5 @@ void registerGameTypes() {
     registerUi();
     registerJoysticks();
     registerAds();
+    registerAppearance();
 }

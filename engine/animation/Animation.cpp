@@ -333,7 +333,7 @@ ModelInstance* AnimationControl::modelInstance() const {
     SceneObject* o = object();
     ModelInstance* found = o->getComponent<ModelInstance>();
     if (!found) {
-        auto all = o->getComponentsInTree<ModelInstance>(true);
+        auto all = o->getComponentsInTree<ModelInstance>();  // active ones: a hidden library is passed over
         if (!all.empty()) found = all.front();
     }
     if (!found) return nullptr;

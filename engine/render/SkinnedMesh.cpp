@@ -64,7 +64,13 @@ std::pair<Vec3, Vec3> SkinnedMesh::bounds() const {
     return {lo, hi};
 }
 
-void SkinnedMesh::bind(ClassBuilder<SkinnedMesh>&) {}
+void SkinnedMesh::bind(ClassBuilder<SkinnedMesh>& c) {
+    // Read-only views for scripts and tests: what the mesh is and how many bones move it.
+    c.computed("meshName", [](const SkinnedMesh& s) { return s.mesh ? s.mesh->name : std::string(); });
+    c.computed("subMeshCount", [](const SkinnedMesh& s) { return int(s.mesh ? s.mesh->subMeshes.size() : 0); });
+    c.computed("boneCount", [](const SkinnedMesh& s) { return int(s.bones.size()); });
+    c.computed("materialCount", [](const SkinnedMesh& s) { return int(s.materials.size()); });
+}
 
 BoneSpheres BoneSpheres::of(const Mesh& mesh) {
     BoneSpheres out;

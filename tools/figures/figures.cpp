@@ -5,6 +5,7 @@
 //   Model/Player/GirlPlayer/<Kind>/<Kind>0000/M.gltf (and Wing0001)  one body part each, on its
 //                                             own copy of the bones it uses, its own texture
 //   Model/Boss/BlackWarrior.gltf, Model/Boss/SkillBoss.gltf  the two bosses (same skeleton)
+//   Model/Clothes/Coat0004/M.gltf            a coat (renderer "coat-004") for the clothes pickup
 //   FemaleSource.gltf                        the dressing room's part library: renderers named
 //                                             kind-item (coat-003, coat-004, hair-003, ...)
 //   targetmodel.gltf                         the bare skeleton the dressing room dresses
@@ -745,6 +746,18 @@ bool partFile(const std::filesystem::path& folder, const std::string& kind, cons
     return g.write(folder, error);
 }
 
+// The library's second outfit (items 004).
+Look secondLook() {
+    Look b;
+    b.coat = vec3(0.25f, 0.55f, 0.35f);
+    b.trim = vec3(0.9f, 0.9f, 0.85f);
+    b.hair = vec3(0.85f, 0.70f, 0.35f);
+    b.pants = vec3(0.45f, 0.30f, 0.22f);
+    b.shoes = vec3(0.12f, 0.12f, 0.14f);
+    b.skin = vec3(0.88f, 0.70f, 0.58f);
+    return b;
+}
+
 // The part library: items by kind, each a renderer named kind-item, all hidden under one root.
 bool library(const std::filesystem::path& folder, std::string& error) {
     const std::vector<Bone> sk = skeleton();
@@ -752,13 +765,8 @@ bool library(const std::filesystem::path& folder, std::string& error) {
     g.name = "FemaleSource";
     const std::vector<int> boneNodes = g.bones(sk);
     json sceneNodes = {boneNodes[0]};
-    Look a, b;
-    b.coat = vec3(0.25f, 0.55f, 0.35f);
-    b.trim = vec3(0.9f, 0.9f, 0.85f);
-    b.hair = vec3(0.85f, 0.70f, 0.35f);
-    b.pants = vec3(0.45f, 0.30f, 0.22f);
-    b.shoes = vec3(0.12f, 0.12f, 0.14f);
-    b.skin = vec3(0.88f, 0.70f, 0.58f);
+    Look a, b = secondLook();
+    (void)b;
     const std::pair<const char*, const char*> kinds[] = {{"coat", "Body"}, {"head", "Head"}, {"hair", "Hair"},
                                                          {"pant", "Leg"},  {"foot", "Foot"}, {"hand", "Hand"}};
     for (const auto& [kind, shape] : kinds)
@@ -823,6 +831,8 @@ int main(int argc, char** argv) {
                                                          {"Foot", "Foot0000"}, {"Wing", "Wing0001"}};
     for (const auto& [kind, item] : slots)
         ok = ok && partFile(girl / kind / item, kind, item, player, 3, error);
+    // The clothes pickup's coat.
+    ok = ok && partFile(dir / "Model/Clothes/Coat0004", "Body", "coat-004", secondLook(), 4, error);
     Look warrior;
     warrior.skin = vec3(0.35f, 0.33f, 0.36f);
     warrior.hair = vec3(0.08f, 0.08f, 0.1f);

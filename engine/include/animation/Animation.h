@@ -6,7 +6,7 @@
 // every object that plays it; each AnimationControl keeps its own parameters and playback.
 // Clips are timelines of events and simple transform tracks (position, rotation, scale of the
 // object or of a descendant by relative path), and may play a clip of a model (model/Model.h):
-// the first ModelInstance in the object's tree (the object first, then depth first) is posed.
+// the first active ModelInstance in the object's tree (the object first, then depth first) is posed.
 //
 // Each frame, and at once through evaluate(), each layer:
 //   1. takes the first transition whose source is the current state (or any state) and whose
