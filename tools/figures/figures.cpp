@@ -140,7 +140,7 @@ struct Weights {
 // A tapered tube from a to b (radii ra, rb, squashed by `flat` across its width), closed at both
 // ends by a dome; u runs round it, v along it within [v0, v1].
 void tube(Part& part, vec3 a, vec3 b, float ra, float rb, const Weights& w, float v0 = 0, float v1 = 1,
-          vec2 flat = vec2(1.0f), int sides = 12, int rings = 7) {
+          vec2 flat = vec2(1.0f), int sides = 10, int rings = 5) {
     const vec3 axis = glm::normalize(b - a);
     const vec3 side0 = std::abs(axis.y) < 0.9f ? glm::normalize(glm::cross(axis, vec3(0, 1, 0)))
                                                 : glm::normalize(glm::cross(axis, vec3(0, 0, 1)));
@@ -206,8 +206,8 @@ void tube(Part& part, vec3 a, vec3 b, float ra, float rb, const Weights& w, floa
 
 // An ellipsoid around c; u runs round it from the back (the front at u = 0.5), v from top to
 // bottom within [v0, v1].
-void ellipsoid(Part& part, vec3 c, vec3 radii, int bone, float v0 = 0, float v1 = 1, int segments = 16,
-               int rings = 10) {
+void ellipsoid(Part& part, vec3 c, vec3 radii, int bone, float v0 = 0, float v1 = 1, int segments = 12,
+               int rings = 8) {
     const unsigned first = unsigned(part.v.size());
     for (int r = 0; r <= rings; ++r) {
         const float th = pi * float(r) / float(rings);

@@ -3,7 +3,7 @@
 // materials, textures, skins, a tree of nodes and animation clips.
 //
 //   std::string error;
-//   auto robot = Model::load("models/robot.glb", error);   // a resource by path, read once
+//   auto robot = Model::load("models/robot.glb", error);   // a resource by path, shared while held
 //   if (!robot) { log().error(error); return; }           // names the file and the element
 //   SceneObject* figure = robot->instantiate(world, parent);  // the node tree as scene objects
 //   figure->getComponent<ModelInstance>()->pose(robot->clips[0], 0.5f);
@@ -106,8 +106,9 @@ public:
     std::vector<TexturePtr> textures;
     std::vector<ModelClip> clips;
 
-    /// Reads a model from the asset folder, once per path (later loads share the first); nullptr
-    /// with `error` set on any fault.
+    /// Reads a model from the asset folder, once per path while it is held (later loads share it;
+    /// once nothing holds it, neither an instance nor a caller, it is let go and read again when
+    /// next asked for); nullptr with `error` set on any fault.
     static std::shared_ptr<const Model> load(const std::string& assetPath, std::string& error);
     /// Reads a model from any file (tools, tests). `source` names it in messages; "" uses `path`.
     static std::shared_ptr<const Model> loadFile(const std::string& path, std::string& error,
