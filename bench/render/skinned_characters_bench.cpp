@@ -70,8 +70,8 @@ static void BM_SkinnedCharactersInTheStage(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draws"] = st.drawCalls;
     state.counters["triangles"] = double(st.trianglesDrawn);
-    state.counters["bone_matrices"] = bones;
-    std::printf("20 walking characters + the stage + HUD at 1280x720 (%s): %d draw calls, %d bone matrices a frame\n",
+    state.counters["bones_bound"] = bones;
+    std::printf("20 walking characters + the stage + HUD at 1280x720 (%s): %d draw calls, %d bones bound a frame\n",
                 renderer->glDescription().c_str(), st.drawCalls, bones);
     session.destroyObjects();
 }

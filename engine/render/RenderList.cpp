@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "core/Log.h"
 #include "core/SceneObject.h"
 #include "core/World.h"
@@ -115,16 +117,53 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
     }
 
     // Skinned meshes: their bones into the palette, their bounds from the posed bone spheres.
+    // Bone world matrices are worked out once a frame per bone (parents first, kept), and the
+    // parts of one character that share its bones and bind poses share one run of the palette.
     const size_t firstSkinned = gathered_.size();
+    boneWorlds_.clear();
+    palettes_.clear();
+    auto worldOf = [this](auto& self, const SceneObject* o) -> Mat4 {
+        if (auto it = boneWorlds_.find(o); it != boneWorlds_.end()) return it->second;
+        const Mat4 local = glm::translate(Mat4(1.0f), o->localPosition()) * glm::mat4_cast(o->localRotation()) *
+                           glm::scale(Mat4(1.0f), o->localScale());
+        const Mat4 w = o->parent() ? self(self, o->parent()) * local : local;
+        boneWorlds_.emplace(o, w);
+        return w;
+    };
     for (SkinnedMesh* sm : scene.skinnedMeshes()) {
         if (!sm->mesh || sm->materials.empty() || sm->bones.empty() || !bounds(sm->mesh)) continue;
         const BoneSpheres* sp = spheres(sm->mesh);
         if (!sp) continue;
-        sm->boneMatrices(boneScratch_);
+        const std::vector<Mat4>& binds = sm->mesh->bindPoses;
+        const size_t n = sm->bones.size();
+        // A run already in the palette with the same bones and bind poses?
+        std::uint32_t first = std::uint32_t(out.bones.size());
+        bool shared = false;
+        const SceneObject* lead = sm->bones[0].get();
+        if (auto runs = palettes_.find(lead); runs != palettes_.end()) {
+            for (const Palette& p : runs->second) {
+                if (p.count != n || p.owner->bones.size() != n) continue;
+                const std::vector<Mat4>& pb = p.owner->mesh->bindPoses;
+                bool same = pb.size() == binds.size() &&
+                            (pb.data() == binds.data() || std::memcmp(pb.data(), binds.data(), pb.size() * sizeof(Mat4)) == 0);
+                for (size_t i = 0; same && i < n; ++i) same = p.owner->bones[i].get() == sm->bones[i].get();
+                if (same) {
+                    first = p.first;
+                    shared = true;
+                    break;
+                }
+            }
+        }
+        if (!shared) {
+            out.bones.resize(out.bones.size() + n, Mat4(1.0f));
+            for (size_t i = 0; i < n; ++i)
+                if (const SceneObject* b = sm->bones[i].get())
+                    out.bones[first + i] = worldOf(worldOf, b) * (i < binds.size() ? binds[i] : Mat4(1.0f));
+            palettes_[lead].push_back({n, first, sm});
+        }
         Vec3 lo, hi;
+        boneScratch_.assign(out.bones.begin() + std::ptrdiff_t(first), out.bones.begin() + std::ptrdiff_t(first + n));
         if (!sp->posedBounds(boneScratch_, 0, lo, hi)) continue;
-        const auto first = std::uint32_t(out.bones.size());
-        out.bones.insert(out.bones.end(), boneScratch_.begin(), boneScratch_.end());
         const Vec3 center = (lo + hi) * 0.5f;
         const float radius = glm::length(hi - lo) * 0.5f;
         for (size_t s = 0; s < sm->mesh->subMeshes.size(); ++s) {
@@ -138,7 +177,7 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
             g.item.mesh = &sm->mesh;
             g.item.subMesh = int(s);
             g.item.boneFirst = first;
-            g.item.boneCount = std::uint32_t(boneScratch_.size());
+            g.item.boneCount = std::uint32_t(n);
             g.center = center;
             g.radius = radius;
             g.full = &sm->mesh;

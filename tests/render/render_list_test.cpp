@@ -22,6 +22,8 @@
 #include "scene/Resources.h"
 #include "SkinnedBar.h"
 
+#include <glm/gtc/matrix_transform.hpp>
+
 using namespace eng;
 
 namespace {
@@ -423,6 +425,32 @@ TEST_F(RenderListTest, SkinnedMeshesAreCulledByTheirPoseAndCarryTheirBones) {
                 << bend;
         }
     }
+    // A second part on the same bones with the same bind poses shares the bones' run of the
+    // palette; one with other bind poses gets its own.
+    bar.bend(90.0f);
+    auto* same = bar.root->parent()->addComponent<SkinnedMesh>();
+    same->mesh = testfigures::skinnedBarMesh(0.1f);
+    same->materials = {materials[1]};
+    same->bones = bar.skin->bones;
+    auto* other = world.createObject("Other")->addComponent<SkinnedMesh>();
+    other->mesh = testfigures::skinnedBarMesh(0.1f);
+    other->mesh->bindPoses[1] = glm::translate(Mat4(1.0f), Vec3(0, -0.5f, 0));
+    other->materials = {materials[1]};
+    other->bones = bar.skin->bones;
+    {
+        const RenderList& l = build();
+        ASSERT_EQ(l.bones.size(), 4u);
+        std::map<const Component*, std::uint32_t> firstOf;
+        for (const DrawItem& d : l.cameras[0].skinned) firstOf[d.source] = d.boneFirst;
+        ASSERT_EQ(firstOf.size(), 3u);
+        EXPECT_EQ(firstOf[bar.skin], firstOf[same]);
+        EXPECT_NE(firstOf[bar.skin], firstOf[other]);
+        // Its own bind pose in its own run: the upper bone's world matrix times it.
+        const Vec3 want = Vec3(bar.upper->localToWorld() * Vec4(0, -0.5f, 0, 1));
+        EXPECT_NEAR(glm::length(Vec3(l.bones[firstOf[other] + 1][3]) - want), 0.0f, 1e-5f);
+    }
+    same->setEnabled(false);
+    other->setEnabled(false);
     bar.skin->setEnabled(false);
     EXPECT_TRUE(build().bones.empty());
 }

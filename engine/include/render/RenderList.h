@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Math.h"
@@ -32,6 +33,7 @@ class Camera;
 class Component;
 class ImageEffect;
 class RenderScene;
+class SceneObject;
 class World;
 
 enum class DrawKind {
@@ -141,6 +143,14 @@ private:
     const BoneSpheres* spheres(const MeshPtr& mesh);
     std::map<const Mesh*, Skin> skins_;
     std::vector<Mat4> boneScratch_;
+    std::unordered_map<const SceneObject*, Mat4> boneWorlds_;  // this frame's bone world matrices
+    struct Palette {
+        size_t count;
+        std::uint32_t first;
+        const SkinnedMesh* owner;
+    };
+    /// This frame's runs of the palette, by their first bone.
+    std::unordered_map<const SceneObject*, std::vector<Palette>> palettes_;
     struct Gathered {
         DrawItem item;
         Vec3 center;
