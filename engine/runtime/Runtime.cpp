@@ -9,6 +9,7 @@
 #include "core/MainThread.h"
 #include "input/InputFrame.h"
 #include "model/Model.h"
+#include "particles/Particles.h"
 #include "physics/Physics.h"
 #include "render/FrameCapture.h"
 #include "render/RenderCommands.h"
@@ -29,6 +30,7 @@ void Runtime::registerTypes(void (*registerGame)()) {
         registerRenderTypes();
         registerAnimationTypes();
         registerModelTypes();
+        registerParticleTypes();
         ads::registerAdTypes();
     });
     if (!registerGame) return;

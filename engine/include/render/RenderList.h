@@ -13,6 +13,7 @@
 // Each thing drawn is a DrawItem of a kind. A new kind of drawable (particle systems) adds a DrawKind, fills its items in the builder and gets one case in the backend's
 // draw of an item; an image effect is an ImagePass on the camera's chain.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,6 +41,7 @@ enum class DrawKind {
     Mesh,    // a sub-mesh with a material, depth-tested, opaque
     Sprite,  // a textured quad, blended after the opaque items, seen from both sides
     Skinned, // a sub-mesh of a skinned mesh, posed on the GPU by its bones in the frame's palette
+    Quads,   // a particle system's camera-facing quads in one mesh: one draw call, blended
 };
 
 /// The pointers lead into the renderers and materials of the scene: a list is read in the frame
@@ -158,6 +160,9 @@ private:
         const MeshPtr* full;  // the renderer's own mesh
     };
     std::vector<Gathered> gathered_;
+    /// The quads of each quad source for each camera view of the last build (a deque: items
+    /// point at its elements, which must stay put as it grows).
+    std::deque<MeshPtr> quadMeshes_;
 };
 
 // --- widgets -------------------------------------------------------------------------------
