@@ -233,3 +233,26 @@ TEST_F(Dressing, TheAtlasCombinerMergesTheGeneratedPartsIntoOneMeshAndOneAtlas) 
     EXPECT_TRUE(timed);
     for (const auto& p : cc->targetParts) EXPECT_FALSE(p && !p->isDestroyed());
 }
+
+// A part path or a model path that leads nowhere: one log line naming it, nothing made, and what
+// was there stays.
+TEST_F(Dressing, MissingPartsAndModelsAreReportedOnceAndChangeNothing) {
+    auto capture = std::make_shared<CaptureSink>();
+    log().addSink(capture);
+    SceneObject* holder = world.createObject("Holder");
+    EXPECT_EQ(appearance::loadPart(world, "Model/Player/GirlPlayer/Coat/Coat9999/M", holder, "test"), nullptr);
+    EXPECT_EQ(holder->childCount(), 0u);
+    auto* source = world.createObject("Placed")->addComponent<ModelSource>();
+    source->model = "Model/Nowhere.gltf";
+    source->onCreate();
+    EXPECT_EQ(source->instance(), nullptr);
+    EXPECT_EQ(source->object()->childCount(), 0u);
+    log().removeSink(capture);
+    int part = 0, model = 0;
+    for (const std::string& l : capture->lines()) {
+        part += l.find("Coat9999") != std::string::npos;
+        model += l.find("Model/Nowhere.gltf") != std::string::npos && l.find("/Placed") != std::string::npos;
+    }
+    EXPECT_EQ(part, 1);
+    EXPECT_EQ(model, 1);
+}
