@@ -721,3 +721,40 @@ TEST_F(GlFixture, SkinnedFigureMatchesItsPoseOnGl33AndGles30) {
     EXPECT_GT(covered, 2000u);
     EXPECT_LE(differ, covered / 100);
 }
+
+// One material per sub-mesh on the skinned path: the lower half of the bent figure in one
+// colour, the upper half in another, on both contexts.
+TEST_F(GlFixture, SkinnedSubMeshesDrawWithTheirOwnMaterials) {
+    for (bool useGles : {false, true}) {
+        SCOPED_TRACE(useGles ? "GLES 3.0" : "GL 3.3 core");
+        TearDown();
+        open(useGles);
+        Camera* cam = camera(Vec4(0, 0, 1, 1));
+        cam->object()->setPosition(Vec3(0, 1, -5));
+        std::string error;
+        auto red = std::make_shared<Material>(*Material::shared("shaders/lit.glsl", error));
+        red->setColor("_Color", Vec4(1, 0, 0, 1));
+        auto green = std::make_shared<Material>(*Material::shared("shaders/lit.glsl", error));
+        green->setColor("_Color", Vec4(0, 1, 0, 1));
+        testfigures::SkinnedBar bar(*world, Vec3(0.0f), red);
+        // The side quads come ring by ring from the foot: the first half of them is the lower half.
+        Mesh& m = *bar.skin->mesh;
+        const std::uint32_t sides = 8 * 4 * 6, half = sides / 2;
+        m.subMeshes = {{0, half}, {half, std::uint32_t(m.indices.size()) - half}};
+        m.markChanged();
+        bar.skin->materials = {red, green};
+        bar.bend(90.0f);
+        const Picture p = frame();
+        const Mat4 viewProj = cam->projection(cam->aspectFor(p.width, p.height)) * cam->view();
+        auto at = [&](Vec3 w) {
+            const Vec4 c = viewProj * Vec4(w, 1.0f);
+            const Vec3 ndc = Vec3(c) / c.w;
+            return p.at(int((ndc.x * 0.5f + 0.5f) * float(p.width)), int((0.5f - ndc.y * 0.5f) * float(p.height)));
+        };
+        const Vec4 low = at(Vec3(0, 0.4f, -0.2f)), high = at(Vec3(-0.7f, 1.0f, -0.2f));
+        EXPECT_GT(low.r, 0.3f);
+        EXPECT_LT(low.g, 0.1f);
+        EXPECT_GT(high.g, 0.3f);
+        EXPECT_LT(high.r, 0.1f);
+    }
+}
