@@ -9,6 +9,7 @@ void registerDiagnostics();
 void registerUi();
 void registerJoysticks();
 void registerAds();
+void registerAppearance();
 void registerEnemies();
 
 void registerGameTypes() {
@@ -22,5 +23,6 @@ void registerGameTypes() {
     registerUi();
     registerJoysticks();
     registerAds();
+    registerAppearance();
     registerEnemies();
 }

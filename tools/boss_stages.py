@@ -41,16 +41,16 @@ def keys(*k): return [list(x) for x in k]
 dump("animation/BlackWarrior.json", {
     "parameters": {"State": 0},
     "clips": {
-        "idle": {"length": 2.0, "tracks": [{"path": "Model", "property": "position", "keys": keys((0, 0, 0, 0), (1, 0, 0.12, 0), (2, 0, 0, 0))}]},
-        "attack": {"length": 1.2,
+        "idle": {"length": 2.0, "modelClip": "idle", "tracks": [{"path": "Model", "property": "position", "keys": keys((0, 0, 0, 0), (1, 0, 0.12, 0), (2, 0, 0, 0))}]},
+        "attack": {"length": 1.2, "modelClip": "attack",
                    "events": [{"time": 0.5, "method": "atk1"}, {"time": 1.0, "method": "Gongji344"}],
                    "tracks": [{"path": "Model/Blade", "property": "rotation", "keys": keys((0, 0, 0, 30), (0.5, -80, 0, 30), (1.2, 0, 0, 30))}]},
-        "heavy": {"length": 1.6,
+        "heavy": {"length": 1.6, "modelClip": "attack",
                   "events": [{"time": 0.4, "method": "atk1"}, {"time": 0.8, "method": "atk1"}, {"time": 1.2, "method": "atk1"}],
                   "tracks": [{"path": "Model", "property": "rotation", "keys": keys((0, 0, 0, 0), (0.8, 0, 180, 0), (1.6, 0, 360, 0))}]},
-        "defence": {"length": 1.5, "events": [{"time": 1.5, "method": "DaiJI"}],
+        "defence": {"length": 1.5, "modelClip": "defend", "events": [{"time": 1.5, "method": "DaiJI"}],
                     "tracks": [{"path": "Model", "property": "scale", "keys": keys((0, 1, 1, 1), (0.3, 1.1, 0.9, 1.1), (1.5, 1, 1, 1))}]},
-        "dead": {"length": 1.5, "tracks": [{"path": "Model", "property": "rotation", "keys": keys((0, 0, 0, 0), (1.5, -85, 0, 0))}]},
+        "dead": {"length": 1.5, "modelClip": "death"},
     },
     "layers": [{
         "name": "Base", "default": "Idle",
@@ -168,13 +168,9 @@ objs.append({"name": "Boss", "tag": "bos", "position": [0, 2, -174], "active": F
         {"kind": "caa"}],
     "children": [
         {"name": "Model", "children": [
-            mesh("Body", "Capsule", [0, 0, 0], [1.6, 1.4, 1.2], dark),
-            mesh("Chest", "Box", [0, 0.6, 0.45], [1.7, 1.1, 0.5], [0.2, 0.18, 0.24, 1]),
-            mesh("Head", "Sphere", [0, 2.05, 0], [0.9, 0.9, 0.9], dark),
-            mesh("Helm", "Box", [0, 2.45, 0], [1.0, 0.25, 1.0], [0.35, 0.1, 0.12, 1]),
-            mesh("Eyes", "Box", [0, 2.1, 0.42], [0.6, 0.12, 0.1], [1, 0.25, 0.1, 1], shader="shaders/unlit.glsl"),
-            mesh("ShoulderL", "Sphere", [-1.05, 1.1, 0], [0.8, 0.6, 0.8], [0.35, 0.1, 0.12, 1]),
-            mesh("ShoulderR", "Sphere", [1.05, 1.1, 0], [0.8, 0.6, 0.8], [0.35, 0.1, 0.12, 1]),
+            # The skinned figure (built by tools/figures), feet at the capsule's foot, facing +Z.
+            {"name": "Figure", "position": [0, -2.1, 0], "scale": [2.2, 2.2, 2.2],
+             "components": [{"kind": "ModelSource", "fields": {"model": "Model/Boss/BlackWarrior.gltf", "name": "Warrior"}}]},
             {"name": "Blade", "position": [1.3, 0.6, 0.4], "rotation": [0, 0, 30],
              "children": [mesh("Edge", "Box", [0, 1.2, 0], [0.15, 2.6, 0.35], [0.75, 0.75, 0.85, 1])]},
             {"name": "Muzzle", "position": [0, 1.2, 1.4]}]},

@@ -786,17 +786,23 @@ std::shared_ptr<const Model> Model::loadFile(const std::string& path, std::strin
 
 std::shared_ptr<const Model> Model::load(const std::string& assetPath, std::string& error) {
     static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<const Model>> cache;
+    // Held weakly: a model is shared while anything holds it (its instances do) and let go
+    // with the last of them, so a scene's characters leave with the scene.
+    static std::map<std::string, std::weak_ptr<const Model>> cache;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (auto it = cache.find(assetPath); it != cache.end()) return it->second;
+        if (auto it = cache.find(assetPath); it != cache.end())
+            if (auto held = it->second.lock()) return held;
     }
     const auto full = resources::resolve(assetPath, error);
     if (!full) return nullptr;
     auto model = loadFile(*full, error, assetPath);
     if (!model) return nullptr;
     std::lock_guard<std::mutex> lock(mutex);
-    return cache.emplace(assetPath, model).first->second;
+    std::weak_ptr<const Model>& slot = cache[assetPath];
+    if (auto held = slot.lock()) return held;  // another thread read it meanwhile
+    slot = model;
+    return model;
 }
 
 }  // namespace eng

@@ -44,7 +44,11 @@ struct MeshGpu {
     std::weak_ptr<Mesh> owner;
     std::uint64_t version = 0;
     GLuint vao = 0, vbo = 0, ibo = 0;
+    GLuint bones = 0;  // bone indices and weights (locations 11 and 12), for skinned meshes
 };
+
+// The frame's bone palette as a float texture: four texels a matrix, this many texels a row.
+constexpr int kBoneTexelsPerRow = 1024;
 
 struct TextureGpu {
     std::weak_ptr<Texture2D> owner;
@@ -155,6 +159,9 @@ struct Renderer::Impl {
     RendererSettings settings;
     std::string error;
     std::map<const Shader*, Program> programs;
+    std::map<const Shader*, Program> skinnedPrograms;  // the shaders' skinned variants
+    GLuint boneTexture = 0;
+    int boneRows = 0;  // rows the bone texture has room for
     std::map<const Mesh*, MeshGpu> meshes;
     std::map<const Texture2D*, TextureGpu> textures;
     std::map<const Texture3D*, Texture3DGpu> volumes;
@@ -191,16 +198,21 @@ struct Renderer::Impl {
     std::int64_t framesDrawn = 0;
 
     Renderer* self = nullptr;
-    std::set<const Shader*> failedShaders;
-    bool compileFor(const Shader& s) {
-        if (failedShaders.count(&s)) return false;
-        const std::string e = self->compile(s);
+    std::set<const Shader*> failedShaders, failedSkinned;
+    bool compileFor(const Shader& s, bool skinned = false) {
+        std::set<const Shader*>& failed = skinned ? failedSkinned : failedShaders;
+        if (failed.count(&s)) return false;
+        const std::string e = self->compile(s, skinned);
         if (e.empty()) return true;
-        failedShaders.insert(&s);
-        log().error("shader \"" + s.name() + "\" does not compile: " + e);
+        failed.insert(&s);
+        log().error("shader \"" + s.name() + "\"" + (skinned ? " (skinned)" : "") + " does not compile: " + e);
         return false;
     }
     Program* program(const Shader& s);
+    /// The skinned variant of the item's shader, or of the lit shader when it has none.
+    Program* skinnedProgram(const Shader& s);
+    void uploadBones();
+    void drawSkinned(const CameraView& v);
     MeshGpu* mesh(const MeshPtr& m);
     GLuint texture(const TexturePtr& t);
     GLuint volume(const Texture3DPtr& t);
@@ -274,7 +286,10 @@ Renderer::~Renderer() {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vbo);
         glDeleteBuffers(1, &m.ibo);
+        if (m.bones) glDeleteBuffers(1, &m.bones);
     }
+    for (auto& [k, p] : impl_->skinnedPrograms) glDeleteProgram(p.id);
+    if (impl_->boneTexture) glDeleteTextures(1, &impl_->boneTexture);
     for (auto& [k, t] : impl_->textures) glDeleteTextures(1, &t.id);
     for (auto& [k, t] : impl_->volumes) glDeleteTextures(1, &t.id);
     for (Target& t : impl_->targets) {
@@ -303,11 +318,12 @@ std::string Renderer::glDescription() const {
     return std::string(version ? version : "?") + ", " + (renderer ? renderer : "?");
 }
 
-std::string Renderer::compile(const Shader& shader) {
+std::string Renderer::compile(const Shader& shader, bool skinned) {
     std::string log;
     const GlslTarget t = impl_->settings.target;
-    GLuint vs = compileStage(GL_VERTEX_SHADER, shader.stageSource(t, ShaderStage::Vertex), log);
-    GLuint fs = compileStage(GL_FRAGMENT_SHADER, shader.stageSource(t, ShaderStage::Fragment), log);
+    const std::string defines = skinned ? "#define SKINNED 1\n" : "";
+    GLuint vs = compileStage(GL_VERTEX_SHADER, shader.stageSource(t, ShaderStage::Vertex, defines), log);
+    GLuint fs = compileStage(GL_FRAGMENT_SHADER, shader.stageSource(t, ShaderStage::Fragment, defines), log);
     if (!vs || !fs) {
         if (vs) glDeleteShader(vs);
         if (fs) glDeleteShader(fs);
@@ -329,7 +345,7 @@ std::string Renderer::compile(const Shader& shader) {
         glDeleteProgram(p);
         return "link: " + std::string(msg.c_str());
     }
-    Program& slot = impl_->programs[&shader];
+    Program& slot = (skinned ? impl_->skinnedPrograms : impl_->programs)[&shader];
     if (slot.id) glDeleteProgram(slot.id);
     slot = Program{p, {}};
     return "";
@@ -341,10 +357,19 @@ Program* Renderer::Impl::program(const Shader& s) {
     return nullptr;
 }
 
+Program* Renderer::Impl::skinnedProgram(const Shader& shader) {
+    const Shader& s = shader.hasSkinnedVariant() || !litShader ? shader : *litShader;
+    auto it = skinnedPrograms.find(&s);
+    if (it != skinnedPrograms.end() && it->second.id) return &it->second;
+    if (!compileFor(s, true)) return nullptr;
+    it = skinnedPrograms.find(&s);
+    return it != skinnedPrograms.end() && it->second.id ? &it->second : nullptr;
+}
+
 MeshGpu* Renderer::Impl::mesh(const MeshPtr& m) {
     if (!m || m->positions.empty()) return nullptr;
     MeshGpu& g = meshes[m.get()];
-    if (g.owner.lock() != m) g = MeshGpu{m, 0, g.vao, g.vbo, g.ibo};  // an old mesh at the same address
+    if (g.owner.lock() != m) g = MeshGpu{m, 0, g.vao, g.vbo, g.ibo, g.bones};  // an old mesh at the same address
     if (g.version == m->version()) return &g;
     if (std::string bad = m->validate(); !bad.empty()) {
         log().error("mesh \"" + m->name + "\" not drawn: " + bad);
@@ -389,6 +414,27 @@ MeshGpu* Renderer::Impl::mesh(const MeshPtr& m) {
         glEnableVertexAttribArray(a);
         glVertexAttribPointer(a, a < 8 ? 4 : 3, GL_FLOAT, GL_FALSE, 25 * sizeof(float), nullptr);
         glVertexAttribDivisor(a, 1);
+    }
+    // Bone indices and weights for skinned meshes (as floats: every GL takes them so).
+    if (m->boneWeights.size() == n) {
+        if (!g.bones) glGenBuffers(1, &g.bones);
+        std::vector<float> b(n * 8);
+        for (size_t i = 0; i < n; ++i) {
+            const BoneWeight& w = m->boneWeights[i];
+            for (int k = 0; k < 4; ++k) {
+                b[i * 8 + size_t(k)] = float(std::max(w.bone[size_t(k)], 0));
+                b[i * 8 + 4 + size_t(k)] = w.weight[size_t(k)];
+            }
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, g.bones);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.size() * sizeof(float)), b.data(), GL_STATIC_DRAW);
+        for (GLuint a = 11; a <= 12; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                                  reinterpret_cast<void*>((a - 11) * 4 * sizeof(float)));
+        }
+    } else {
+        for (GLuint a = 11; a <= 12; ++a) glDisableVertexAttribArray(a);
     }
     glBindVertexArray(0);
     g.version = m->version();
@@ -534,9 +580,81 @@ bool Renderer::Impl::ensureTarget(Target& t, int w, int h) {
     return complete;
 }
 
+void Renderer::Impl::uploadBones() {
+    if (list.bones.empty()) return;
+    const size_t texels = list.bones.size() * 4;
+    const int rows = int((texels + kBoneTexelsPerRow - 1) / kBoneTexelsPerRow);
+    if (!boneTexture) glGenTextures(1, &boneTexture);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, boneTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (rows > boneRows) {
+        boneRows = std::max(rows, boneRows * 2);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kBoneTexelsPerRow, boneRows, 0, GL_RGBA, GL_FLOAT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    // Whole rows, then the part of the last one.
+    const int full = int(texels / kBoneTexelsPerRow);
+    const float* data = &list.bones[0][0][0];
+    if (full > 0) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kBoneTexelsPerRow, full, GL_RGBA, GL_FLOAT, data);
+    if (const int rest = int(texels % kBoneTexelsPerRow); rest > 0)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, full, rest, 1, GL_RGBA, GL_FLOAT,
+                        data + size_t(full) * kBoneTexelsPerRow * 4);
+}
+
+void Renderer::Impl::drawSkinned(const CameraView& v) {
+    if (v.skinned.empty() || !boneTexture) return;
+    const int boneUnit = 15;  // above any material's textures
+    glActiveTexture(GL_TEXTURE0 + boneUnit);
+    glBindTexture(GL_TEXTURE_2D, boneTexture);
+    const Shader* curShader = nullptr;
+    const Material* curMat = nullptr;
+    const Mesh* curMesh = nullptr;
+    Program* p = nullptr;
+    for (const DrawItem& it : v.skinned) {
+        if (it.shader != curShader) {
+            curShader = it.shader;
+            p = skinnedProgram(*it.shader);
+            if (p) {
+                glUseProgram(p->id);
+                glUniformMatrix4fv(p->loc("uViewProj"), 1, GL_FALSE, &v.viewProj[0][0]);
+                glUniform3fv(p->loc("uLightDir"), 1, &list.light.direction.x);
+                glUniform3fv(p->loc("uLightColor"), 1, &list.light.color.x);
+                glUniform3fv(p->loc("uAmbient"), 1, &list.light.ambient.x);
+                glUniform1i(p->loc("uBones"), boneUnit);
+            }
+            curMat = nullptr;
+        }
+        if (!p) continue;
+        MeshGpu* gpu = mesh(*it.mesh);
+        if (!gpu || !gpu->bones) continue;
+        if (it.material != curMat) {
+            int unit = 0;
+            applyMaterial(*p, *it.material, unit);
+            curMat = it.material;
+        }
+        const Mesh* drawMesh = it.mesh->get();
+        if (drawMesh != curMesh) {
+            glBindVertexArray(gpu->vao);
+            curMesh = drawMesh;
+        }
+        glUniform1i(p->loc("uBoneBase"), GLint(it.boneFirst));
+        const SubMesh& sm = drawMesh->subMeshes[size_t(it.subMesh)];
+        glDrawElements(GL_TRIANGLES, GLsizei(sm.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(size_t(sm.indexStart) * sizeof(std::uint32_t)));
+        ++drawCalls;
+        ++meshesDrawn;
+        trianglesDrawn += long(sm.indexCount / 3);
+    }
+}
+
 void Renderer::Impl::drawCameras(World& world) {
     const int w = screen::width(), h = screen::height();
     builder.build(*scene, w, h, list);
+    uploadBones();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, w, h);
     if (list.cameras.empty()) {
@@ -646,6 +764,7 @@ void Renderer::Impl::drawView(const CameraView& v, int w, int h) {
         meshesDrawn += int(b.count);
         trianglesDrawn += long(sm.indexCount / 3) * long(b.count);
     }
+    drawSkinned(v);
     // Blended items after the opaque ones.
     if (v.blended.empty()) return;
     Program* sp = program(*unlitShader);
@@ -686,6 +805,7 @@ void Renderer::Impl::drawView(const CameraView& v, int w, int h) {
             }
             break;
         case DrawKind::Mesh:
+        case DrawKind::Skinned:
             break;  // opaque only
         }
     }
