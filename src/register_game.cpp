@@ -14,6 +14,7 @@ void registerDiagnostics();
 void registerUi();
 void registerJoysticks();
 void registerAds();
+void registerEffects();
 
 void registerGameTypes() {
     static bool done = false;
@@ -31,4 +32,5 @@ void registerGameTypes() {
     registerUi();
     registerJoysticks();
     registerAds();
+    registerEffects();
 }

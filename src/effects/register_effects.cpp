@@ -1,0 +1,12 @@
+// Registers the visual-effects subsystem's classes with reflection; nothing else.
+#include "core/Bind.h"
+#include "effects/Clouds.h"
+
+void registerEffects() {
+    eng::registerComponent<ProteanCloudEffect, eng::ImageEffect>("ProteanCloudEffect");
+    eng::registerComponent<Texture3Dex>("Texture3Dex");
+    eng::registerComponent<yunGenerator>("yunGenerator");
+    eng::registerComponent<atest>("atest");
+    eng::registerComponent<ptt>("ptt");
+    eng::registerComponent<Cloud>("Cloud");
+}
