@@ -9,7 +9,8 @@
 #include <random>
 #include <sstream>
 
-#include "GameSession.h"
+#include "runtime/Runtime.h"
+#include "scene/SceneManager.h"
 #include "core/Log.h"
 #include "core/SceneObject.h"
 #include "gamestate/Gsen.h"
@@ -85,7 +86,7 @@ void walkWidgets(eng::SceneObject* o, std::vector<eng::SceneObject*>& out) {
 // gesture (press on a widget, wander, lift) or begin one, and now and then change the scene.
 class SoakInput {
 public:
-    SoakInput(GameSession& session, std::uint32_t seed) : session_(session), random_(seed) {}
+    SoakInput(eng::Runtime& session, std::uint32_t seed) : session_(session), random_(seed) {}
 
     std::vector<Event> next() {
         std::vector<Event> out;
@@ -155,7 +156,7 @@ private:
     size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
     float uniform(float a, float b) { return std::uniform_real_distribution<float>(a, b)(random_); }
 
-    GameSession& session_;
+    eng::Runtime& session_;
     std::mt19937 random_;
     Finger fingers_[2] = {{0}, {1}};
     long framesToSceneChange_ = 300;
@@ -254,7 +255,7 @@ bool readTape(const std::string& path, Tape& tape, std::string& error) {
     return true;
 }
 
-void apply(GameSession& session, const Event& e) {
+void apply(eng::Runtime& session, const Event& e) {
     using K = Event::Kind;
     eng::UiModule* ui = session.world().module<eng::UiModule>();
     const eng::Vec2 at(e.x, e.y);
@@ -269,7 +270,7 @@ void apply(GameSession& session, const Event& e) {
     }
 }
 
-Recorder::Recorder(GameSession& session, const std::string& path, const Tape& header, std::string& error)
+Recorder::Recorder(eng::Runtime& session, const std::string& path, const Tape& header, std::string& error)
     : session_(session) {
     file_ = std::fopen(path.c_str(), "w");
     if (!file_) {
@@ -329,7 +330,7 @@ void Recorder::frame(float seconds) {
     ++frames_;
 }
 
-int soak(GameSession& session, long frames, float frameTime, std::uint32_t seed, Recorder* recorder) {
+int soak(eng::Runtime& session, long frames, float frameTime, std::uint32_t seed, Recorder* recorder) {
     SoakInput input(session, seed ^ 0x9e3779b9u);  // apart from the world's own random source
     const long warmUp = std::min<long>(frames, std::max<long>(frames / 5, 1));
     long warmKb = 0;
@@ -355,7 +356,7 @@ int soak(GameSession& session, long frames, float frameTime, std::uint32_t seed,
     return 0;
 }
 
-int replay(GameSession& session, const Tape& tape) {
+int replay(eng::Runtime& session, const Tape& tape) {
     eng::setScreenSize(eng::Vec2(static_cast<float>(tape.width), static_cast<float>(tape.height)));
     for (const Frame& f : tape.frames) {
         for (const Event& e : f.events) apply(session, e);
@@ -367,7 +368,7 @@ int replay(GameSession& session, const Tape& tape) {
     return 0;
 }
 
-void printEndState(GameSession& session) {
+void printEndState(eng::Runtime& session) {
     eng::World& world = session.world();
     std::printf("end state: scene \"%s\", frame %lld\n", session.scenes().activeScene().c_str(),
                 static_cast<long long>(world.frameIndex()));

@@ -20,7 +20,9 @@
 #include "core/World.h"
 #include "input/Keys.h"
 
-class GameSession;
+namespace eng {
+class Runtime;
+}
 
 namespace runinput {
 
@@ -51,7 +53,7 @@ struct Tape {
 bool readTape(const std::string& path, Tape& tape, std::string& error);
 
 /// Applies one event to the running game (keys, the widget toolkit's pointer, the scene manager).
-void apply(GameSession& session, const Event& e);
+void apply(eng::Runtime& session, const Event& e);
 
 /// Writes what a run's input does, frame by frame, as it happens: key changes as they are asked
 /// for, pointer input as the widget toolkit handles it, scene changes the runner makes. Each
@@ -59,7 +61,7 @@ void apply(GameSession& session, const Event& e);
 /// to its last whole frame.
 class Recorder {
 public:
-    Recorder(GameSession& session, const std::string& path, const Tape& header, std::string& error);
+    Recorder(eng::Runtime& session, const std::string& path, const Tape& header, std::string& error);
     ~Recorder();
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
@@ -71,7 +73,7 @@ public:
 
 private:
     void write(const Event& e);
-    GameSession& session_;
+    eng::Runtime& session_;
     std::FILE* file_ = nullptr;
     std::vector<Event> pending_;  // for the frame about to run (or running)
     std::vector<Event> next_;     // taps asked for inside a frame take effect in the next one
@@ -80,13 +82,13 @@ private:
 
 /// Runs `frames` frames of random input drawn from `seed`; prints the memory report and returns
 /// the exit code.
-int soak(GameSession& session, long frames, float frameTime, std::uint32_t seed, Recorder* recorder);
+int soak(eng::Runtime& session, long frames, float frameTime, std::uint32_t seed, Recorder* recorder);
 
 /// Plays a recording back; returns the exit code.
-int replay(GameSession& session, const Tape& tape);
+int replay(eng::Runtime& session, const Tape& tape);
 
 /// The end state a soak or replay prints: scene, frame, the player's position and health, and
 /// the saved game state. Two runs that end alike print the same lines.
-void printEndState(GameSession& session);
+void printEndState(eng::Runtime& session);
 
 }  // namespace runinput

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <thread>
 
-#include "GameSession.h"
 #include "console/Console.h"
 #include "core/Time.h"
 #include "platform/Window.h"
 #include "render/Renderer.h"
+#include "runtime/Runtime.h"
 
-bool runWindowed(GameSession& session, const WindowRunOptions& o, std::shared_ptr<eng::CaptureSink> capture,
+bool runWindowed(eng::Runtime& session, const WindowRunOptions& o, std::shared_ptr<eng::CaptureSink> capture,
                  int& code, std::string& error) {
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
@@ -22,29 +22,32 @@ bool runWindowed(GameSession& session, const WindowRunOptions& o, std::shared_pt
     ws.gles = o.gles;
     ws.fullscreen = o.fullscreen;
     ws.hidden = o.hidden;
-    auto window = eng::Window::open(world, ws, error);
-    if (!window) return false;
+    auto opened = eng::Window::open(world, ws, error);
+    if (!opened) return false;
 
     eng::RendererSettings rs;
     rs.target = o.gles ? eng::GlslTarget::Gles30 : eng::GlslTarget::Gl33Core;
     rs.fontPath = o.font;
-    rs.present = [w = window.get()] { w->present(); };
-    rs.guiPlatformFrame = [w = window.get()] { w->guiFrame(); };
-    auto renderer = std::make_unique<eng::Renderer>(world, rs);
-    window->attachGui();
-    if (!renderer->ok()) {
-        error = "the renderer cannot start: " + renderer->error();
-        window->detachGui();
-        renderer.reset();
-        window.reset();
+    rs.present = [w = opened.get()] { w->present(); };
+    rs.guiPlatformFrame = [w = opened.get()] { w->guiFrame(); };
+    auto made = std::make_unique<eng::Renderer>(world, rs);
+    opened->attachGui();
+    if (!made->ok()) {
+        error = "the renderer cannot start: " + made->error();
+        opened->detachGui();
+        made.reset();
+        opened.reset();
         code = 1;
         return true;  // a window opened; running headless would hide the fault
     }
+    // The runtime keeps both until its teardown, the renderer going before the window.
+    eng::Window* window = &session.attach(std::move(opened));
+    eng::Renderer* renderer = &session.attach(std::move(made));
     eng::log().info("window: " + renderer->glDescription());
 
     if (!o.script.empty()) {
         eng::Console console(world, capture, o.scriptFrameTime);
-        GameSession::installConsole(console);
+        eng::Runtime::installConsole(console);
         code = console.runFile(o.script);
     } else {
         // Each frame lasts the real time since the last one (capped, so a stall does not turn
@@ -55,8 +58,8 @@ bool runWindowed(GameSession& session, const WindowRunOptions& o, std::shared_pt
             const auto now = Clock::now();
             float dt = std::chrono::duration<float>(now - last).count();
             last = now;
-            if (first) dt = 1.0f / 60.0f;
-            dt = std::min(dt, 0.1f);
+            if (first) dt = eng::tunable::kFrameTime;
+            dt = std::min(dt, eng::tunable::kMaxFrameTime);
             world.frame(dt);
             if (o.afterFrame) o.afterFrame(dt);
             if (first) {
@@ -76,9 +79,9 @@ bool runWindowed(GameSession& session, const WindowRunOptions& o, std::shared_pt
         }
         code = 0;
     }
+    // Objects go while the renderer and the window still exist; the runtime's teardown then
+    // takes the renderer and the window.
+    session.destroyObjects();
     window->detachGui();
-    // Objects go while the renderer and the window still exist.
-    renderer.reset();
-    window.reset();
     return true;
 }

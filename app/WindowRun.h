@@ -5,24 +5,27 @@
 #include <string>
 
 #include "core/Log.h"
+#include "core/Settings.h"
 
-class GameSession;
+namespace eng {
+class Runtime;
+}
 
 struct WindowRunOptions {
     bool gles = false;
     bool fullscreen = false;
     bool hidden = false;
-    int width = 1280;
-    int height = 720;
+    int width = eng::tunable::kReferenceWidth;
+    int height = eng::tunable::kReferenceHeight;
     std::string font;
     std::string script;     // run this console script in the window instead of playing
     long frames = -1;       // quit after this many frames (-1: when the window closes)
     bool markFirstFrame = false;  // print a line on the output once the first frame is presented
-    float scriptFrameTime = 1.0f / 60.0f;
+    float scriptFrameTime = eng::tunable::kFrameTime;
     std::function<void(float seconds)> afterFrame;  // after each played frame (the recorder)
 };
 
 /// Opens the window and plays until it closes. Returns false with `error` set when no window
 /// could be opened (no display): the caller then runs headless. `code` is the exit code.
-bool runWindowed(GameSession& session, const WindowRunOptions& options, std::shared_ptr<eng::CaptureSink> capture,
+bool runWindowed(eng::Runtime& session, const WindowRunOptions& options, std::shared_ptr<eng::CaptureSink> capture,
                  int& code, std::string& error);

@@ -11,10 +11,10 @@
 #include "core/Log.h"
 #include "core/Time.h"
 #include "core/World.h"
-#include "GameSession.h"
 #include "RunInput.h"
 #include "gamestate/Gsen.h"
 #include "register_game.h"
+#include "runtime/Runtime.h"
 #include "scene/SceneManager.h"
 #include "store/Store.h"
 #include "widgets/Canvas.h"
@@ -200,7 +200,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    registerGameTypes();
     // Information lines are for --verbose; warnings and errors always show.
     if (!opt.verbose) eng::log().setConsoleLevel(eng::LogLevel::Warning);
 
@@ -237,9 +236,9 @@ int main(int argc, char** argv) {
         if (const char* env = std::getenv("HEHUA_STORE"); env && *env) storePath = env;
     if (storePath.empty()) storePath = eng::Store::defaultPath();
     eng::Store store(storePath);
-    eng::setActiveStore(&store);
 
-    GameSession session(findAssets(opt, argv[0]));
+    eng::Runtime session(findAssets(opt, argv[0]), &registerGameTypes);
+    session.useStore(&store);
     if (!session.ok()) {
         eng::log().error("cannot start: " + session.error());
         return 1;
@@ -287,7 +286,6 @@ int main(int argc, char** argv) {
         if (runWindowed(session, wo, capture, windowCode, why)) {
             if (!why.empty()) eng::log().error(why);
             recorder.reset();
-            eng::setActiveStore(nullptr);
             return windowCode;
         }
         eng::log().info(why + ": running headless");
@@ -305,14 +303,14 @@ int main(int argc, char** argv) {
         code = runinput::soak(session, opt.soak, opt.frameTime, static_cast<std::uint32_t>(opt.seed), recorder.get());
     } else if (!opt.script.empty()) {
         eng::Console console(world, capture, opt.frameTime);
-        GameSession::installConsole(console);
+        eng::Runtime::installConsole(console);
         code = console.runFile(opt.script);
     } else if (demo && std::filesystem::exists(session.assetRoot() + "/scripts/demo.script")) {
         // The demo run: the first scene played by its demo script, narrated on the output. The
         // game's own warnings would break into the narration: they are for --verbose here.
         if (!opt.verbose) eng::log().setConsoleLevel(eng::LogLevel::Error);
         eng::Console console(world, capture, opt.frameTime);
-        GameSession::installConsole(console);
+        eng::Runtime::installConsole(console);
         code = console.runFile(session.assetRoot() + "/scripts/demo.script");
         printSummary(world, session.scenes().activeScene());
     } else {
@@ -325,6 +323,5 @@ int main(int argc, char** argv) {
     }
     recorder.reset();
     if (capture) eng::log().removeSink(capture);
-    eng::setActiveStore(nullptr);
     return code;
 }

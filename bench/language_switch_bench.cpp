@@ -17,6 +17,7 @@
 #include "core/World.h"
 #include "gamestate/Language.h"
 #include "register_game.h"
+#include "runtime/Runtime.h"
 #include "render/FontAtlas.h"
 #include "render/RenderList.h"
 #include "widgets/Canvas.h"
@@ -35,7 +36,7 @@ struct Scene {
     std::string error;
 
     Scene() {
-        registerGameTypes();
+        eng::Runtime::registerTypes(&registerGameTypes);
         eng::log().setConsoleEnabled(false);
         eng::SceneObject* canvas = world.createObject("Canvasz");
         canvas->addComponent<eng::Canvas>();

@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "core/World.h"
 #include "register_game.h"
+#include "runtime/Runtime.h"
 #include "widgets/Button.h"
 #include "widgets/Canvas.h"
 #include "widgets/Image.h"
@@ -60,7 +61,7 @@ eng::Vec2 wander(int i) {
 }
 
 void HoverMoveOver1000Widgets(benchmark::State& state) {
-    registerGameTypes();
+    eng::Runtime::registerTypes(&registerGameTypes);
     eng::log().setConsoleEnabled(false);
     eng::World world;
     eng::UiModule ui(world);
@@ -76,7 +77,7 @@ void HoverMoveOver1000Widgets(benchmark::State& state) {
 }
 
 void FrameOfHoverMovesOver1000Widgets(benchmark::State& state) {
-    registerGameTypes();
+    eng::Runtime::registerTypes(&registerGameTypes);
     eng::log().setConsoleEnabled(false);
     eng::World world;
     eng::UiModule ui(world);
@@ -92,7 +93,7 @@ void FrameOfHoverMovesOver1000Widgets(benchmark::State& state) {
 }
 
 void DragMoveOver1000Widgets(benchmark::State& state) {
-    registerGameTypes();
+    eng::Runtime::registerTypes(&registerGameTypes);
     eng::log().setConsoleEnabled(false);
     eng::World world;
     eng::UiModule ui(world);
@@ -116,7 +117,7 @@ void DragMoveOver1000Widgets(benchmark::State& state) {
 }
 
 void PressAndReleaseOver1000Widgets(benchmark::State& state) {
-    registerGameTypes();
+    eng::Runtime::registerTypes(&registerGameTypes);
     eng::log().setConsoleEnabled(false);
     eng::World world;
     eng::UiModule ui(world);

@@ -6,7 +6,8 @@
 #include <chrono>
 #include <string>
 
-#include "GameSession.h"
+#include "register_game.h"
+#include "runtime/Runtime.h"
 #include "core/SceneObject.h"
 #include "core/Time.h"
 #include "input/Keys.h"
@@ -29,7 +30,7 @@ eng::SceneObject* volume(eng::World& w, const std::string& name, eng::Vec3 p, en
 
 void BM_StageFrame(benchmark::State& state) {
     eng::timeState() = eng::TimeState{};
-    GameSession session(GAME_ASSET_DIR);
+    eng::Runtime session(GAME_ASSET_DIR, &registerGameTypes);
     std::string error;
     if (!session.start("TestStage", &error)) {
         state.SkipWithError(error.c_str());

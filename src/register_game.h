@@ -1,3 +1,4 @@
 #pragma once
-/// Registers the engine's widget classes and every game class with reflection (once).
+/// Registers every game class with reflection (once); the hook handed to eng::Runtime, which
+/// registers the engine's types first.
 void registerGameTypes();

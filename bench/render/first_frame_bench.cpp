@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "GameSession.h"
+#include "register_game.h"
+#include "runtime/Runtime.h"
 #include "platform/Window.h"
 #include "render/Renderer.h"
 
@@ -26,7 +27,7 @@ static void BM_StartToFirstFrame(benchmark::State& state) {
     double worst = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        auto session = std::make_unique<GameSession>(GAME_ASSET_DIR);
+        auto session = std::make_unique<eng::Runtime>(GAME_ASSET_DIR, &registerGameTypes);
         std::string error;
         if (!session->start("", &error)) {
             state.SkipWithError(error.c_str());
@@ -48,8 +49,7 @@ static void BM_StartToFirstFrame(benchmark::State& state) {
         worst = std::max(worst, s);
         state.SetIterationTime(s);
         state.PauseTiming();
-        eng::World& world = session->world();
-        while (world.rootCount()) world.destroyNow(world.rootAt(world.rootCount() - 1));
+        session->destroyObjects();
         renderer.reset();
         window.reset();
         session.reset();

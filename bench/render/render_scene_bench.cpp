@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "GameSession.h"
+#include "register_game.h"
+#include "runtime/Runtime.h"
 #include "core/SceneObject.h"
 #include "diagnostics/fps.h"
 #include "platform/Window.h"
@@ -18,7 +19,7 @@
 #include "store/Store.h"
 
 static void BM_LitMeshesWithHud(benchmark::State& state) {
-    GameSession session(GAME_ASSET_DIR);
+    eng::Runtime session(GAME_ASSET_DIR, &registerGameTypes);
     std::string error;
     eng::WindowSettings ws;
     ws.hidden = true;
@@ -72,7 +73,7 @@ static void BM_LitMeshesWithHud(benchmark::State& state) {
     state.counters["triangles"] = double(st.trianglesDrawn);
     std::printf("1,000 lit meshes + HUD at 1280x720 (%s): %d draw calls a frame, %d of them for the HUD\n",
                 renderer->glDescription().c_str(), st.drawCalls, st.guiDrawCalls);
-    while (world.rootCount()) world.destroyNow(world.rootAt(world.rootCount() - 1));
+    session.destroyObjects();
 }
 BENCHMARK(BM_LitMeshesWithHud)
     ->Unit(benchmark::kMillisecond)

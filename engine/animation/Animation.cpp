@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -43,7 +45,19 @@ void checkKeys(const json& j, std::initializer_list<const char*> allowed, const 
 
 float number(const json& j, const std::string& where) {
     if (!j.is_number()) throw Fault(where + ": expected a number, got " + j.dump());
-    return j.get<float>();
+    const double d = j.get<double>();
+    if (!(std::fabs(d) <= double(std::numeric_limits<float>::max())))
+        throw Fault(where + ": number " + j.dump() + " is beyond the float range");
+    return static_cast<float>(d);
+}
+
+// A 32-bit integer; values the parser read as unsigned or beyond 32 bits are refused, not wrapped.
+int integer(const json& j, const std::string& where) {
+    if (!j.is_number_integer()) throw Fault(where + ": expected an integer, got " + j.dump());
+    const bool fits = j.is_number_unsigned() ? j.get<std::uint64_t>() <= std::uint64_t(INT32_MAX)
+                                             : j.get<std::int64_t>() >= INT32_MIN && j.get<std::int64_t>() <= INT32_MAX;
+    if (!fits) throw Fault(where + ": integer " + j.dump() + " does not fit in 32 bits");
+    return static_cast<int>(j.get<std::int64_t>());
 }
 
 std::string text(const json& j, const std::string& where) {
@@ -54,6 +68,8 @@ std::string text(const json& j, const std::string& where) {
 Value argumentOf(const json& j, const std::string& where) {
     if (j.is_null()) return Value();
     if (j.is_boolean()) return Value(j.get<bool>());
+    if (j.is_number_unsigned() && j.get<std::uint64_t>() > std::uint64_t(INT64_MAX))
+        throw Fault(where + ": integer " + j.dump() + " does not fit in 64 bits");
     if (j.is_number_integer()) return Value(j.get<std::int64_t>());
     if (j.is_number()) return Value(j.get<double>());
     if (j.is_string()) return Value(j.get<std::string>());
@@ -139,9 +155,7 @@ std::shared_ptr<const AnimationController> AnimationController::parse(const std:
             const json& ps = root["parameters"];
             if (!ps.is_object()) throw Fault(source + ": \"parameters\": expected an object of integers");
             for (auto it = ps.begin(); it != ps.end(); ++it) {
-                if (!it->is_number_integer())
-                    throw Fault(source + ": parameter \"" + it.key() + "\": expected an integer, got " + it->dump());
-                ctl->parameters.emplace_back(it.key(), it->get<int>());
+                ctl->parameters.emplace_back(it.key(), integer(*it, source + ": parameter \"" + it.key() + "\""));
             }
         }
         std::map<std::string, int> clipIndex;
@@ -214,8 +228,7 @@ std::shared_ptr<const AnimationController> AnimationController::parse(const std:
                                 throw Fault(cw + ".parameter: no parameter \"" + c.parameter + "\"");
                             c.op = opOf(cj.contains("op") ? text(cj["op"], cw + ".op") : "==", cw + ".op");
                             const json& v = need(cj, "value", cw);
-                            if (!v.is_number_integer()) throw Fault(cw + ".value: expected an integer");
-                            c.value = v.get<int>();
+                            c.value = integer(v, cw + ".value");
                             t.when.push_back(c);
                         }
                     layer.transitions.push_back(std::move(t));

@@ -20,7 +20,7 @@ void addObjectBuiltins(Console& console);  // .active .name .position ... .enabl
 
 /// A stored value as the language reads it: int, float or string, or none for a missing key.
 Value storedValue(const Store& store, const std::string& key);
-/// The store the game uses; fails when none is open.
-Store& openStore();
+/// The store of the console's world (world.module<Store>()); fails when none is open.
+Store& openStore(Console& console);
 
 }  // namespace eng::console

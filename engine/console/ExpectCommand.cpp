@@ -58,7 +58,7 @@ void expectStore(Console& c, CommandArgs& args) {
     e.leftText = "store " + key;
     readComparison(args, e);
     args.end();
-    const Value stored = storedValue(openStore(), key);
+    const Value stored = storedValue(openStore(c), key);
     const Verdict v = check(c, e, &stored);
     if (!v.holds) throw ScriptError("expected " + e.text() + "; found " + v.found);
 }

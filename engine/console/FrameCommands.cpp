@@ -82,7 +82,7 @@ void scene(Console& c, CommandArgs& args) {
     using Clock = std::chrono::steady_clock;
     const std::string name = args.word("a scene name");
     args.end();
-    SceneManager* scenes = SceneManager::current();
+    SceneManager* scenes = c.world().module<SceneManager>();
     if (!scenes) throw ScriptError("scene " + name + ": no scene manager is running");
     if (!scenes->sceneNames().empty() && !scenes->hasScene(name)) {
         std::string list;

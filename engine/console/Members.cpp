@@ -5,6 +5,7 @@
 #include "Evaluator.h"
 #include "core/Reflection.h"
 #include "core/SceneObject.h"
+#include "core/SceneObjectBind.h"
 #include "core/World.h"
 
 namespace eng::console {
@@ -243,8 +244,12 @@ Value callMethod(Context& cx, const Node& n) {
             cls = owner.asRecord().info;
             self = owner.asRecord().address;
         } else if (owner.type() == T::Object) {
-            throw ScriptError("object " + base.text + " has no methods; call them on a component" +
-                              componentHint(owner.asObject().get(), base.text, n.name, true));
+            // The object's own table (setActive, setPosition ...); others live on components.
+            if (sceneObjectClass().findMethods(n.name).empty())
+                throw ScriptError("object " + base.text + " has no method \"" + n.name + "\"; call it on a component" +
+                                  componentHint(owner.asObject().get(), base.text, n.name, true));
+            cls = &sceneObjectClass();
+            self = static_cast<void*>(owner.asObject().get());
         } else {
             throw ScriptError(base.text + " is " + aTypeName(owner) + " and has no methods");
         }

@@ -1,11 +1,11 @@
-// Built-in members of objects (and of components, meaning their object), and `.enabled` of
-// components.
-#include <type_traits>
+// Built-in members of objects (and of components, meaning their object) from the scene object's
+// bind table, and `.enabled` of components.
 
 #include "CoreCommands.h"
 #include "Evaluator.h"
 #include "core/Component.h"
 #include "core/SceneObject.h"
+#include "core/SceneObjectBind.h"
 #include "core/World.h"
 
 namespace eng::console {
@@ -23,16 +23,6 @@ bool needBool(const char* member, const Value& v) {
     return v.asBool();
 }
 
-std::string needString(const char* member, const Value& v) {
-    if (v.type() != T::String) wrongType(member, "a string", v);
-    return v.asString();
-}
-
-Vec3 needVec3(const char* member, const Value& v) {
-    if (v.type() != T::Vector3) wrongType(member, "a vector (x, y, z)", v);
-    return v.asVec3();
-}
-
 int needLayer(SceneObject& o, const Value& v) {
     if (v.type() == T::String) {
         const int i = o.world().layers().indexOf(v.asString());
@@ -44,54 +34,48 @@ int needLayer(SceneObject& o, const Value& v) {
     return static_cast<int>(v.asInt());
 }
 
-// An object built-in: reads (and writes, when `set` is given) the target's object.
-template <class G, class S>
-void objectBuiltin(Console& c, const char* name, G get, S set) {
-    BuiltinSetter setter;
-    if constexpr (!std::is_same_v<S, std::nullptr_t>)
-        setter = [set, name](const BuiltinTarget& t, const Value& v) {
-            set(*t.object, name, v);
-            return true;
-        };
-    c.addBuiltin(
-        name, [get](const BuiltinTarget& t) -> std::optional<Value> { return Value(get(*t.object)); }, setter);
+// What a member of the object's table takes, in the words of the console's messages.
+std::string takes(const TypeDesc& t) {
+    switch (t.shape) {
+        case TypeShape::Bool: return "true or false";
+        case TypeShape::String: return "a string";
+        case TypeShape::Int: return "an integer";
+        case TypeShape::Float: return "a number";
+        case TypeShape::Vector:
+            if (t.maxSize == 3) return "a vector (x, y, z)";
+            return "a " + t.name();
+        default: return "a " + t.name();
+    }
 }
 
 }  // namespace
 
 void addObjectBuiltins(Console& c) {
-    objectBuiltin(
-        c, "active", [](SceneObject& o) { return o.activeSelf(); },
-        [](SceneObject& o, const char* n, const Value& v) { o.setActive(needBool(n, v)); });
-    objectBuiltin(c, "activeInHierarchy", [](SceneObject& o) { return o.activeInHierarchy(); }, nullptr);
-    objectBuiltin(
-        c, "name", [](SceneObject& o) { return o.name(); },
-        [](SceneObject& o, const char* n, const Value& v) { o.setName(needString(n, v)); });
-    objectBuiltin(
-        c, "tag", [](SceneObject& o) { return o.tag(); },
-        [](SceneObject& o, const char* n, const Value& v) { o.setTag(needString(n, v)); });
-    objectBuiltin(
-        c, "layer", [](SceneObject& o) { return o.layer(); },
-        [](SceneObject& o, const char*, const Value& v) { o.setLayer(needLayer(o, v)); });
-    objectBuiltin(
-        c, "position", [](SceneObject& o) { return o.position(); },
-        [](SceneObject& o, const char* n, const Value& v) { o.setPosition(needVec3(n, v)); });
-    objectBuiltin(
-        c, "localPosition", [](SceneObject& o) { return o.localPosition(); },
-        [](SceneObject& o, const char* n, const Value& v) { o.setLocalPosition(needVec3(n, v)); });
-    objectBuiltin(
-        c, "rotation", [](SceneObject& o) { return o.euler(); },
-        [](SceneObject& o, const char* n, const Value& v) { o.setEuler(needVec3(n, v)); });
-    objectBuiltin(
-        c, "localRotation", [](SceneObject& o) { return o.localEuler(); },
-        [](SceneObject& o, const char* n, const Value& v) { o.setLocalEuler(needVec3(n, v)); });
-    objectBuiltin(
-        c, "localScale", [](SceneObject& o) { return o.localScale(); },
-        [](SceneObject& o, const char* n, const Value& v) { o.setLocalScale(needVec3(n, v)); });
-    objectBuiltin(c, "forward", [](SceneObject& o) { return o.forward(); }, nullptr);
-    objectBuiltin(c, "parent", [](SceneObject& o) { return Ref<SceneObject>(o.parent()); }, nullptr);
-    objectBuiltin(
-        c, "childCount", [](SceneObject& o) { return static_cast<std::int64_t>(o.childCount()); }, nullptr);
+    // Every field of the scene object's bind table is a member of objects (and of components,
+    // meaning their object).
+    for (const FieldInfo& f : sceneObjectClass().fields) {
+        const FieldInfo* field = &f;
+        BuiltinSetter setter;
+        if (!f.readOnly)
+            setter = [field](const BuiltinTarget& t, const Value& v) {
+                if (field->type.score(v) == 0) wrongType(field->name.c_str(), takes(field->type).c_str(), v);
+                try {
+                    field->set(t.object, v);
+                } catch (const std::exception& e) {
+                    throw ScriptError("." + field->name + ": " + e.what());
+                }
+                return true;
+            };
+        c.addBuiltin(
+            f.name, [field](const BuiltinTarget& t) -> std::optional<Value> { return field->get(t.object); }, setter);
+    }
+    // A layer is also set by its name, which only the object's world knows.
+    c.addBuiltin(
+        "layer", [](const BuiltinTarget& t) -> std::optional<Value> { return Value(t.object->layer()); },
+        [](const BuiltinTarget& t, const Value& v) {
+            t.object->setLayer(needLayer(*t.object, v));
+            return true;
+        });
 
     c.addBuiltin(
         "enabled",

@@ -3,12 +3,13 @@
 
 #include "CoreCommands.h"
 #include "Evaluator.h"
+#include "core/World.h"
 #include "store/Store.h"
 
 namespace eng::console {
 
-Store& openStore() {
-    Store* s = activeStore();
+Store& openStore(Console& console) {
+    Store* s = console.world().module<Store>();
     if (!s) throw ScriptError("no store is open");
     return *s;
 }
@@ -58,7 +59,7 @@ void store(Console& c, CommandArgs& args) {
     if (action != "get" && action != "set" && action != "del")
         throw ScriptError("store needs get, set or del; found \"" + action + "\"");
     const std::string key = args.word("a store key");
-    Store& s = openStore();
+    Store& s = openStore(c);
     if (action == "get") {
         args.end();
         c.print(key + ": " + typed(storedValue(s, key)));

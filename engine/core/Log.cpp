@@ -97,6 +97,19 @@ void Log::write(LogLevel level, std::string_view line) {
     for (auto& s : sinks_) s->write(level, line);
 }
 
+void Log::once(LogLevel level, std::string_view line) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!said_.emplace(line).second) return;
+    }
+    write(level, line);
+}
+
+void Log::forgetOnce() {
+    std::lock_guard lock(mutex_);
+    said_.clear();
+}
+
 Log& log() {
     static Log instance;
     return instance;

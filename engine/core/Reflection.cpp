@@ -33,7 +33,7 @@ Registry& registry() {
 
 std::string MethodInfo::signature() const {
     std::string s = name + "(";
-    for (size_t i = 0; i < params.size(); ++i) s += (i ? ", " : "") + params[i].name;
+    for (size_t i = 0; i < params.size(); ++i) s += (i ? ", " : "") + params[i].name();
     return s + ")";
 }
 
@@ -69,7 +69,7 @@ std::vector<const MethodInfo*> ClassInfo::findMethods(const std::string& methodN
     auto sameParams = [](const MethodInfo& a, const MethodInfo& b) {
         if (a.params.size() != b.params.size()) return false;
         for (size_t i = 0; i < a.params.size(); ++i)
-            if (a.params[i].name != b.params[i].name) return false;
+            if (a.params[i].name() != b.params[i].name()) return false;
         return true;
     };
     std::vector<const MethodInfo*> out;
@@ -202,6 +202,14 @@ namespace detail {
 void throwType(const std::string& expected, const Value& got) {
     throw ReflectionError("expected " + expected + ", got " + got.typeName() +
                           (got.type() == Value::Type::None ? "" : " " + got.toString(true)));
+}
+void throwRange(const std::string& expected, const Value& got, const std::string& range) {
+    throw ReflectionError("expected " + expected + ", got " + got.toString(true) + ", beyond " + range);
+}
+TypeDesc shaped(TypeShape shape) {
+    TypeDesc d;
+    d.shape = shape;
+    return d;
 }
 const ClassInfo& recordInfo(const std::type_info& type) {
     const ClassInfo* c = reflection::findClass(type);

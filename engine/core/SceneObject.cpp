@@ -39,9 +39,7 @@ bool SceneObject::activeInHierarchy() const {
 
 void SceneObject::setActive(bool active) {
     if (activeSelf_ == active) return;
-    const bool parentActive = !parent_ || parent_->activeInHierarchy();
-    activeSelf_ = active;
-    if (parentActive && !destroyPending_) world_->propagateActive(this, active);
+    world_->setActive(this, active);
 }
 
 SceneObject* SceneObject::root() {
@@ -68,29 +66,7 @@ bool SceneObject::setParent(SceneObject* parent, bool keepWorld) {
         log().warning("object \"" + path() + "\": cannot become a child of its own descendant");
         return false;
     }
-    const bool wasActive = activeInHierarchy();
-    const Vec3 wp = position();
-    const Quat wr = rotation();
-    const Vec3 ws = worldScale();
-
-    std::unique_ptr<SceneObject> self = world_->unlink(this);
-    parent_ = parent;
-    if (parent)
-        parent->children_.push_back(std::move(self));
-    else
-        world_->roots_.push_back(std::move(self));
-
-    if (keepWorld) {
-        setPosition(wp);
-        setRotation(wr);
-        // Scale is carried over axis by axis; a rotated, non-uniformly scaled parent would need
-        // shear, which a local position-rotation-scale cannot hold.
-        const Vec3 ps = parent ? parent->worldScale() : Vec3(1.0f);
-        for (int i = 0; i < 3; ++i)
-            if (std::abs(ps[i]) > 1e-9f) localScale_[i] = ws[i] / ps[i];
-    }
-    const bool nowActive = activeInHierarchy();
-    if (wasActive != nowActive && activeSelf_) world_->propagateActive(this, nowActive);
+    world_->reparent(this, parent, keepWorld);
     return true;
 }
 

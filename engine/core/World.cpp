@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "core/Log.h"
 #include "core/Reflection.h"
@@ -18,9 +19,10 @@ namespace eng {
 //   faults
 
 namespace {
-World* g_current = nullptr;
 constexpr int kListStep = 0, kListFrame = 1, kListLate = 2, kListGui = 3;
 constexpr std::uint32_t kListBits[4] = {kHookStep, kHookFrame, kHookLateFrame, kHookGui};
+// How many entries of a hook list a walk fetches ahead of the hook it runs.
+constexpr size_t kFetchAhead = 16;
 
 // Routines waiting for a number of seconds wake once the scaled clock has reached their time.
 // The clock is a sum of frame durations, so 50 frames of 0.02 s may land a hair below 1.0;
@@ -62,21 +64,23 @@ int Layers::indexOf(const std::string& name) const {
     return -1;
 }
 
-World::World() : previous_(g_current) {
-    g_current = this;
+World::World() {
     realStart_ = wallSeconds();
 }
 
 World::~World() {
-    // Tear down without hooks reaching a half-destroyed world: disable and destroy every root.
-    while (!roots_.empty()) destroyNow(roots_.back().get());
+    // Tear down without hooks reaching a half-destroyed world: disable and destroy every root,
+    // the last first, in one batch (and again for any a hook made meanwhile).
+    while (!roots_.empty()) {
+        std::vector<SceneObject*> all;
+        all.reserve(roots_.size());
+        for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) all.push_back(it->get());
+        destroyBatch(all);
+    }
     for (auto& r : routines_)
         if (r->handle) r->handle.destroy();
     routines_.clear();
-    if (g_current == this) g_current = previous_;
 }
-
-World* World::current() { return g_current; }
 
 void World::addModule(FrameModule* s) { modules_.push_back(s); }
 
@@ -93,11 +97,8 @@ void World::removeModule(FrameModule* s) {
 SceneObject* World::createObject(const std::string& name, SceneObject* parent) {
     std::unique_ptr<SceneObject> o(new SceneObject(this, name));
     SceneObject* raw = o.get();
-    raw->parent_ = parent;
-    if (parent)
-        parent->children_.push_back(std::move(o));
-    else
-        roots_.push_back(std::move(o));
+    link(std::move(o), parent);
+    raw->activeApplied_ = raw->activeInHierarchy();
     return raw;
 }
 
@@ -184,6 +185,7 @@ bool World::isKept(const SceneObject* object) const {
 }
 
 void World::destroyAllExceptKept() {
+    if (refusedInPass("clearing the world for a scene load")) return;
     // A kept object that was carried under a scene object since (a player standing on a moving
     // platform) is lifted out first, keeping its world placement, so the load does not take it.
     std::vector<Ref<SceneObject>> carried;
@@ -193,52 +195,115 @@ void World::destroyAllExceptKept() {
     }
     for (auto& c : carried)
         if (SceneObject* o = c.get()) o->setParent(nullptr, true);
-    std::vector<Ref<SceneObject>> doomed;
+    std::vector<SceneObject*> doomed;
     for (auto& r : roots_)
-        if (!keptRoots_.count(r->handle())) doomed.emplace_back(r.get());
-    for (auto& d : doomed)
-        if (SceneObject* o = d.get()) destroyNow(o);
+        if (!keptRoots_.count(r->handle())) doomed.push_back(r.get());
+    if (inPass()) {  // the check is off: each waits for the pass, after the lifts above
+        for (SceneObject* o : doomed) destroyNow(o);
+        return;
+    }
+    destroyBatch(doomed);
+}
+
+std::vector<std::unique_ptr<SceneObject>>& World::siblingsOf(SceneObject* object) {
+    return object->parent_ ? object->parent_->children_ : roots_;
 }
 
 std::unique_ptr<SceneObject> World::unlink(SceneObject* object) {
-    auto& list = object->parent_ ? object->parent_->children_ : roots_;
-    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == object; });
-    std::unique_ptr<SceneObject> owned = std::move(*it);
-    list.erase(it);
+    auto& list = siblingsOf(object);
+    const size_t at = object->siblingIndex_;
+    std::unique_ptr<SceneObject> owned = std::move(list[at]);
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+    for (size_t i = at; i < list.size(); ++i) list[i]->siblingIndex_ = static_cast<std::uint32_t>(i);
     object->parent_ = nullptr;
     return owned;
 }
 
-void World::destroyNow(SceneObject* object) {
-    // One already being destroyed (a destroy hook of its own or of a descendant asking again)
-    // is left to the destruction under way, which would otherwise run on freed objects.
-    if (!object || object->destroyPending_) return;
-    destroyTree(object);
+void World::link(std::unique_ptr<SceneObject> object, SceneObject* parent) {
+    object->parent_ = parent;
+    auto& list = parent ? parent->children_ : roots_;
+    object->siblingIndex_ = static_cast<std::uint32_t>(list.size());
+    list.push_back(std::move(object));
 }
 
-void World::destroyTree(SceneObject* object) {
-    Ref<SceneObject> keep(object);
-    if (object->activeInHierarchy()) {
+void World::destroyNow(SceneObject* object) {
+    // One already being destroyed (a destroy hook of its own or of a descendant asking again)
+    // is left to the destruction under way.
+    if (!object || object->destroyPending_) return;
+    if (inPass()) {
+        object->destroyRequested_ = true;  // lookups skip it from now on
+        heldEdits_.push_back({object, nullptr, true, false, true});
+        return;
+    }
+    destroyBatch({object});
+}
+
+void World::destroyBatch(const std::vector<SceneObject*>& batch) {
+    Pass pass(*this);
+    // No object is freed before the sweep, so the pointers stay good through every hook.
+    std::vector<SceneObject*> doomed;
+    for (SceneObject* o : batch) {
+        if (!o || o->destroyPending_) continue;  // went with an ancestor earlier in the batch
+        destroyHooks(o);
+        doomed.push_back(o);
+    }
+    for (SceneObject* o : doomed) {
+        o->sweep_ = true;
+        keptRoots_.erase(o->handle());
+    }
+    // Each list that holds a doomed object is swept once, from the first doomed place on; one
+    // under another doomed object goes with that one.
+    std::vector<std::pair<SceneObject*, std::uint32_t>> lists;  // parent (nullptr: the roots), place
+    for (SceneObject* o : doomed) {
+        bool under = false;
+        for (SceneObject* a = o->parent_; a && !under; a = a->parent_) under = a->sweep_;
+        if (!under) lists.emplace_back(o->parent_, o->siblingIndex_);
+    }
+    std::sort(lists.begin(), lists.end());
+    for (size_t i = 0; i < lists.size(); ++i) {
+        if (i > 0 && lists[i].first == lists[i - 1].first) continue;  // the first place came first
+        auto& list = lists[i].first ? lists[i].first->children_ : roots_;
+        size_t w = lists[i].second;
+        for (size_t r = w; r < list.size(); ++r) {
+            if (list[r]->sweep_) {
+                list[r].reset();
+                continue;
+            }
+            if (w != r) {
+                list[w] = std::move(list[r]);
+                list[w]->siblingIndex_ = static_cast<std::uint32_t>(w);
+            }
+            ++w;
+        }
+        list.resize(w);
+    }
+}
+
+void World::destroyHooks(SceneObject* object) {
+    if (object->activeApplied_) {
         object->activeSelf_ = false;
         propagateActive(object, false);
-        if (!keep) return;  // a disable hook destroyed it already
     }
     object->destroyPending_ = true;
-    // Destroy hooks, children before parents.
+    // Destroy hooks, children before parents; a child destroyed earlier in the batch is done.
     std::vector<SceneObject*> order;
     std::vector<SceneObject*> stack{object};
     while (!stack.empty()) {
         SceneObject* o = stack.back();
         stack.pop_back();
         order.push_back(o);
-        o->destroyPending_ = true;
-        for (auto& c : o->children_) stack.push_back(c.get());
+        for (auto& c : o->children_)
+            if (!c->destroyPending_) {
+                c->destroyPending_ = true;
+                stack.push_back(c.get());
+            }
     }
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         SceneObject* o = *it;
         // By index: a hook may add components to the object, growing the list.
         for (size_t i = 0; i < o->components_.size(); ++i) {
             Component* c = o->components_[i].get();
+            if (c->destroyPending_) continue;
             stopRoutines(c);
             cancelCalls(c, "");
             if (c->enabledState_) disable(c);
@@ -247,85 +312,150 @@ void World::destroyTree(SceneObject* object) {
         }
         for (auto* s : modules_) s->onObjectDestroyed(o);
     }
-    keptRoots_.erase(object->handle());
-    if (keep) unlink(object).reset();
 }
 
 // ---- lifecycle ----------------------------------------------------------------------------------
+//
+// The edit rule (see World.h): every walk below runs as a pass; while one is under way,
+// re-parenting and destroyNow are held in heldEdits_ and applied, in the order asked, when the
+// outermost pass ends. So a walk over children or components by index never sees its list shrink
+// or move, and no object a hook runs on is freed under it.
 
-void World::componentAttached(Component* c) {
-    if (c->object_->activeInHierarchy() && !c->object_->destroyPending_) {
-        Ref<Component> keep(c);
-        c->created_ = true;
-        guarded(c, "onCreate", [&] { c->onCreate(); });
-        if (keep && c->enabled_ && c->object_->activeInHierarchy() && !c->enabledState_) enable(c);
-    }
+bool World::refusedInPass(const char* what) {
+    if (!editChecks_ || passDepth_ == 0) return false;
+    log().error(std::string(what) + " refused: the world is in the middle of a pass");
+    return true;
 }
 
-// The children as they are when a pass over them begins: a hook may re-parent or destroy some,
-// which shifts the list; walking it by index would then pass over a sibling.
-static std::vector<Ref<SceneObject>> childrenOf(const SceneObject* object) {
-    std::vector<Ref<SceneObject>> out;
-    out.reserve(object->childCount());
-    for (size_t i = 0; i < object->childCount(); ++i) out.emplace_back(object->child(i));
-    return out;
+void World::applyHeldEdits() {
+    if (applyingHeld_) return;  // a pass run by a held edit: its own edits join the list
+    applyingHeld_ = true;
+    for (size_t i = 0; i < heldEdits_.size(); ++i) {
+        const HeldEdit e = heldEdits_[i];  // a copy: applying it may hold more
+        SceneObject* o = e.object.get();
+        if (!o || o->destroyPending_) continue;
+        if (e.destroy) {
+            destroyBatch({o});
+        } else {
+            SceneObject* parent = e.parent.get();
+            if (!e.toRoot && !parent) continue;  // the new parent is gone
+            reparentNow(o, parent, e.keepWorld);
+        }
+    }
+    heldEdits_.clear();
+    applyingHeld_ = false;
+}
+
+void World::reparent(SceneObject* object, SceneObject* parent, bool keepWorld) {
+    if (inPass()) {
+        heldEdits_.push_back({object, parent, false, parent == nullptr, keepWorld});
+        return;
+    }
+    reparentNow(object, parent, keepWorld);
+}
+
+void World::reparentNow(SceneObject* o, SceneObject* parent, bool keepWorld) {
+    if (parent == o->parent_) return;
+    if (parent == o || (parent && parent->isChildOf(o))) {  // other edits held with it made a cycle
+        log().warning("object \"" + o->path() + "\": cannot become a child of its own descendant");
+        return;
+    }
+    const Vec3 wp = o->position();
+    const Quat wr = o->rotation();
+    const Vec3 ws = o->worldScale();
+    link(unlink(o), parent);
+    if (keepWorld) {
+        o->setPosition(wp);
+        o->setRotation(wr);
+        // Scale is carried over axis by axis; a rotated, non-uniformly scaled parent would need
+        // shear, which a local position-rotation-scale cannot hold.
+        const Vec3 ps = parent ? parent->worldScale() : Vec3(1.0f);
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(ps[i]) > 1e-9f) o->localScale_[i] = ws[i] / ps[i];
+    }
+    const bool active = o->activeSelf_ && (!parent || parent->activeApplied_);
+    if (active != o->activeApplied_ && !o->destroyPending_) propagateActive(o, active);
+}
+
+void World::componentAttached(Component* c) {
+    SceneObject* o = c->object_;
+    if (!o->activeInHierarchy() || o->destroyPending_) return;
+    Pass pass(*this);
+    c->created_ = true;
+    guarded(c, "onCreate", [&] { c->onCreate(); });
+    if (c->enabled_ && !c->enabledState_ && o->activeInHierarchy()) enable(c);
+}
+
+void World::setActive(SceneObject* o, bool active) {
+    // Switching on is refused while this object, or one below it, is being switched off: the
+    // change would undo from inside a walk that is not finished. Switching off is always carried
+    // out at once (an object may switch itself off from its own creation hook); a switch-on walk
+    // it cuts short stops at its next step.
+    if (active)
+        for (auto& [s, on] : switching_)
+            if (!on && (s == o || s->isChildOf(o))) {
+                log().warning("object \"" + o->path() + "\": switching it on refused while it is being switched off");
+                return;
+            }
+    o->activeSelf_ = active;
+    if (o->destroyPending_) return;
+    const bool shouldBe = active && (!o->parent_ || o->parent_->activeApplied_);
+    if (shouldBe != o->activeApplied_) propagateActive(o, shouldBe);
 }
 
 void World::propagateActive(SceneObject* object, bool active) {
-    Ref<SceneObject> keep(object);
-    if (active) {
-        for (size_t i = 0; i < object->components_.size(); ++i) {
-            if (!keep || !object->activeInHierarchy()) return;  // a hook switched it off again
-            Component* c = object->components_[i].get();
+    // Components and children added by a hook during the walk join the ends of the lists and
+    // were set up by their own creation; nothing can leave them until the pass ends. A switch-on
+    // ends early when a hook switched the object off again (which cleared activeApplied_).
+    Pass pass(*this);
+    object->activeApplied_ = active;
+    switching_.emplace_back(object, active);
+    const size_t components = object->components_.size();
+    for (size_t i = 0; i < components && object->activeApplied_ == active; ++i) {
+        Component* c = object->components_[i].get();
+        if (active) {
             if (c->destroyPending_) continue;
             if (!c->created_) {
                 c->created_ = true;
                 guarded(c, "onCreate", [&] { c->onCreate(); });
-                if (!keep || !object->activeInHierarchy()) return;
             }
-            if (c->enabled_ && !c->enabledState_) enable(c);
-        }
-        for (auto& r : childrenOf(object)) {
-            if (!keep || !object->activeInHierarchy()) return;
-            SceneObject* ch = r.get();
-            if (ch && ch->parent_ == object && ch->activeSelf_ && !ch->destroyPending_) propagateActive(ch, true);
-        }
-    } else {
-        for (size_t i = 0; i < object->components_.size(); ++i) {
-            Component* c = object->components_[i].get();
+            if (c->enabled_ && !c->enabledState_ && object->activeApplied_) enable(c);
+        } else {
             stopRoutines(c);
             if (c->enabledState_) disable(c);
-            if (!keep) return;
-        }
-        for (auto& r : childrenOf(object)) {
-            SceneObject* ch = r.get();
-            if (ch && ch->parent_ == object && ch->activeSelf_) propagateActive(ch, false);
-            if (!keep) return;
         }
     }
+    const size_t children = object->children_.size();
+    for (size_t i = 0; i < children && object->activeApplied_ == active; ++i) {
+        SceneObject* ch = object->children_[i].get();
+        // A hook may have switched a later child already: that one is passed over.
+        if (active ? ch->activeSelf_ && !ch->activeApplied_ && !ch->destroyPending_ : ch->activeApplied_)
+            propagateActive(ch, active);
+    }
+    switching_.pop_back();
 }
 
 void World::setActiveTogether(const std::vector<std::pair<SceneObject*, bool>>& objects) {
-    std::vector<Ref<SceneObject>> turnedOn;
+    Pass pass(*this);
+    std::vector<SceneObject*> turnedOn;
     for (auto& [o, active] : objects) {
         if (!o || o->activeSelf_ == active) continue;
         if (!active) {
-            o->setActive(false);
+            setActive(o, false);
             continue;
         }
         o->activeSelf_ = true;
-        turnedOn.emplace_back(o);
+        turnedOn.push_back(o);
     }
-    // A hook may switch a later one off again, or destroy it; those are passed over.
-    for (auto& r : turnedOn) {
-        SceneObject* o = r.get();
-        if (o && o->activeSelf_ && !o->destroyPending_ && (!o->parent_ || o->parent_->activeInHierarchy()))
+    // A hook may switch a later one off again (passed over) or on already (done).
+    for (SceneObject* o : turnedOn)
+        if (o->activeSelf_ && !o->activeApplied_ && !o->destroyPending_ && (!o->parent_ || o->parent_->activeApplied_))
             propagateActive(o, true);
-    }
 }
 
 void World::componentEnabledChanged(Component* c) {
     if (c->destroyPending_ || !c->object_->activeInHierarchy()) return;
+    Pass pass(*this);
     if (c->enabled_ && !c->enabledState_) {
         if (!c->created_) {
             c->created_ = true;
@@ -339,12 +469,12 @@ void World::componentEnabledChanged(Component* c) {
 
 void World::enable(Component* c) {
     c->enabledState_ = true;
-    Ref<Component> keep(c);
     guarded(c, "onEnabled", [&] { c->onEnabled(); });
-    if (!keep || !c->enabledState_) return;  // disabled again from its own hook
-    for (int l = 0; l < 4; ++l)
-        if (c->hookMask_ & kListBits[l]) listAdd(l, c);
-    if (!c->started_ && !c->startQueued_) {
+    if (!c->enabledState_) return;  // disabled again from its own hook
+    if (c->started_) {
+        for (int l = 0; l < 4; ++l)
+            if (c->hookMask_ & kListBits[l]) listAdd(l, c);
+    } else if (!c->startQueued_) {
         c->startQueued_ = true;
         pendingStarts_.emplace_back(c);
     }
@@ -358,22 +488,23 @@ void World::disable(Component* c) {
 
 void World::listAdd(int l, Component* c) {
     if (c->listSlot_[l] >= 0) return;
-    c->listSlot_[l] = static_cast<std::int32_t>(lists_[l].items.size());
-    lists_[l].items.push_back(c);
+    HookList& list = lists_[l];
+    if (!list.walking && list.blanks > 32 && list.blanks * 2 > list.items.size()) compact(l);
+    c->listSlot_[l] = static_cast<std::int32_t>(list.items.size());
+    list.items.push_back(c);
 }
 
 void World::listRemove(int l, Component* c) {
     const std::int32_t slot = c->listSlot_[l];
     if (slot < 0) return;
     lists_[l].items[static_cast<size_t>(slot)] = nullptr;
-    lists_[l].dirty = true;
+    ++lists_[l].blanks;
     c->listSlot_[l] = -1;
-    if (!iterating_) compact(l);
 }
 
 void World::compact(int l) {
     HookList& list = lists_[l];
-    if (!list.dirty) return;
+    if (!list.blanks || list.walking) return;
     size_t w = 0;
     for (size_t r = 0; r < list.items.size(); ++r) {
         Component* c = list.items[r];
@@ -382,11 +513,14 @@ void World::compact(int l) {
         list.items[w++] = c;
     }
     list.items.resize(w);
-    list.dirty = false;
+    list.blanks = 0;
 }
 
 void World::runPendingStarts() {
-    // Starting may enable more components; they are started in this same call.
+    if (pendingStarts_.empty()) return;
+    Pass pass(*this);
+    // Starting may enable more components; they are started in this same call. A started one
+    // joins the end of its hook lists.
     for (size_t i = 0; i < pendingStarts_.size(); ++i) {
         Component* c = pendingStarts_[i].get();
         if (!c) continue;
@@ -394,33 +528,50 @@ void World::runPendingStarts() {
         if (c->started_ || !c->enabledState_) continue;  // re-queued when enabled again
         c->started_ = true;
         guarded(c, "onStart", [&] { c->onStart(); });
+        if (c->enabledState_)
+            for (int l = 0; l < 4; ++l)
+                if (c->hookMask_ & kListBits[l]) listAdd(l, c);
     }
     pendingStarts_.clear();
 }
 
-void World::dispatch(int l, const char* hook, void (Component::*fn)()) {
-    // Only the components listed when the pass begins take part; ones enabled during the pass
-    // wait for their start.
-    ++iterating_;
-    const size_t n = lists_[l].items.size();
+void World::dispatchFault(Component* c, const char* hook) {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        reportFault(c, hook, e.what());
+    } catch (...) {
+        reportFault(c, hook, "unknown exception");
+    }
+}
+
+template <void (Component::*Hook)()>
+void World::dispatch(int l, const char* hook) {
+    // The list holds started components only. Ones that join during the pass are past `n`; ones
+    // that leave are blanked, never moved, until the next walk sweeps them out first.
+    HookList& list = lists_[l];
+    compact(l);
+    Pass pass(*this);
+    ++list.walking;
+    const size_t n = list.items.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = lists_[l].items[i];
-        if (!c || !c->started_) continue;
+        // Fetch the component a few hooks ahead: the walk knows the order, the memory does not.
+        if (i + kFetchAhead < n) __builtin_prefetch(list.items[i + kFetchAhead]);
+        Component* c = list.items[i];
+        if (!c) continue;
         try {
-            (c->*fn)();
-        } catch (const std::exception& e) {
-            reportFault(c, hook, e.what());
+            (c->*Hook)();
         } catch (...) {
-            reportFault(c, hook, "unknown exception");
+            dispatchFault(c, hook);
         }
     }
-    --iterating_;
-    if (!iterating_) compact(l);
+    --list.walking;
 }
 
 // ---- the frame ----------------------------------------------------------------------------------
 
 void World::frame(float seconds) {
+    if (refusedInPass("running a frame")) return;
     TimeState& t = timeState();
     inFrame_ = true;
     t.unscaledDelta = seconds;
@@ -444,7 +595,7 @@ void World::frame(float seconds) {
         t.delta = t.fixedDelta;
         t.fixedTime += t.fixedDelta;
         runPendingStarts();
-        dispatch(kListStep, "onStep", &Component::onStep);
+        dispatch<&Component::onStep>(kListStep, "onStep");
         for (auto* s : modules_) s->onStep(t.fixedDelta);
         for (auto* s : modules_) s->onAfterStep();
         t.inFixedStep = false;
@@ -454,14 +605,14 @@ void World::frame(float seconds) {
     if (stepAccumulator_ < 0.0) stepAccumulator_ = 0.0;
 
     runPendingStarts();
-    dispatch(kListFrame, "onFrame", &Component::onFrame);
+    dispatch<&Component::onFrame>(kListFrame, "onFrame");
     resumeRoutines(WaitKind::Seconds);
     fireDelayedCalls();
-    dispatch(kListLate, "onLateFrame", &Component::onLateFrame);
+    dispatch<&Component::onLateFrame>(kListLate, "onLateFrame");
     for (auto* s : modules_) s->onBeforeRender();
     for (auto* s : modules_) s->onRender();
     for (auto* s : modules_) s->onGuiBegin();
-    dispatch(kListGui, "onGuiPass", &Component::onGuiPass);
+    dispatch<&Component::onGuiPass>(kListGui, "onGuiPass");
     for (auto* s : modules_) s->onGuiEnd();
     resumeRoutines(WaitKind::EndOfFrame);
     for (auto* s : modules_) s->onEndOfFrame();
@@ -473,17 +624,23 @@ void World::frame(float seconds) {
 }
 
 void World::destroyPending() {
-    // Destroying may run hooks that destroy more; loop until nothing is left.
+    // Destroying may run hooks that destroy more; loop until nothing is left. The objects of one
+    // round go in one batch, so each list they leave is swept once.
     while (!destroyObjects_.empty() || !destroyComponents_.empty()) {
         auto objects = std::move(destroyObjects_);
         auto comps = std::move(destroyComponents_);
         destroyObjects_.clear();
         destroyComponents_.clear();
+        std::vector<SceneObject*> batch;
+        batch.reserve(objects.size());
         for (auto& r : objects)
-            if (SceneObject* o = r.get()) destroyTree(o);
+            if (SceneObject* o = r.get()) batch.push_back(o);
+        if (!batch.empty()) destroyBatch(batch);
+        if (comps.empty()) continue;
+        Pass pass(*this);
         for (auto& r : comps) {
             Component* c = r.get();
-            if (!c) continue;
+            if (!c || c->destroyPending_) continue;
             SceneObject* o = c->object_;
             stopRoutines(c);
             cancelCalls(c, "");
@@ -509,6 +666,7 @@ RoutineId World::startRoutine(Component* owner, Routine routine) {
     }
     auto entry = std::make_unique<RoutineEntry>();
     entry->handle = h;
+    h.promise().world = this;
     entry->owner = owner;
     entry->ownerKey = owner;
     entry->id = nextRoutineId_++;
@@ -539,8 +697,7 @@ RoutineId World::startRoutine(Component* owner, Routine routine) {
 
 // The first frame a wait may end on: the next one. Between frames (a routine started from a
 // script), frameIndex() already names the next frame.
-static std::int64_t nextFrameIndex() {
-    World* w = World::current();
+static std::int64_t nextFrameIndex(const World* w) {
     if (!w) return 0;
     return w->inFrame() ? w->frameIndex() + 1 : w->frameIndex();
 }
@@ -549,25 +706,26 @@ void WaitSecondsAwaiter::await_suspend(Routine::Handle h) const noexcept {
     auto& p = h.promise();
     p.wait = WaitKind::Seconds;
     p.wakeTime = timeState().time + seconds;
-    p.wakeFrame = nextFrameIndex();
+    p.wakeFrame = nextFrameIndex(p.world);
 }
 
 void NextFrameAwaiter::await_suspend(Routine::Handle h) const noexcept {
     auto& p = h.promise();
     p.wait = WaitKind::Seconds;
     p.wakeTime = 0.0;
-    p.wakeFrame = nextFrameIndex();
+    p.wakeFrame = nextFrameIndex(p.world);
 }
 
 void EndOfFrameAwaiter::await_suspend(Routine::Handle h) const noexcept {
     auto& p = h.promise();
     p.wait = WaitKind::EndOfFrame;
-    World* w = World::current();
+    const World* w = p.world;
     // Asked for during the end-of-frame pass itself (or between frames): the next frame's end.
     p.wakeFrame = w ? w->frameIndex() : 0;
 }
 
 void World::resumeRoutines(WaitKind kind) {
+    Pass pass(*this);
     const double now = timeState().time;
     const size_t n = routines_.size();
     for (size_t i = 0; i < n; ++i) {
@@ -671,6 +829,7 @@ bool World::hasPendingCall(const Component* owner, const std::string& method) co
 }
 
 void World::fireDelayedCalls() {
+    Pass pass(*this);
     const double now = timeState().time;
     // Take the due ones out first: a call may schedule more.
     std::vector<DelayedCall> due;

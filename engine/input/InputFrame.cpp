@@ -16,7 +16,7 @@ void InputFrame::onInput() { keys::beginFrame(); }
 
 void InputFrame::onGuiEnd() { keys::endFrame(); }
 
-void InputFrame::installConsole(Console& console) {
+void installInputConsole(Console& console) {
     console.addCommand("key", [](Console&, CommandArgs& args) {
         const std::string verb = args.word("down, up or tap");
         const std::string keyName = args.word("a key name");

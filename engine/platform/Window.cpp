@@ -230,7 +230,7 @@ void Window::onInput() {
     const Vec2 scale(float(drawableWidth()) / float(std::max(ww, 1)), float(drawableHeight()) / float(std::max(wh, 1)));
     using Phase = PointerInput::Kind;
     auto pointer = [&](Phase phase, int id, Vec2 at) {
-        if (UiModule* ui = UiModule::current()) ui->queuePointer({phase, at, id});
+        if (UiModule* ui = world_.module<UiModule>()) ui->queuePointer({phase, at, id});
         if (phase == Phase::Down) impl_->downAt[id] = at;
         if (phase == Phase::Up) {
             auto it = impl_->downAt.find(id);
@@ -259,7 +259,7 @@ void Window::onInput() {
                 const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
                 if (k == SDLK_F11 || (alt && (k == SDLK_RETURN || k == SDLK_KP_ENTER))) setFullscreen(!fullscreen_);
                 if (k == SDLK_F12) {
-                    if (FrameCapturer* c = capture::current())
+                    if (FrameCapturer* c = world_.module<FrameCapturer>())
                         c->requestScreenshot(screenshotFolder_ + "/screenshot-" + stamp() + ".png");
                 }
             }
@@ -304,7 +304,7 @@ void Window::onInput() {
     }
     // The widgets take this frame's pointer events in this frame's input phase (their module's own
     // input pass may have run before the window's).
-    if (UiModule* ui = UiModule::current()) ui->processInput();
+    if (UiModule* ui = world_.module<UiModule>()) ui->processInput();
 }
 
 }  // namespace eng

@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "core/Log.h"
+
 namespace eng {
 
 void Mesh::ensureSubMesh() {
@@ -231,67 +233,205 @@ MeshPtr byName(const std::string& name) {
 // ---- merge -------------------------------------------------------------------------------------
 
 MeshPtr mergeMeshes(const std::vector<MeshMergeEntry>& entries, const MeshMergeOptions& options,
-                    std::vector<std::string>* skipped) {
+                    std::vector<std::string>* skipped, std::vector<MeshMergePart>* parts) {
     auto out = std::make_shared<Mesh>();
     out->name = "Merged";
+    if (parts) parts->assign(entries.size(), MeshMergePart{});
     bool allNormals = true, allUvs = true, allColors = true, allBones = true;
+    size_t vertices = 0, indices = 0;
     for (const auto& e : entries) {
         if (!e.mesh) continue;
         allNormals &= e.mesh->normals.size() == e.mesh->positions.size();
         allUvs &= e.mesh->uvs.size() == e.mesh->positions.size();
         allColors &= e.mesh->colors.size() == e.mesh->positions.size();
         allBones &= e.mesh->boneWeights.size() == e.mesh->positions.size();
+        vertices += e.mesh->positions.size();
+        indices += e.mesh->indices.size();
     }
+    out->positions.reserve(vertices);
+    if (allNormals) out->normals.reserve(vertices);
+    if (allUvs) out->uvs.reserve(vertices);
+    if (allColors) out->colors.reserve(vertices);
+    if (allBones) out->boneWeights.reserve(vertices);
+    out->indices.reserve(indices);
+    std::vector<std::int64_t> remap;
+    std::vector<std::uint32_t> used;
     for (size_t ei = 0; ei < entries.size(); ++ei) {
         const MeshMergeEntry& e = entries[ei];
         const std::string label = "entry " + std::to_string(ei);
         if (!e.mesh) {
             if (skipped) skipped->push_back(label + ": no mesh");
+            if (parts) (*parts)[ei].skipped = true;
             continue;
         }
         const Mesh& src = *e.mesh;
         std::vector<SubMesh> subs = src.subMeshes;
         if (subs.empty()) subs.push_back({0, static_cast<std::uint32_t>(src.indices.size())});
+        // The only sub-mesh of a mesh stands for the whole mesh.
+        const bool whole = e.subMesh < 0 || (e.subMesh == 0 && subs.size() == 1);
         if (e.subMesh >= 0) {
             if (e.subMesh >= int(subs.size())) {
                 if (skipped)
                     skipped->push_back(label + " (\"" + src.name + "\"): sub-mesh " + std::to_string(e.subMesh) +
                                        " of " + std::to_string(subs.size()));
+                if (parts) (*parts)[ei].skipped = true;
                 continue;
             }
-            subs = {subs[e.subMesh]};
+            subs = {subs[size_t(e.subMesh)]};
         }
+        // The vertices this entry brings, in their own order: all of them, or those its sub-mesh
+        // uses. When that is every vertex (the usual case), the channels are copied whole.
+        const size_t n = src.positions.size();
+        used.clear();
+        bool identity = whole;
+        if (!whole) {
+            std::vector<bool> mark(n, false);
+            size_t marked = 0;
+            for (std::uint32_t i = subs[0].indexStart; i < subs[0].indexStart + subs[0].indexCount && i < src.indices.size(); ++i)
+                if (src.indices[i] < n && !mark[src.indices[i]]) {
+                    mark[src.indices[i]] = true;
+                    ++marked;
+                }
+            identity = marked == n;
+            if (!identity) {
+                remap.assign(n, -1);
+                for (std::uint32_t v = 0; v < n; ++v)
+                    if (mark[v]) {
+                        remap[v] = std::int64_t(out->positions.size() + used.size());
+                        used.push_back(v);
+                    }
+            }
+        }
+        const std::uint32_t first = static_cast<std::uint32_t>(out->positions.size());
+        const std::uint32_t boneBase = static_cast<std::uint32_t>(out->bindPoses.size());
         const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(e.transform)));
-        // Only the vertices the chosen sub-meshes use are copied, renumbered in order of first use.
-        std::vector<std::int64_t> remap(src.positions.size(), -1);
+        const bool move = options.applyTransforms && e.transform != Mat4(1.0f);
+        const size_t count = identity ? n : used.size();
+        auto source = [&](size_t k) { return identity ? std::uint32_t(k) : used[k]; };
+        if (identity && !move) {
+            out->positions.insert(out->positions.end(), src.positions.begin(), src.positions.end());
+            if (allNormals) out->normals.insert(out->normals.end(), src.normals.begin(), src.normals.end());
+        } else {
+            for (size_t k = 0; k < count; ++k) {
+                const Vec3 p = src.positions[source(k)];
+                out->positions.push_back(move ? Vec3(e.transform * Vec4(p, 1.0f)) : p);
+                if (allNormals) {
+                    const Vec3 nn = src.normals[source(k)];
+                    out->normals.push_back(move ? glm::normalize(normalMatrix * nn) : nn);
+                }
+            }
+        }
+        if (identity) {
+            if (allUvs) out->uvs.insert(out->uvs.end(), src.uvs.begin(), src.uvs.end());
+            if (allColors) out->colors.insert(out->colors.end(), src.colors.begin(), src.colors.end());
+        } else {
+            for (size_t k = 0; k < count; ++k) {
+                if (allUvs) out->uvs.push_back(src.uvs[source(k)]);
+                if (allColors) out->colors.push_back(src.colors[source(k)]);
+            }
+        }
+        if (allBones) {
+            for (size_t k = 0; k < count; ++k) {
+                BoneWeight w = src.boneWeights[source(k)];
+                for (int& b : w.bone) b += int(boneBase);
+                out->boneWeights.push_back(w);
+            }
+            out->bindPoses.insert(out->bindPoses.end(), src.bindPoses.begin(), src.bindPoses.end());
+        }
         for (const SubMesh& s : subs) {
             const std::uint32_t start = static_cast<std::uint32_t>(out->indices.size());
-            for (std::uint32_t i = s.indexStart; i < s.indexStart + s.indexCount && i < src.indices.size(); ++i) {
+            const std::uint32_t end = std::min<std::uint32_t>(s.indexStart + s.indexCount, std::uint32_t(src.indices.size()));
+            for (std::uint32_t i = s.indexStart; i < end; ++i) {
                 const std::uint32_t v = src.indices[i];
-                if (v >= src.positions.size()) continue;
-                if (remap[v] < 0) {
-                    remap[v] = static_cast<std::int64_t>(out->positions.size());
-                    const Vec3 p = src.positions[v];
-                    out->positions.push_back(options.applyTransforms ? Vec3(e.transform * Vec4(p, 1.0f)) : p);
-                    if (allNormals) {
-                        const Vec3 n = src.normals[v];
-                        out->normals.push_back(options.applyTransforms ? glm::normalize(normalMatrix * n) : n);
-                    }
-                    if (allUvs) out->uvs.push_back(src.uvs[v]);
-                    if (allColors) out->colors.push_back(src.colors[v]);
-                    if (allBones) out->boneWeights.push_back(src.boneWeights[v]);
-                }
-                out->indices.push_back(static_cast<std::uint32_t>(remap[v]));
+                if (v < n) out->indices.push_back(identity ? first + v : static_cast<std::uint32_t>(remap[v]));
             }
-            const std::uint32_t count = static_cast<std::uint32_t>(out->indices.size()) - start;
-            if (!options.mergeSubMeshes) out->subMeshes.push_back({start, count});
+            if (!options.mergeSubMeshes) out->subMeshes.push_back({start, static_cast<std::uint32_t>(out->indices.size()) - start});
         }
-        if (allBones && out->bindPoses.empty()) out->bindPoses = src.bindPoses;
+        if (parts)
+            (*parts)[ei] = {false, first, static_cast<std::uint32_t>(count), boneBase,
+                            allBones ? static_cast<std::uint32_t>(src.bindPoses.size()) : 0u};
     }
     if (!allBones) out->bindPoses.clear();
     if (options.mergeSubMeshes || out->subMeshes.empty())
         out->subMeshes = {{0, static_cast<std::uint32_t>(out->indices.size())}};
     return out;
+}
+
+SkinnedMerge mergeSkinnedMeshes(const std::vector<SkinnedMergeEntry>& entries, const std::vector<std::string>& candidates,
+                                const MeshMergeOptions& options, int rootBone) {
+    SkinnedMerge result;
+    std::vector<MeshMergeEntry> kept;
+    std::vector<size_t> keptIndex;
+    std::vector<int> bones;
+    for (size_t ei = 0; ei < entries.size(); ++ei) {
+        const SkinnedMergeEntry& se = entries[ei];
+        const std::string label = "entry " + std::to_string(ei) + (se.label.empty() ? "" : " (\"" + se.label + "\")");
+        const MeshPtr& mesh = se.entry.mesh;
+        if (!mesh) {
+            result.rejected.push_back(label + ": no mesh; the part is left out");
+            continue;
+        }
+        if (se.boneNames.size() != mesh->bindPoses.size()) {
+            result.rejected.push_back(label + ": " + std::to_string(se.boneNames.size()) + " bone names for " +
+                                      std::to_string(mesh->bindPoses.size()) + " bind poses; the part is left out");
+            continue;
+        }
+        // Which of the mesh's bones move a vertex of the chosen sub-mesh(es).
+        std::vector<bool> moves(se.boneNames.size(), false);
+        auto mark = [&](std::uint32_t v) {
+            if (v >= mesh->boneWeights.size()) return;
+            const BoneWeight& w = mesh->boneWeights[v];
+            for (int k = 0; k < 4; ++k)
+                if (w.weight[size_t(k)] != 0.0f && w.bone[size_t(k)] >= 0 && size_t(w.bone[size_t(k)]) < moves.size())
+                    moves[size_t(w.bone[size_t(k)])] = true;
+        };
+        if (se.entry.subMesh < 0 || (se.entry.subMesh == 0 && mesh->subMeshes.size() <= 1)) {
+            for (std::uint32_t v = 0; v < mesh->boneWeights.size(); ++v) mark(v);
+        } else if (size_t(se.entry.subMesh) < std::max<size_t>(mesh->subMeshes.size(), 1)) {
+            const SubMesh s = mesh->subMeshes.empty() ? SubMesh{0, std::uint32_t(mesh->indices.size())}
+                                                      : mesh->subMeshes[size_t(se.entry.subMesh)];
+            for (std::uint32_t i = s.indexStart; i < s.indexStart + s.indexCount && i < mesh->indices.size(); ++i)
+                mark(mesh->indices[i]);
+        }
+        std::vector<int> mine;
+        std::vector<std::string> filled;
+        std::string fault;
+        for (size_t b = 0; b < se.boneNames.size() && fault.empty(); ++b) {
+            const auto it = std::find(candidates.begin(), candidates.end(), se.boneNames[b]);
+            if (it != candidates.end()) {
+                mine.push_back(int(it - candidates.begin()));
+            } else if (moves[b]) {
+                fault = label + ": bone \"" + se.boneNames[b] + "\" is not in the skeleton and moves vertices; the part is left out";
+            } else {
+                mine.push_back(rootBone);
+                filled.push_back(label + ": bone \"" + se.boneNames[b] + "\" is not in the skeleton; the root bone stands in (it moves nothing)");
+            }
+        }
+        if (!fault.empty()) {
+            result.rejected.push_back(fault);
+            continue;
+        }
+        result.filled.insert(result.filled.end(), filled.begin(), filled.end());
+        kept.push_back(se.entry);
+        keptIndex.push_back(ei);
+        bones.insert(bones.end(), mine.begin(), mine.end());
+    }
+    for (const std::string& line : result.rejected) log().warning("mesh merge: " + line);
+    std::vector<MeshMergePart> parts;
+    std::vector<std::string> skipped;
+    result.mesh = mergeMeshes(kept, options, &skipped, &parts);
+    for (const std::string& s : skipped) result.rejected.push_back(s);
+    result.parts.assign(entries.size(), MeshMergePart{true});
+    for (size_t k = 0; k < kept.size(); ++k) result.parts[keptIndex[k]] = parts[k];
+    // Entries skipped by the merge itself (a sub-mesh out of range) bring no bind poses.
+    for (size_t k = 0, at = 0; k < kept.size(); ++k) {
+        const size_t count = kept[k].mesh->bindPoses.size();
+        if (!parts[k].skipped && parts[k].bindPoseCount == count)
+            result.bones.insert(result.bones.end(), bones.begin() + std::ptrdiff_t(at), bones.begin() + std::ptrdiff_t(at + count));
+        at += count;
+    }
+    if (result.mesh->bindPoses.empty()) result.bones.clear();
+    return result;
 }
 
 }  // namespace eng

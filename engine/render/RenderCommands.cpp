@@ -1,6 +1,7 @@
 #include "render/RenderCommands.h"
 
 #include "console/Console.h"
+#include "core/World.h"
 #include "render/FrameCapture.h"
 
 namespace eng {
@@ -10,13 +11,13 @@ void installRenderConsole(Console& console) {
     console.addCommand("screenshot", [](Console& c, CommandArgs& args) {
         const std::string path = args.string("a file name");
         args.end();
-        FrameCapturer* capturer = capture::current();
+        FrameCapturer* capturer = c.world().module<FrameCapturer>();
         if (!capturer) throw ScriptError("screenshot \"" + path + "\": this run has no window (headless), so nothing is drawn");
-        const std::uint64_t before = capture::finishedCount();
+        const std::uint64_t before = capturer->finishedCount();
         capturer->requestScreenshot(path);
         c.runFrames(1);
-        if (capture::finishedCount() == before) throw ScriptError("screenshot \"" + path + "\": no frame was presented");
-        if (!capture::lastError().empty()) throw ScriptError(capture::lastError());
+        if (capturer->finishedCount() == before) throw ScriptError("screenshot \"" + path + "\": no frame was presented");
+        if (!capturer->lastError().empty()) throw ScriptError(capturer->lastError());
     });
 }
 

@@ -53,7 +53,7 @@ struct ObjectBlueprint {
     int layer = 0;
     bool active = true;
     Vec3 position{0.0f};
-    Vec3 euler{0.0f};
+    Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 scale{1.0f};
     std::vector<ComponentBlueprint> components;
     std::vector<ObjectBlueprint> children;
@@ -68,6 +68,11 @@ struct SceneBlueprint {
 struct LayerNames {
     std::string names[32];
 };
+
+/// The most objects one scene or template file may make, counting every object its templates
+/// make. Templates that each use the next twice double at every level; past this a load is
+/// refused with an error naming the file instead of running out of memory.
+inline constexpr size_t kSceneObjectLimit = 100000;
 
 /// Reads `file` (relative to the asset folder) and every template it uses. Nothing on error,
 /// with `error` naming the file, the line and column or the object path, the component and

@@ -5,12 +5,12 @@
 
 #include "SceneBlueprint.h"
 #include "core/Log.h"
+#include "core/SceneObjectBind.h"
 #include "scene/Resources.h"
 
 namespace eng {
 
 namespace {
-SceneManager* g_manager = nullptr;
 
 // Makes the objects of a blueprint. Roots are made inactive and switched to their own flag
 // only once every object, component and field is in place, so creation hooks see a whole scene.
@@ -37,7 +37,7 @@ private:
         o->setTag(bp.tag);
         o->setLayer(bp.layer);
         o->setLocalPosition(bp.position);
-        o->setLocalEuler(bp.euler);
+        o->setLocalRotation(bp.rotation);
         o->setLocalScale(bp.scale);
         for (auto& cb : bp.components) {
             Component* c = o->addComponent(*cb.cls);
@@ -80,9 +80,13 @@ private:
     void applyTo(void* self, const FieldInfo* f, const PendingValue& pv, const std::string& owner) {
         try {
             if (auto* rs = std::get_if<RecordSettings>(&pv.v)) {
+                // Filled in place; a record held by pointer that holds none yet is made fresh.
                 const Value view = f->get(self);
-                if (view.type() != Value::Type::Record) return;
-                for (auto& [sub, sv] : rs->fields) applyTo(view.asRecord().address, sub, *sv, owner);
+                if (view.type() == Value::Type::Record) {
+                    for (auto& [sub, sv] : rs->fields) applyTo(view.asRecord().address, sub, *sv, owner);
+                    return;
+                }
+                if (view.isNone()) f->set(self, resolve(pv));
                 return;
             }
             f->set(self, resolve(pv));
@@ -130,20 +134,17 @@ std::string AsyncLoad::error() const {
 }
 
 SceneManager::SceneManager(World& world, std::string assetRoot)
-    : world_(world), assetRoot_(std::move(assetRoot)), previous_(g_manager) {
+    : world_(world), assetRoot_(std::move(assetRoot)) {
     resources::setRoot(assetRoot_);
+    sceneObjectClass();  // registered before any loader thread reads the registry
     world_.addModule(this);
-    g_manager = this;
 }
 
 SceneManager::~SceneManager() {
     for (auto& l : loads_)
         if (l->worker_.joinable()) l->worker_.join();
     world_.removeModule(this);
-    if (g_manager == this) g_manager = previous_;
 }
-
-SceneManager* SceneManager::current() { return g_manager; }
 
 bool SceneManager::loadSceneList(std::string& error) {
     auto text = resources::readText("scenes/scenes.json", error);
@@ -186,6 +187,7 @@ bool SceneManager::loadSceneList(std::string& error) {
         }
     }
     scenes_ = std::move(names);
+    templates_.clear();  // they were checked against the old layer names
     return true;
 }
 
@@ -332,14 +334,18 @@ void SceneManager::onInput() {
 
 SceneObject* SceneManager::instantiate(const std::string& templatePath, SceneObject* parent, std::string* error) {
     std::string err;
-    auto bp = buildBlueprint(templatePath, layerNames(world_), err);
+    std::shared_ptr<SceneBlueprint>& bp = templates_[templatePath];
+    if (!bp) bp = buildBlueprint(templatePath, layerNames(world_), err);
     if (bp && bp->roots.size() != 1) err = templatePath + ": a template holds exactly one root object";
     if (!bp || bp->roots.size() != 1) {
+        templates_.erase(templatePath);
         log().error("template failed: " + err);
         if (error) *error = err;
         return nullptr;
     }
-    return Maker().make(world_, bp->roots, parent).front();
+    // Creation hooks may instantiate too, which may move the map's entries: hold this one.
+    const std::shared_ptr<SceneBlueprint> kept = bp;
+    return Maker().make(world_, kept->roots, parent).front();
 }
 
 }  // namespace eng

@@ -4,17 +4,13 @@
 #include "widgets/Canvas.h"
 
 namespace eng::screen {
-namespace {
-int w = 1280;
-int h = 720;
-}  // namespace
 
-int width() { return w; }
-int height() { return h; }
+// The size is held once, by the widget toolkit.
+int width() { return int(eng::screenSize().x); }
+int height() { return int(eng::screenSize().y); }
 void setSize(int width, int height) {
-    if (width > 0) w = width;
-    if (height > 0) h = height;
-    eng::setScreenSize(Vec2(float(w), float(h)));
+    const Vec2 now = eng::screenSize();
+    eng::setScreenSize(Vec2(width > 0 ? float(width) : now.x, height > 0 ? float(height) : now.y));
 }
 
 }  // namespace eng::screen

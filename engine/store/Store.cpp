@@ -135,8 +135,6 @@ std::string oneLine(std::string text) {
     return text;
 }
 
-Store* g_activeStore = nullptr;
-
 }  // namespace
 
 struct Store::Impl {
@@ -342,9 +340,5 @@ std::string Store::defaultPath() {
     if (const char* home = std::getenv("HOME"); home && home[0]) return std::string(home) + "/.local/share/hehua/store.db";
     return "hehua-store.db";
 }
-
-Store* activeStore() { return g_activeStore; }
-
-void setActiveStore(Store* store) { g_activeStore = store; }
 
 }  // namespace eng

@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "core/SceneObject.h"
+#include "core/Settings.h"
 
 namespace eng {
 
 namespace {
 Vec2& screen() {
-    static Vec2 s{1280.0f, 720.0f};
+    static Vec2 s{float(tunable::kReferenceWidth), float(tunable::kReferenceHeight)};
     return s;
 }
 }  // namespace

@@ -13,6 +13,7 @@
 #include "widgets/Layout.h"
 
 #include "core/SceneObject.h"
+#include "core/Settings.h"
 #include "widgets/Canvas.h"
 
 namespace eng {
@@ -29,7 +30,7 @@ Rect2 place(const LayoutRect& r, const Rect2& parent) {
 
 Rect2 rectOf(const SceneObject& object) {
     if (const Canvas* c = object.getComponent<Canvas>()) return c->rect();
-    const Rect2 parent = object.parent() ? rectOf(*object.parent()) : Rect2{Vec2(0.0f), Vec2(1280.0f, 720.0f)};
+    const Rect2 parent = object.parent() ? rectOf(*object.parent()) : Rect2{Vec2(0.0f), Vec2(float(tunable::kReferenceWidth), float(tunable::kReferenceHeight))};
     if (const LayoutRect* r = object.getComponent<LayoutRect>()) return place(*r, parent);
     return parent;
 }

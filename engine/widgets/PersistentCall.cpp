@@ -1,9 +1,9 @@
 #include "widgets/PersistentCall.h"
 
-#include <set>
 
 #include "core/Log.h"
 #include "core/Reflection.h"
+#include "core/SceneObjectBind.h"
 
 namespace eng {
 
@@ -39,7 +39,7 @@ ValueList argumentsOf(const CallArgument& a, const Value& eventValue) {
 }
 
 // The component of `call` that has the method: the named kind, or the first that has it.
-Component* receiver(const PersistentCall& call, SceneObject& target, std::string& error) {
+Component* componentReceiver(const PersistentCall& call, SceneObject& target, std::string& error) {
     if (!call.component.empty()) {
         const ClassInfo* kind = reflection::findClass(call.component);
         if (!kind || !kind->isComponent) {
@@ -58,12 +58,37 @@ Component* receiver(const PersistentCall& call, SceneObject& target, std::string
     return nullptr;
 }
 
+// What `call` is made on: the named component kind, or the first component that has the method;
+// the object itself when the kind is "SceneObject", or when no component has the method and the
+// object's own table does. Sets `cls` to the receiver's class.
+void* receiver(const PersistentCall& call, SceneObject& target, const ClassInfo*& cls, std::string& error) {
+    const ClassInfo& own = sceneObjectClass();
+    if (call.component == own.name) {
+        cls = &own;
+        if (own.findMethods(call.method).empty()) {
+            error = "a scene object has no method \"" + call.method + "\"";
+            return nullptr;
+        }
+        return &target;
+    }
+    Component* c = componentReceiver(call, target, error);
+    if (c) {
+        cls = c->classInfo();
+        return c;
+    }
+    if (call.component.empty() && !own.findMethods(call.method).empty()) {
+        error.clear();
+        cls = &own;
+        return &target;
+    }
+    return nullptr;
+}
+
 void reportOnce(const Component& owner, const char* event, size_t index, const std::string& message) {
-    static std::set<std::string> reported;
     const std::string where = (owner.object() ? owner.object()->path() : std::string("?")) + ":" +
                               owner.kindName() + "." + event + "[" + std::to_string(index) + "]";
     const std::string line = where + ": " + message;
-    if (reported.insert(line).second) log().error(line);
+    log().once(LogLevel::Error, line);
 }
 
 }  // namespace
@@ -80,15 +105,16 @@ void invokeCalls(const std::vector<PersistentCall>& calls, const Component& owne
             continue;
         }
         std::string error;
-        Component* c = receiver(call, *target, error);
-        if (!c) {
+        const ClassInfo* cls = nullptr;
+        void* self = receiver(call, *target, cls, error);
+        if (!self) {
             reportOnce(owner, event, i, error);
             continue;
         }
         try {
-            reflection::call(*c->classInfo(), c, call.method, argumentsOf(call.argument, eventValue));
+            reflection::call(*cls, self, call.method, argumentsOf(call.argument, eventValue));
         } catch (const std::exception& e) {
-            reportOnce(owner, event, i, c->kindName() + "." + call.method + ": " + e.what());
+            reportOnce(owner, event, i, cls->name + "." + call.method + ": " + e.what());
         }
     }
 }

@@ -12,11 +12,6 @@
 namespace eng {
 
 namespace {
-UiModule*& currentModule() {
-    static UiModule* m = nullptr;
-    return m;
-}
-
 bool live(const Widget* w) { return w && !w->isDestroyed() && w->isRunning(); }
 
 // The component as a widget, by its registered kind where it has one (a pointer walk up the kinds,
@@ -43,17 +38,12 @@ Widget* dragHandlerFor(SceneObject* object) {
 }
 
 UiModule::UiModule(World& world) : world_(world) {
-    previous_ = currentModule();
-    currentModule() = this;
     world_.addModule(this);
 }
 
 UiModule::~UiModule() {
     world_.removeModule(this);
-    if (currentModule() == this) currentModule() = previous_;
 }
-
-UiModule* UiModule::current() { return currentModule(); }
 
 void UiModule::queuePointer(const PointerInput& input) { queue_.push_back(input); }
 

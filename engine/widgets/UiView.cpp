@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Walk.h"
+#include "core/Settings.h"
 #include "core/World.h"
 #include "widgets/Canvas.h"
 
@@ -71,7 +72,7 @@ std::vector<WidgetDraw> drawList(const Canvas& canvas) {
 ScreenRect screenRectOf(const SceneObject& object) {
     const Canvas* c = canvasOf(object);
     const Rect2 r = layout::rectOf(object);
-    if (!c) return ScreenRect{r.min.x, 720.0f - r.max().y, r.size.x, r.size.y};
+    if (!c) return ScreenRect{r.min.x, float(tunable::kReferenceHeight) - r.max().y, r.size.x, r.size.y};
     return toScreen(*c, r);
 }
 

@@ -22,8 +22,8 @@ struct ScriptPointer {
     Vec2 screen{0.0f};
 };
 
-UiModule& module() {
-    UiModule* m = UiModule::current();
+UiModule& module(Console& c) {
+    UiModule* m = c.world().module<UiModule>();
     if (!m) throw ScriptError("the widget toolkit is not running (no ui module)");
     return *m;
 }
@@ -63,7 +63,7 @@ W* widgetOf(const BuiltinTarget& t) {
 
 }  // namespace
 
-void installUiCommands(Console& console) {
+void installWidgetConsole(Console& console) {
     auto ptr = std::make_shared<ScriptPointer>();
 
     console.addCommand("drag", [ptr](Console& c, CommandArgs& args) {
@@ -76,7 +76,7 @@ void installUiCommands(Console& console) {
         const Canvas* canvas = nullptr;
         const Vec2 start = centreOf(*o, canvas);
         const Vec2 startCanvas = canvas->fromScreen(start);
-        UiModule& m = module();
+        UiModule& m = module(c);
         ptr->screen = start;
         m.queueDown(start);
         for (std::int64_t i = 1; i <= n; ++i) {
@@ -91,23 +91,23 @@ void installUiCommands(Console& console) {
         const double y = args.number("Y (canvas units)");
         args.end();
         ptr->screen = canvasToScreen(c.world(), Vec2(x, y));
-        module().queueMove(ptr->screen);
+        module(c).queueMove(ptr->screen);
     });
-    console.addCommand("press", [ptr](Console&, CommandArgs& args) {
+    console.addCommand("press", [ptr](Console& c, CommandArgs& args) {
         args.end();
-        module().queueDown(ptr->screen);
+        module(c).queueDown(ptr->screen);
     });
-    console.addCommand("release", [ptr](Console&, CommandArgs& args) {
+    console.addCommand("release", [ptr](Console& c, CommandArgs& args) {
         args.end();
-        module().queueUp(ptr->screen);
+        module(c).queueUp(ptr->screen);
     });
     console.addCommand("click", [ptr](Console& c, CommandArgs& args) {
         SceneObject* o = objectOf(args.value("a widget path"), "click's target");
         args.end();
         const Canvas* canvas = nullptr;
         ptr->screen = centreOf(*o, canvas);
-        module().queueDown(ptr->screen);
-        module().queueUp(ptr->screen);
+        module(c).queueDown(ptr->screen);
+        module(c).queueUp(ptr->screen);
         c.runFrames(1);
     });
 

@@ -1,6 +1,5 @@
 #include "common/ByName.h"
 
-#include <set>
 
 #include "core/Component.h"
 #include "core/Log.h"
@@ -9,10 +8,7 @@
 
 namespace byname {
 
-void reportOnce(const std::string& line) {
-    static std::set<std::string> seen;
-    if (seen.insert(line).second) eng::log().warning(line);
-}
+void reportOnce(const std::string& line) { eng::log().once(eng::LogLevel::Warning, line); }
 
 namespace {
 std::optional<eng::Value> staticValue(const std::string& cls, const std::string& field) {

@@ -1,20 +1,15 @@
 #include "gamestate/Gsen.h"
 
 #include "core/Log.h"
+#include "core/SingleInstance.h"
 #include "core/World.h"
 #include "common/ByName.h"
 #include "gamestate/Language.h"
 #include "gamestate/Settings.h"
 
 void Gsen::onCreate() {
-    if (gse) {
-        // Returning to the first scene makes a second game state: it switches itself off.
-        duplicate_ = true;
-        object()->setActive(false);
-        return;
-    }
-    gse = this;
-    world().keepAcrossLoads(object());
+    // Returning to the first scene makes a second game state: it switches itself off.
+    duplicate_ = !eng::claimSingleInstance(gse, this);
 }
 
 void Gsen::onStart() {
@@ -58,12 +53,12 @@ void Gsen::SetLanguage(GLanguage a) {
 }
 
 void Gsen::Load() {
-    Jinbi = settings::getInt("jb", Jinbi);
-    SenenKfcs = settings::getInt("Scene_kf_Cs", SenenKfcs);
-    SenenKfFhcs = settings::getInt("Scene_kf_Fuhuocs", SenenKfFhcs);
-    SenenKftimezk = settings::getFloat("Scene_kf_timezk", SenenKftimezk);
-    prname = settings::getString("P_Name", prname);
-    ccc = settings::getInt("Language", 0);
+    Jinbi = settings::getInt(&world(), "jb", Jinbi);
+    SenenKfcs = settings::getInt(&world(), "Scene_kf_Cs", SenenKfcs);
+    SenenKfFhcs = settings::getInt(&world(), "Scene_kf_Fuhuocs", SenenKfFhcs);
+    SenenKftimezk = settings::getFloat(&world(), "Scene_kf_timezk", SenenKftimezk);
+    prname = settings::getString(&world(), "P_Name", prname);
+    ccc = settings::getInt(&world(), "Language", 0);
     startRoutine(ssssss());
 }
 
@@ -73,16 +68,16 @@ eng::Routine Gsen::ssssss() {
 }
 
 bool Gsen::SaveDate(float tim) {
-    settings::setInt("jb", Jinbi);
-    settings::setInt("Scene_kf_Cs", SenenKfcs);
+    settings::setInt(&world(), "jb", Jinbi);
+    settings::setInt(&world(), "Scene_kf_Cs", SenenKfcs);
     // Best-time rule: a shorter time, or the first one, replaces the record; an equal one does not.
     if (SenenKftimezk > tim || SenenKftimezk == 0.0f) {
         SenenKftimezk = tim;
-        settings::setFloat("Scene_kf_timezk", tim);
-        settings::setInt("Scene_kf_Fuhuocs", fuhuo);
+        settings::setFloat(&world(), "Scene_kf_timezk", tim);
+        settings::setInt(&world(), "Scene_kf_Fuhuocs", fuhuo);
     }
     eng::log().info("保存数据2" + pname);
-    settings::setString("P_Name", prname);
+    settings::setString(&world(), "P_Name", prname);
     return true;
 }
 
@@ -91,12 +86,12 @@ void Gsen::SaveSet() {
     Language* l = Language::l.get();
     if (!l) byname::reportOnce("Language.l is not there: SaveSet saves the chosen language instead");
     ccc = static_cast<int>(l ? l->curlan : lag);
-    settings::setInt("Language", ccc);
+    settings::setInt(&world(), "Language", ccc);
     eng::log().info("保存数据" + pname);
-    settings::setString("P_Name", prname);
+    settings::setString(&world(), "P_Name", prname);
 }
 
-void Gsen::SaveName() { settings::setString("P_Name", prname); }
+void Gsen::SaveName() { settings::setString(&world(), "P_Name", prname); }
 
 void Gsen::bind(eng::ClassBuilder<Gsen>& c) {
     c.staticField("DontDestrory", &Gsen::DontDestrory);

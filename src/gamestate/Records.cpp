@@ -1,11 +1,21 @@
 #include "gamestate/Records.h"
 
+#include "gamestate/Gsen.h"
 #include "gamestate/Settings.h"
 
+namespace {
+// The records are plain values with no object of their own: they save into the store of the
+// world the game state lives in.
+const eng::World* gameWorld() {
+    Gsen* g = Gsen::gse.get();
+    return g && g->object() ? &g->world() : nullptr;
+}
+}  // namespace
+
 void SaveDate::SavePDate() {
-    settings::setString("pname", name);
-    settings::setInt("zcishu", zCishu);
-    settings::setInt("money", money);
+    settings::setString(gameWorld(), "pname", name);
+    settings::setInt(gameWorld(), "zcishu", zCishu);
+    settings::setInt(gameWorld(), "money", money);
 }
 
 void SaveDate::bind(eng::ClassBuilder<SaveDate>& c) {
@@ -20,9 +30,9 @@ void SaveDate::bind(eng::ClassBuilder<SaveDate>& c) {
 
 void SceneDate::SaveDate() {
     if (name.empty()) return;
-    settings::setString("cj" + name, name);
-    settings::setInt(name + "zcishu", cishu);
-    settings::setFloat(name + "money", time);
+    settings::setString(gameWorld(), "cj" + name, name);
+    settings::setInt(gameWorld(), name + "zcishu", cishu);
+    settings::setFloat(gameWorld(), name + "money", time);
 }
 
 void SceneDate::bind(eng::ClassBuilder<SceneDate>& c) {

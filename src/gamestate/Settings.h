@@ -4,11 +4,17 @@
 #include <cstdint>
 #include <string>
 
+namespace eng {
+class World;
+}
+
+/// Each call takes the world whose store it uses (world.module<Store>()); null or a world without
+/// a store reads the fallback and keeps nothing.
 namespace settings {
-std::int32_t getInt(const std::string& key, std::int32_t fallback);
-float getFloat(const std::string& key, float fallback);
-std::string getString(const std::string& key, const std::string& fallback);
-void setInt(const std::string& key, std::int32_t value);
-void setFloat(const std::string& key, float value);
-void setString(const std::string& key, const std::string& value);
+std::int32_t getInt(const eng::World* world, const std::string& key, std::int32_t fallback);
+float getFloat(const eng::World* world, const std::string& key, float fallback);
+std::string getString(const eng::World* world, const std::string& key, const std::string& fallback);
+void setInt(const eng::World* world, const std::string& key, std::int32_t value);
+void setFloat(const eng::World* world, const std::string& key, float value);
+void setString(const eng::World* world, const std::string& key, const std::string& value);
 }  // namespace settings

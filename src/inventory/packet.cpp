@@ -112,19 +112,7 @@ void packet::DelWp(std::int32_t a) {
 
 void packet::bind(eng::ClassBuilder<packet>& c) {
     // The places read as a list in which an empty place is none and an entry is its wpp in place.
-    eng::FieldInfo places;
-    places.name = "pk";
-    places.type = eng::TypeDesc{"list<wpp>", [](const eng::Value& v) { return v.type() == eng::Value::Type::List ? 1 : 0; }};
-    places.readOnly = true;
-    places.get = [](void* self) {
-        eng::ValueList out;
-        const eng::ClassInfo* info = eng::reflection::findClass(typeid(wpp));
-        for (auto& p : static_cast<packet*>(self)->pk)
-            out.push_back(p ? eng::Value(eng::RecordPtr{info, p.get()}) : eng::Value());
-        return eng::Value(std::move(out));
-    };
-    places.set = [](void*, const eng::Value&) { throw eng::ReflectionError("packet.pk is read-only"); };
-    c.info().fields.push_back(std::move(places));
+    c.field("pk", &packet::pk).readOnly();
     c.field("count", &packet::count);
     c.field("kun", &packet::kun);
     c.field("temp", &packet::temp);

@@ -1,5 +1,4 @@
 // The spawn holder, level markers, map-change volumes and the map-change overlay.
-#include <set>
 
 #include "core/Log.h"
 #include "core/SceneObject.h"
@@ -14,10 +13,7 @@
 #include "ui/UIManger.h"
 
 namespace {
-void reportOnce(const std::string& line) {
-    static std::set<std::string> said;
-    if (said.insert(line).second) eng::log().error(line);
-}
+void reportOnce(const std::string& line) { eng::log().once(eng::LogLevel::Error, line); }
 }  // namespace
 
 // ---- SpainPos -------------------------------------------------------------------------------------

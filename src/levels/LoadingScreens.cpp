@@ -1,7 +1,6 @@
 // The loading screens behind which stages change.
 #include "levels/LoadingScreens.h"
 
-#include <set>
 
 #include "core/Log.h"
 #include "core/Routine.h"
@@ -14,10 +13,7 @@
 namespace loading {
 namespace {
 
-void reportOnce(const std::string& line) {
-    static std::set<std::string> said;
-    if (said.insert(line).second) eng::log().error(line);
-}
+void reportOnce(const std::string& line) { eng::log().once(eng::LogLevel::Error, line); }
 
 void showPercent(eng::Ref<eng::Slider>& bar, int percent) {
     if (eng::Slider* s = bar.get()) s->setValue(float(percent) / 100.0f);
@@ -60,7 +56,7 @@ void shown(eng::Component& owner, Screen s) {
     const std::string next = holder->nextScene;
     if (next.empty()) return;
     if (next != s.loadedLast) {
-        eng::SceneManager* scenes = eng::SceneManager::current();
+        eng::SceneManager* scenes = owner.world().module<eng::SceneManager>();
         if (!scenes) return reportOnce(where + ": no scene manager: scene \"" + next + "\" cannot load");
         if (!scenes->hasScene(next))
             return eng::log().error(where + ": scene \"" + next + "\" is not in the scene list: nothing loads");

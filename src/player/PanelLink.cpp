@@ -1,6 +1,5 @@
 #include "player/PanelLink.h"
 
-#include <set>
 #include <string>
 
 #include "core/Log.h"
@@ -11,10 +10,7 @@
 namespace panels {
 
 namespace {
-void reportOnce(const std::string& line) {
-    static std::set<std::string> said;
-    if (said.insert(line).second) eng::log().warning(line);
-}
+void reportOnce(const std::string& line) { eng::log().once(eng::LogLevel::Warning, line); }
 }  // namespace
 
 UIManger* manager(const char* who) {

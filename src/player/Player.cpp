@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
+#include "core/SingleInstance.h"
 #include "core/Log.h"
 #include "core/SceneObject.h"
 #include "core/Time.h"
@@ -49,9 +49,8 @@ void show(eng::SceneObject* o, bool on) {
 }  // namespace
 
 void Player::missing(const std::string& what) {
-    static std::set<std::string> said;
-    const std::string line = "Player on \"" + (object() ? object()->path() : std::string("?")) + "\": " + what;
-    if (said.insert(line).second) eng::log().error(line);
+    eng::log().once(eng::LogLevel::Error,
+                    "Player on \"" + (object() ? object()->path() : std::string("?")) + "\": " + what);
 }
 
 void Player::setState(int v) {
@@ -60,14 +59,8 @@ void Player::setState(int v) {
 }
 
 void Player::onCreate() {
-    if (_Player && _Player.get() != this) {
-        // A copy of the player in a later scene never takes over.
-        duplicate_ = true;
-        object()->setActive(false);
-        return;
-    }
-    _Player = this;
-    world().keepAcrossLoads(object());
+    // A copy of the player in a later scene never takes over.
+    duplicate_ = !eng::claimSingleInstance(_Player, this);
 }
 
 void Player::onStart() {
@@ -475,24 +468,7 @@ void Player::bind(eng::ClassBuilder<Player>& c) {
     c.field("fangyuq", &Player::fangyuq);
     c.field("zuoqi", &Player::zuoqi);
     c.field("ccccc", &Player::ccccc);
-    {
-        // The projectile pool reads as a list, oldest first.
-        eng::FieldInfo f;
-        f.name = "jn";
-        f.type = eng::TypeDesc{"list<SceneObject>", [](const eng::Value& v) { return v.type() == eng::Value::Type::List ? 2 : 0; }};
-        f.get = [](void* self) {
-            auto* p = static_cast<Player*>(static_cast<eng::Component*>(self));
-            eng::ValueList out;
-            for (auto& o : p->jn) out.push_back(eng::Value(o));
-            return eng::Value(std::move(out));
-        };
-        f.set = [](void* self, const eng::Value& v) {
-            auto* p = static_cast<Player*>(static_cast<eng::Component*>(self));
-            auto list = eng::Convert<std::vector<eng::Ref<eng::SceneObject>>>::from(v);
-            p->jn.assign(list.begin(), list.end());
-        };
-        c.info().fields.push_back(std::move(f));
-    }
+    c.field("jn", &Player::jn);  // the projectile pool reads as a list, oldest first
     c.field("skmesh", &Player::skmesh);
     c.field("camMove", &Player::camMove);
     c.field("v33", &Player::v33);

@@ -1,5 +1,4 @@
 // The volumes and bodies that act on the player when it touches them.
-#include <set>
 
 #include "common/ByName.h"
 #include "core/Log.h"
@@ -21,10 +20,7 @@
 
 namespace {
 
-void reportOnce(const std::string& line) {
-    static std::set<std::string> said;
-    if (said.insert(line).second) eng::log().error(line);
-}
+void reportOnce(const std::string& line) { eng::log().once(eng::LogLevel::Error, line); }
 
 /// Player._Player, or nullptr after one line naming the volume.
 Player* player(const eng::Component* who) {

@@ -1,6 +1,7 @@
 #include "ui/UIManger.h"
 
 #include "core/SceneObject.h"
+#include "core/SingleInstance.h"
 #include "core/World.h"
 #include "common/ByName.h"
 #include "levels/SpainPos.h"
@@ -14,14 +15,9 @@ void show(const eng::Ref<eng::SceneObject>& o, bool on) {
 }  // namespace
 
 void UIManger::onCreate() {
-    if (M && M.get() != this) {
-        // The first scene loaded again: the manager already there keeps its panels.
-        duplicate_ = true;
-        object()->setActive(false);
-        return;
-    }
-    M = this;
-    world().keepAcrossLoads(object());
+    // The first scene loaded again: the manager already there keeps its panels.
+    duplicate_ = !eng::claimSingleInstance(M, this);
+    if (duplicate_) return;
     if (eng::SceneObject* overlay = object()->findChild("changeMap")) uimapchui = overlay;
     tttt.clear();
     for (eng::Text* t : object()->getComponentsInTree<eng::Text>(true)) tttt.emplace_back(t);

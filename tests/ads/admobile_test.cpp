@@ -8,6 +8,7 @@
 #include "core/Time.h"
 #include "core/World.h"
 #include "register_game.h"
+#include "runtime/Runtime.h"
 #include "scene/Resources.h"
 
 using namespace eng::ads;
@@ -16,7 +17,7 @@ namespace {
 
 struct Ads : ::testing::Test {
     Ads() {
-        registerGameTypes();
+        eng::Runtime::registerTypes(&registerGameTypes);
         eng::timeState() = eng::TimeState{};
         eng::log().setConsoleEnabled(false);
         eng::resources::setRoot(GAME_ASSET_DIR);

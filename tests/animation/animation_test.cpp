@@ -141,6 +141,17 @@ TEST(AnimationAsset, FaultsNameTheSourceAndThePlace) {
         {R"({"parameters": {"State": 1.5}, "layers": [{"states": [{"name": "A"}]}]})", "parameter \"State\": expected an integer"},
         {R"({"layers": [{"states": [{"name": "A", "lop": true}]}]})", "unknown key \"lop\""},
         {R"({"clips": {"c": {"length": 0}}, "layers": [{"states": [{"name": "A"}]}]})", "clip \"c\".length: must be above 0"},
+        // Numbers past what the field holds are refused, not wrapped or made infinite.
+        {R"({"parameters": {"State": 4294967301}, "layers": [{"states": [{"name": "A"}]}]})",
+         "parameter \"State\": integer 4294967301 does not fit in 32 bits"},
+        {R"({"parameters": {"State": -2147483649}, "layers": [{"states": [{"name": "A"}]}]})",
+         "parameter \"State\": integer -2147483649 does not fit"},
+        {R"({"parameters": {"S": 0}, "layers": [{"states": [{"name": "A"}], "transitions": [{"to": "A", "when": [{"parameter": "S", "value": 18446744073709551615}]}]}]})",
+         "transitions[0].when[0].value: integer 18446744073709551615 does not fit in 32 bits"},
+        {R"({"clips": {"c": {"length": 1e300}}, "layers": [{"states": [{"name": "A"}]}]})",
+         "clip \"c\".length: number 1e+300 is beyond the float range"},
+        {R"({"layers": [{"states": [{"name": "A", "onEnter": [{"method": "m", "argument": 18446744073709551615}]}]}]})",
+         "onEnter[0].argument: integer 18446744073709551615 does not fit in 64 bits"},
     };
     for (auto& c : cases) {
         std::string error;

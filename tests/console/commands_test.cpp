@@ -101,10 +101,10 @@ struct StoreFixture : ConsoleFixture {
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder);
         store = std::make_unique<Store>((folder / "store.db").string());
-        setActiveStore(store.get());
+        world.addModule(store.get());
     }
     ~StoreFixture() override {
-        setActiveStore(nullptr);
+        world.removeModule(store.get());
         store.reset();
         std::filesystem::remove_all(folder);
     }
@@ -156,7 +156,7 @@ TEST_F(StoreFixture, StoreExpectationsAndBadStoreLines) {
     };
     for (const Case& c : cases) EXPECT_EQ(failure(c.line), std::string("t.script:1: ") + c.error) << c.line;
     EXPECT_FALSE(store->has("k"));
-    setActiveStore(nullptr);
+    world.removeModule(store.get());
     EXPECT_EQ(failure("store get tries"), "t.script:1: no store is open");
 }
 

@@ -129,7 +129,7 @@ TEST_F(ConsoleFixture, PathsThatLeadNowhereAndOtherFaults) {
         {"call Gauge.main.Spin()", "Gauge has no method \"Spin\""},
         {"call Gauge.Add(1)", "Gauge.Add is not static: call it on one Gauge"},
         {"call /Rig.Add(1)",
-         "object /Rig has no methods; call them on a component (its Gauge has one: /Rig:Gauge.Add(...))"},
+         "object /Rig has no method \"Add\"; call it on a component (its Gauge has one: /Rig:Gauge.Add(...))"},
         {"call Gauge.main.coins", "call needs a method call (TARGET.METHOD(ARGS)); found Gauge.main.coins"},
         {"set /Rig.activeInHierarchy false", "cannot set /Rig.activeInHierarchy: .activeInHierarchy is read-only"},
         {"set /Rig.active 1", ".active takes true or false; found an int 1"},

@@ -287,6 +287,222 @@ TEST_F(WorldFixture, FaultInAHookIsLoggedOnceAndTheFrameGoesOn) {
     EXPECT_EQ(std::count(g_trace.begin(), g_trace.end(), "g.frame"), 3);
 }
 
+// ---- edits during a pass ------------------------------------------------------------------------
+//
+// One object's hook re-parents "mover", switches "victim" off and destroys "doomed" at once, in
+// each pass in turn. A watcher after it in the same pass traces where "mover" hangs, so each trace
+// shows when every edit took effect: the switch-off at once (its disable hook runs inside the
+// edit, lookups stop finding it), the re-parenting and the destruction when the pass ends.
+
+class Editor : public Component {
+public:
+    std::string when;
+    Ref<SceneObject> mover, home, victim, doomed;
+    void edit(const char* hook) {
+        if (when != hook) return;
+        when.clear();
+        g_trace.push_back(std::string("edit@") + hook);
+        mover->setParent(home.get());
+        victim->setActive(false);
+        world().destroyNow(doomed.get());
+        g_trace.push_back("after: mover@" + mover->parent()->name() + (world().find("victim") ? " victim" : "") +
+                          (world().find("doomed") ? " doomed" : ""));
+    }
+    void onCreate() override { edit("create"); }
+    void onEnabled() override { edit("enabled"); }
+    void onStart() override { edit("start"); }
+    void onStep() override { edit("step"); }
+    void onFrame() override { edit("frame"); }
+    void onLateFrame() override { edit("late"); }
+    void onGuiPass() override { edit("gui"); }
+    void onDisabled() override { edit("disabled"); }
+    void onDestroyed() override { edit("destroyed"); }
+};
+
+// Traces its hooks with the name of the parent "mover" hangs under at that moment.
+class Watcher : public Component {
+public:
+    Ref<SceneObject> mover;
+    void mark(const char* hook) {
+        SceneObject* p = mover ? mover->parent() : nullptr;
+        g_trace.push_back(std::string("w.") + hook + "@" + (p ? p->name() : "-"));
+    }
+    void onCreate() override { mark("create"); }
+    void onEnabled() override { mark("enabled"); }
+    void onStart() override { mark("start"); }
+    void onStep() override { mark("step"); }
+    void onFrame() override { mark("frame"); }
+    void onLateFrame() override { mark("late"); }
+    void onGuiPass() override { mark("gui"); }
+    void onDisabled() override { mark("disabled"); }
+    void onDestroyed() override { mark("destroyed"); }
+};
+
+// Traces only its end.
+class Ending : public Component {
+public:
+    std::string tag;
+    void onDisabled() override { g_trace.push_back(tag + ".disabled"); }
+    void onDestroyed() override { g_trace.push_back(tag + ".destroyed"); }
+};
+
+TEST_F(WorldFixture, EditsFromEachPassTakeEffectInTheDocumentedOrder) {
+    // How a case sets off its pass: switching the group on or off, destroying it, or a frame.
+    enum class Trigger { SwitchOn, SwitchOff, Destroy, FirstFrame, Frame };
+    const std::string after = "after: mover@start";  // moved only when the pass ends; both gone at once
+    struct Case {
+        const char* hook;
+        Trigger trigger;
+        std::vector<std::string> trace;
+    };
+    const std::vector<Case> cases = {
+        {"create", Trigger::SwitchOn,
+         {"edit@create", "v.disabled", after, "w.create@start", "w.enabled@start", "d.disabled", "d.destroyed"}},
+        {"enabled", Trigger::SwitchOn,
+         {"edit@enabled", "v.disabled", after, "w.create@start", "w.enabled@start", "d.disabled", "d.destroyed"}},
+        {"start", Trigger::FirstFrame,
+         {"edit@start", "v.disabled", after, "w.start@start", "d.disabled", "d.destroyed", "w.step@home",
+          "w.frame@home", "w.late@home", "w.gui@home"}},
+        {"step", Trigger::Frame,
+         {"edit@step", "v.disabled", after, "w.step@start", "d.disabled", "d.destroyed", "w.frame@home",
+          "w.late@home", "w.gui@home"}},
+        {"frame", Trigger::Frame,
+         {"w.step@start", "edit@frame", "v.disabled", after, "w.frame@start", "d.disabled", "d.destroyed",
+          "w.late@home", "w.gui@home"}},
+        {"late", Trigger::Frame,
+         {"w.step@start", "w.frame@start", "edit@late", "v.disabled", after, "w.late@start", "d.disabled",
+          "d.destroyed", "w.gui@home"}},
+        {"gui", Trigger::Frame,
+         {"w.step@start", "w.frame@start", "w.late@start", "edit@gui", "v.disabled", after, "w.gui@start",
+          "d.disabled", "d.destroyed"}},
+        {"disabled", Trigger::SwitchOff,
+         {"edit@disabled", "v.disabled", after, "w.disabled@start", "d.disabled", "d.destroyed"}},
+        // Destroy hooks run at the end of the frame after every disable hook, children first.
+        {"destroyed", Trigger::Destroy,
+         {"w.step@start", "w.frame@start", "w.late@start", "w.gui@start", "w.disabled@start", "edit@destroyed",
+          "v.disabled", after, "w.destroyed@start", "d.disabled", "d.destroyed"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.hook);
+        World w;
+        SceneObject* group = w.createObject("group");
+        if (k.trigger == Trigger::SwitchOn) group->setActive(false);
+        SceneObject* start = w.createObject("start");
+        SceneObject* mover = w.createObject("mover", start);
+        SceneObject* home = w.createObject("home");
+        SceneObject* victim = w.createObject("victim");
+        SceneObject* doomed = w.createObject("doomed");
+        victim->addComponent<Ending>()->tag = "v";
+        doomed->addComponent<Ending>()->tag = "d";
+        auto* e = w.createObject("editor", group)->addComponent<Editor>();
+        e->mover = mover;
+        e->home = home;
+        e->victim = victim;
+        e->doomed = doomed;
+        w.createObject("watcher", group)->addComponent<Watcher>()->mover = mover;
+        if (k.trigger != Trigger::SwitchOn && k.trigger != Trigger::FirstFrame) w.frame(0.02f);
+        e->when = k.hook;
+        g_trace.clear();
+        Ref<SceneObject> gone(doomed);
+        switch (k.trigger) {
+            case Trigger::SwitchOn: group->setActive(true); break;
+            case Trigger::SwitchOff: group->setActive(false); break;
+            case Trigger::Destroy: w.destroy(group); [[fallthrough]];
+            case Trigger::FirstFrame:
+            case Trigger::Frame: w.frame(0.02f); break;
+        }
+        EXPECT_EQ(g_trace, k.trace);
+        EXPECT_EQ(mover->parent(), home);
+        EXPECT_FALSE(gone);
+        EXPECT_FALSE(victim->activeSelf());
+        EXPECT_FALSE(w.inPass());
+    }
+}
+
+// Switches its own object off from its creation hook, or its parent back on from its disable hook.
+class Flipper : public Component {
+public:
+    static inline bool offOnCreate = false;
+    void onCreate() override {
+        if (offOnCreate) object()->setActive(false);
+    }
+    void onDisabled() override {
+        if (!offOnCreate) object()->parent()->setActive(true);
+    }
+};
+
+TEST_F(WorldFixture, SwitchingOnDuringASwitchOffIsRefusedAndSwitchingOffAlwaysGoesThrough) {
+    struct Case {
+        bool offOnCreate;  // else: the parent is switched off and the hook tries to undo it
+        const char* gone;  // the later component's hook that must (not) have run
+        bool refused;
+    };
+    for (const Case k : {Case{false, "later.disabled", true}, Case{true, "later.create", false}}) {
+        SCOPED_TRACE(k.offOnCreate ? "off from its creation hook" : "on from a disable hook");
+        Flipper::offOnCreate = k.offOnCreate;
+        SceneObject* parent = world.createObject("parent");
+        if (k.offOnCreate) parent->setActive(false);
+        SceneObject* o = world.createObject("flipper", parent);
+        o->addComponent<Flipper>();
+        Tracer* later = o->addComponent<Tracer>();  // after the flipper on the same object
+        later->tag = "later";
+        Tracer* sibling = traced("sibling", "s", parent);
+        const size_t mark = capture->lines().size();
+        g_trace.clear();
+        parent->setActive(k.offOnCreate);
+        EXPECT_FALSE(o->activeInHierarchy());
+        EXPECT_FALSE(later->isRunning());
+        EXPECT_EQ(std::count(g_trace.begin(), g_trace.end(), k.gone), k.refused ? 1 : 0);
+        EXPECT_EQ(capture->containsSince(mark, "object \"/parent\": switching it on refused"), k.refused);
+        EXPECT_EQ(parent->activeSelf(), k.offOnCreate);
+        EXPECT_EQ(sibling->isRunning(), k.offOnCreate);  // the parent's walk went on past it
+        world.destroyNow(parent);
+    }
+}
+
+// Switches the next child of its parent off from its disable hook.
+class SwitchesSiblingOff : public Component {
+public:
+    void onDisabled() override { object()->parent()->child(1)->setActive(false); }
+};
+
+TEST_F(WorldFixture, ASiblingSwitchedOffDuringItsParentsSwitchOffStillRunsItsDisableHooks) {
+    SceneObject* parent = world.createObject("parent");
+    world.createObject("first", parent)->addComponent<SwitchesSiblingOff>();
+    Tracer* second = traced("second", "b", parent);
+    step();
+    g_trace.clear();
+    parent->setActive(false);
+    EXPECT_FALSE(second->isRunning());
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"b.disabled"}));
+    step();
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"b.disabled"}));
+}
+
+// Runs a frame and clears the world for a scene load from inside a frame hook.
+class Nester : public Component {
+public:
+    int frames = 0;
+    void onFrame() override {
+        ++frames;
+        world().frame(0.02f);
+        world().destroyAllExceptKept();
+    }
+};
+
+TEST_F(WorldFixture, NestedEditsAreRefusedByTheEditCheck) {
+    world.setEditChecks(true);  // on by default in debug builds; set here so every build tests it
+    auto* n = world.createObject("nester")->addComponent<Nester>();
+    traced("bystander", "b");
+    step();
+    step();
+    EXPECT_EQ(n->frames, 2);
+    EXPECT_EQ(world.frameIndex(), 2);
+    EXPECT_EQ(world.rootCount(), 2u);
+    EXPECT_TRUE(capture->containsSince(0, "running a frame refused"));
+    EXPECT_TRUE(capture->containsSince(0, "clearing the world for a scene load refused"));
+}
+
 // ---- routines ----------------------------------------------------------------------------------
 
 class Runner : public Component {

@@ -1,6 +1,8 @@
 // Reflection: fields (static ones, records, lists, enums), overloads and argument conversion.
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "core/Bind.h"
 #include "core/World.h"
 
@@ -186,6 +188,43 @@ TEST_F(ReflectionTest, AnObjectPicksTheOverloadForTheComponentItCarries) {
     EXPECT_EQ(reflection::call(*swc, sw, "Take", {Value(Ref<SceneObject>(bell))}).asString(), "bell");
     SceneObject* bare = world.createObject("bare");
     EXPECT_THROW(reflection::call(*swc, sw, "Take", {Value(Ref<SceneObject>(bare))}), ReflectionError);
+}
+
+struct NeverRegistered {
+    int n = 0;
+};
+class Holder : public Component {
+public:
+    NeverRegistered kept;
+    std::deque<std::uint8_t> bytes{1, 2};
+    static void bind(ClassBuilder<Holder>& c) {
+        c.field("kept", &Holder::kept);
+        c.field("bytes", &Holder::bytes);
+        c.method("Take", &Holder::Take);
+    }
+    void Take(NeverRegistered) {}
+};
+
+TEST(LazyRecords, ARecordNoOneRegisteredIsNamedWhenUsedNotWhenBound) {
+    // Binding the table does not need the record yet; using it says what is missing.
+    const ClassInfo& holder = registerComponent<Holder>("Holder");
+    Holder h;
+    const FieldInfo* kept = holder.findField("kept");
+    ASSERT_NE(kept, nullptr);
+    try {
+        kept->get(static_cast<Component*>(&h));
+        ADD_FAILURE() << "read a record that is not registered";
+    } catch (const ReflectionError& e) {
+        EXPECT_NE(std::string(e.what()).find("record type is not registered"), std::string::npos) << e.what();
+    }
+    // The deque of bytes next to it works, and refuses a byte that does not fit.
+    const FieldInfo* bytes = holder.findField("bytes");
+    EXPECT_EQ(bytes->type.name(), "list<int>");
+    EXPECT_EQ(bytes->get(static_cast<Component*>(&h)).toString(), "[1, 2]");
+    EXPECT_THROW(bytes->set(static_cast<Component*>(&h), Value(ValueList{Value(3), Value(256)})), ReflectionError);
+    EXPECT_EQ(h.bytes, (std::deque<std::uint8_t>{1, 2}));
+    bytes->set(static_cast<Component*>(&h), Value(ValueList{Value(255)}));
+    EXPECT_EQ(h.bytes, (std::deque<std::uint8_t>{255}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "diagnostics/uitestt.h"
 #include "physics/Physics.h"
 #include "register_game.h"
+#include "runtime/Runtime.h"
 #include "render/MeshRenderer.h"
 #include "scene/Resources.h"
 #include "screen/Gui.h"
@@ -21,13 +22,12 @@ using namespace eng;
 namespace {
 struct DiagFixture : ::testing::Test {
     DiagFixture() {
-        registerGameTypes();
         timeState() = TimeState{};
-        resources::setRoot(GAME_ASSET_DIR);
         screen::setSize(1280, 720);
     }
     ~DiagFixture() override { screen::setSize(1280, 720); }
-    World world;
+    Runtime runtime{GAME_ASSET_DIR, &registerGameTypes};
+    World& world = runtime.world();
 };
 }  // namespace
 

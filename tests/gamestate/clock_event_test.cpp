@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <latch>
@@ -122,26 +124,38 @@ struct FailsFirstTime {
     }
 };
 
-TEST(SingletonTest, ConstructorFailureReachesCallerAndReleasesTheLock) {
+// The first creation of the one instance, with the checks as plain exits: it runs in a process
+// of its own (below), as the instance outlives every test of this process.
+[[noreturn]] void firstCreationFailsAndTheNextSucceeds() {
+    auto fail = [](const char* why) {
+        std::fprintf(stderr, "%s\n", why);
+        std::_Exit(1);
+    };
     try {
         Singleton<FailsFirstTime>::getInstance();
-        FAIL() << "the constructor's exception did not reach the caller";
+        fail("the constructor's exception did not reach the caller");
     } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "not ready");
+        if (std::string(error.what()) != "not ready") fail("another exception reached the caller");
     }
-
     // Were the lock still held, this call would block: run it on another thread with a deadline.
     // (The thread is detached so that a failure reports instead of hanging the test.)
     auto promise = std::make_shared<std::promise<FailsFirstTime*>>();
     auto result = promise->get_future();
     std::thread([promise] { promise->set_value(&Singleton<FailsFirstTime>::getInstance()); }).detach();
-    ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready)
-        << "getInstance blocked: the lock was kept after the constructor threw";
-
+    if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+        fail("getInstance blocked: the lock was kept after the constructor threw");
     FailsFirstTime* instance = result.get();
-    EXPECT_EQ(FailsFirstTime::attempts, 2);
-    EXPECT_EQ(&Singleton<FailsFirstTime>::getInstance(), instance);
-    EXPECT_EQ(FailsFirstTime::attempts, 2);
+    if (FailsFirstTime::attempts != 2) fail("the second call did not build the instance once more");
+    if (&Singleton<FailsFirstTime>::getInstance() != instance || FailsFirstTime::attempts != 2)
+        fail("a third call built another instance");
+    std::_Exit(0);
+}
+
+TEST(SingletonTest, ConstructorFailureReachesCallerAndReleasesTheLock) {
+    // "threadsafe" starts the test binary afresh for the check, so the instance is not there yet
+    // however often and in whatever order the tests run.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(firstCreationFailsAndTheNextSucceeds(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(TimeEqueTest, ComparesItsTwoValues) {

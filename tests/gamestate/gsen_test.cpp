@@ -10,6 +10,7 @@
 #include "gamestate/Gsen.h"
 #include "gamestate/Gtime.h"
 #include "register_game.h"
+#include "runtime/Runtime.h"
 #include "scene/SceneManager.h"
 #include "store/Store.h"
 
@@ -28,39 +29,38 @@ struct TempDir {
 
 struct GameFixture : ::testing::Test {
     GameFixture() {
-        registerGameTypes();
         timeState() = TimeState{};
         capture = std::make_shared<CaptureSink>();
         log().addSink(capture);
         openStore();
     }
     ~GameFixture() override {
-        scenes.reset();
-        world.reset();
-        setActiveStore(nullptr);
+        runtime.reset();
         log().removeSink(capture);
     }
     void openStore() {
-        setActiveStore(nullptr);
+        if (runtime) runtime->useStore(nullptr);
         store = std::make_unique<Store>((dir.path / "store.db").string());
-        setActiveStore(store.get());
+        if (runtime) runtime->useStore(store.get());
     }
-    // A fresh run of the program: new world, the first scene, one frame.
+    // A fresh run of the program: new runtime, the first scene, one frame.
     Gsen* start() {
-        scenes.reset();
-        world.reset();
-        world = std::make_unique<World>();
-        scenes = std::make_unique<SceneManager>(*world, GAME_ASSET_DIR);
+        runtime.reset();
+        runtime = std::make_unique<Runtime>(GAME_ASSET_DIR, &registerGameTypes);
+        EXPECT_TRUE(runtime->ok()) << runtime->error();
+        runtime->useStore(store.get());
+        world = &runtime->world();
+        scenes = &runtime->scenes();
         std::string error;
-        EXPECT_TRUE(scenes->loadSceneList(error)) << error;
-        EXPECT_TRUE(scenes->loadScene(scenes->firstScene(), &error)) << error;
+        EXPECT_TRUE(runtime->start("", &error)) << error;
         world->frame(0.02f);
         return Gsen::gse.get();
     }
     TempDir dir;
     std::unique_ptr<Store> store;
-    std::unique_ptr<World> world;
-    std::unique_ptr<SceneManager> scenes;
+    std::unique_ptr<Runtime> runtime;
+    World* world = nullptr;
+    SceneManager* scenes = nullptr;
     std::shared_ptr<CaptureSink> capture;
 };
 

@@ -1,12 +1,14 @@
 #pragma once
-// A fresh run in the test stage: a game session (physics and all), the stage loaded on its own,
+// A fresh run in the test stage: a runtime (physics and all), the stage loaded on its own,
 // the backpack and the route record emptied. Steps are 0.02 s, one fixed step a frame.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "GameSession.h"
+#include "register_game.h"
+#include "runtime/Runtime.h"
+#include "scene/SceneManager.h"
 #include "core/Log.h"
 #include "core/SceneObject.h"
 #include "core/Time.h"
@@ -28,7 +30,7 @@ struct StageFixture : ::testing::Test {
         UIYG::Move = false;
         UIYG::dir = eng::Vec3(0.0f);
         eng::keys::releaseAll();
-        session = std::make_unique<GameSession>(GAME_ASSET_DIR);
+        session = std::make_unique<eng::Runtime>(GAME_ASSET_DIR, &registerGameTypes);
         std::string error;
         EXPECT_TRUE(session->start("TestStage", &error)) << error;
         steps(10);  // started and standing
@@ -57,6 +59,6 @@ struct StageFixture : ::testing::Test {
     }
 
     std::shared_ptr<eng::CaptureSink> capture;
-    std::unique_ptr<GameSession> session;
+    std::unique_ptr<eng::Runtime> session;
     Player* player = nullptr;
 };

@@ -76,9 +76,9 @@ TEST(MeshMerge, OptionsAndSubMeshSelection) {
         EXPECT_EQ(m->subMeshes.size(), c.subMeshes) << c.what;
         EXPECT_FLOAT_EQ(m->positions[0].z, c.firstZ) << c.what;
     }
-    // Only the chosen sub-mesh's vertices come along, renumbered from 0.
+    // Only the chosen sub-mesh's vertices come along, renumbered from 0 in their own order.
     MeshPtr second = mergeMeshes({{a, 1, Mat4(1.0f)}});
-    EXPECT_EQ(second->indices, (std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_EQ(second->indices, (std::vector<std::uint32_t>{0, 2, 1}));
     EXPECT_FLOAT_EQ(second->positions[0].x, 5.0f);
 }
 
@@ -134,6 +134,18 @@ TEST(Textures, MissingOrBrokenFilesAreNamed) {
     EXPECT_EQ(t.pixel(3, 1), Vec4(1, 0, 0, 1));
     EXPECT_EQ(t.pixel(0, 0), Vec4(0, 0, 1, 1));
     EXPECT_EQ(t.pixel(9, 9), Vec4(0.0f));  // outside: nothing, no crash
+}
+
+TEST(Textures, AFieldByPathReadsThroughTheOneCache) {
+    resources::setRoot(GAME_ASSET_DIR);
+    std::string error;
+    AssetRef<Texture2D> picture{"textures/ui/bar_frame.png"};
+    const TexturePtr t = picture.get(error);
+    ASSERT_NE(t, nullptr) << error;
+    EXPECT_EQ(t, textures::byPath("textures/ui/bar_frame.png"));
+    AssetRef<Texture2D> missing{"textures/none-at-all.png"};
+    EXPECT_EQ(missing.get(error), nullptr);
+    EXPECT_NE(error.find("textures/none-at-all.png"), std::string::npos) << error;
 }
 
 TEST(FontAtlas, BakesTheGlyphsOfEveryLanguage) {

@@ -289,10 +289,13 @@ TEST(Textures, VolumesKeepTheirTexelsInTheirFormat) {
 
 TEST(Textures, OneCacheByPathReportsABadPathOnce) {
     resources::setRoot(GAME_ASSET_DIR);
+    // The cache lives as long as the process: a path of its own each time the test runs.
+    static int run = 0;
+    const std::string bad = "textures/no-such-picture-" + std::to_string(++run) + ".png";
     std::string first, second;
-    EXPECT_FALSE(textures::byPath("textures/no-such-picture.png", &first));
-    EXPECT_FALSE(textures::byPath("textures/no-such-picture.png", &second));
-    EXPECT_NE(first.find("textures/no-such-picture.png"), std::string::npos) << first;
+    EXPECT_FALSE(textures::byPath(bad, &first));
+    EXPECT_FALSE(textures::byPath(bad, &second));
+    EXPECT_NE(first.find(bad), std::string::npos) << first;
     EXPECT_EQ(second, "");
     // A readable one is read once and shared.
     const TexturePtr a = textures::byPath("textures/ui/bar_fill.png", &first);

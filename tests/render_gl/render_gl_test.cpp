@@ -9,7 +9,6 @@
 #include "core/SceneObject.h"
 #include "core/Time.h"
 #include "core/World.h"
-#include "GameSession.h"
 #include "diagnostics/fps.h"
 #include "input/Keys.h"
 #include "player/UIRYG.h"
@@ -18,6 +17,7 @@
 #include "widgets/UiView.h"
 #include "platform/Window.h"
 #include "register_game.h"
+#include "runtime/Runtime.h"
 #include "render/Camera.h"
 #include "render/ImageEffect.h"
 #include "render/MeshRenderer.h"
@@ -50,11 +50,10 @@ struct Picture {
 struct GlFixture : ::testing::Test {
     bool gles = false;
     void open(bool useGles) {
-        registerGameTypes();
         timeState() = TimeState{};
-        resources::setRoot(GAME_ASSET_DIR);
         gles = useGles;
-        world = std::make_unique<World>();
+        runtime = std::make_unique<Runtime>(GAME_ASSET_DIR, &registerGameTypes);
+        world = &runtime->world();
         WindowSettings ws;
         ws.hidden = true;
         ws.gles = useGles;
@@ -62,20 +61,20 @@ struct GlFixture : ::testing::Test {
         ws.width = 640;
         ws.height = 360;
         std::string error;
-        window = Window::open(*world, ws, error);
-        ASSERT_TRUE(window) << error;
+        auto opened = Window::open(*world, ws, error);
+        ASSERT_TRUE(opened) << error;
+        window = &runtime->attach(std::move(opened));
         RendererSettings rs;
         rs.target = useGles ? GlslTarget::Gles30 : GlslTarget::Gl33Core;
-        renderer = std::make_unique<Renderer>(*world, rs);
+        renderer = &runtime->attach(std::make_unique<Renderer>(*world, rs));
         ASSERT_TRUE(renderer->ok()) << renderer->error();
     }
     void SetUp() override { open(false); }
     void TearDown() override {
-        if (world)
-            while (world->rootCount()) world->destroyNow(world->rootAt(world->rootCount() - 1));
-        renderer.reset();
-        window.reset();
-        world.reset();
+        runtime.reset();
+        world = nullptr;
+        window = nullptr;
+        renderer = nullptr;
     }
     Picture frame() {
         world->frame(1.0f / 60.0f);
@@ -89,9 +88,11 @@ struct GlFixture : ::testing::Test {
         c->clearColor = clear;
         return c;
     }
-    std::unique_ptr<World> world;
-    std::unique_ptr<Window> window;
-    std::unique_ptr<Renderer> renderer;
+    FrameCapturer& capturer() { return *world->module<FrameCapturer>(); }
+    std::unique_ptr<Runtime> runtime;
+    World* world = nullptr;
+    Window* window = nullptr;
+    Renderer* renderer = nullptr;
 };
 
 // Widget draws as a program makes them (the toolkit makes the same from its canvases).
@@ -293,7 +294,7 @@ TEST_F(GlFixture, ImageFillCutsTheQuad) {
 // timer show in their rectangles.
 TEST_F(GlFixture, FirstSceneHudShowsItsTexts) {
     TearDown();
-    GameSession session(GAME_ASSET_DIR);
+    Runtime session(GAME_ASSET_DIR, &registerGameTypes);
     std::string error;
     ASSERT_TRUE(session.start("", &error)) << error;
     WindowSettings ws;
@@ -314,7 +315,7 @@ TEST_F(GlFixture, FirstSceneHudShowsItsTexts) {
     }
     // The HUD takes a handful of draws, not one per widget.
     EXPECT_LE(renderStats().guiDrawCalls, 6);
-    while (session.world().rootCount()) session.world().destroyNow(session.world().rootAt(session.world().rootCount() - 1));
+    session.destroyObjects();
     r.reset();
     win.reset();
 }
@@ -399,7 +400,7 @@ TEST_F(GlFixture, EveryShaderCompilesOnGl33CoreAndGles30) {
 // joysticks at once.
 TEST_F(GlFixture, MouseAndTouchDriveTheJoysticks) {
     TearDown();
-    GameSession session(GAME_ASSET_DIR);
+    Runtime session(GAME_ASSET_DIR, &registerGameTypes);
     std::string error;
     ASSERT_TRUE(session.start("", &error)) << error;
     WindowSettings ws;
@@ -425,9 +426,10 @@ TEST_F(GlFixture, MouseAndTouchDriveTheJoysticks) {
     // Mouse: press on the stick (the widgets see it in the same frame), drag to the right.
     win->queueSynthetic(Window::Synthetic::Down, m);
     step(1);
-    ASSERT_TRUE(UiModule::current());
-    EXPECT_TRUE(UiModule::current()->pointerHeld(0));
-    EXPECT_NEAR(UiModule::current()->pointerPosition(0).x, m.x, 1.0f);
+    UiModule* ui = w.module<UiModule>();
+    ASSERT_TRUE(ui);
+    EXPECT_TRUE(ui->pointerHeld(0));
+    EXPECT_NEAR(ui->pointerPosition(0).x, m.x, 1.0f);
     step(1);
     for (int i = 1; i <= 6; ++i) {
         win->queueSynthetic(Window::Synthetic::Move, m + Vec2(10.0f * i, 0));
@@ -456,7 +458,7 @@ TEST_F(GlFixture, MouseAndTouchDriveTheJoysticks) {
     step(2);
     EXPECT_FALSE(UIYG::Move);
     EXPECT_FALSE(UIRYG::Move);
-    while (w.rootCount()) w.destroyNow(w.rootAt(w.rootCount() - 1));
+    session.destroyObjects();
     r.reset();
     win.reset();
 }
@@ -477,13 +479,13 @@ TEST_F(GlFixture, KeysReachTheKeyboardAndTheWindowKeys) {
     const auto dir = std::filesystem::temp_directory_path() / ("f12-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     window->setScreenshotFolder(dir.string());
-    const auto before = capture::finishedCount();
+    const auto before = capturer().finishedCount();
     window->queueSyntheticKey("F12", true);
     frame();
     window->queueSyntheticKey("F12", false);
     frame();
-    EXPECT_EQ(capture::finishedCount(), before + 1);
-    EXPECT_EQ(capture::lastError(), "");
+    EXPECT_EQ(capturer().finishedCount(), before + 1);
+    EXPECT_EQ(capturer().lastError(), "");
     int pngs = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir)) pngs += e.path().extension() == ".png";
     EXPECT_EQ(pngs, 1);

@@ -14,6 +14,8 @@
 #include "core/Time.h"
 #include "scene/Resources.h"
 #include "scene/SceneManager.h"
+#include "widgets/Button.h"
+#include "widgets/Text.h"
 
 using namespace eng;
 
@@ -73,6 +75,7 @@ struct SceneFixture : ::testing::Test {
             registerEnum<Mode>("Mode", {{"Slow", 0}, {"Fast", 1}});
             registerRecord<Clock>("Clock");
             registerComponent<Probe>("Probe");
+            registerUiTypes();
             return true;
         }();
         (void)registered;
@@ -126,6 +129,16 @@ TEST_F(SceneFixture, LoadsObjectsFieldsReferencesAndTemplates) {
     EXPECT_EQ(world.findByPath("/Enemy")->position(), Vec3(0, 0, 10));
 }
 
+TEST_F(SceneFixture, RotationsAreEulerDegreesOrQuaternions) {
+    ASSERT_TRUE(scenes.loadScene("Turned"));
+    for (const char* name : {"/ByDegrees", "/ByQuaternion", "/Unnormalised"}) {
+        SCOPED_TRACE(name);
+        const Vec3 f = world.findByPath(name)->forward();  // 90 degrees about +Y: +Z onto +X
+        EXPECT_NEAR(f.x, 1.0f, 1e-5f);
+        EXPECT_NEAR(f.z, 0.0f, 1e-5f);
+    }
+}
+
 TEST_F(SceneFixture, CreationHooksOfTheFirstRootFindTheLastRootActive) {
     ASSERT_TRUE(scenes.loadScene("Good"));
     EXPECT_TRUE(probe("/Holder")->lastRootAtCreate);
@@ -143,6 +156,22 @@ TEST_F(SceneFixture, BadFilesAreReportedAndLeaveTheCurrentSceneAlone) {
         {"BadType", {"scenes/BadType.json", "component Probe", "field \"count\"", "expected an integer", "\"seven\""}},
         {"BadRef", {"scenes/BadRef.json", "field \"target\"", "\"/A/Missing\" leads nowhere"}},
         {"BadLayer", {"scenes/BadLayer.json", "unknown layer \"nowhere\""}},
+        // Numbers the field cannot hold are refused, not wrapped or made infinite.
+        {"WideLayer", {"scenes/WideLayer.json", "\"/A\"", "layer 4294967301 is outside 0..31"}},
+        {"WideEnum", {"scenes/WideEnum.json", "field \"mode\"", "expected a value of Mode", "4294967297"}},
+        {"WideCount", {"scenes/WideCount.json", "field \"count\"", "integer 18446744073709551615 is outside -2147483648 to 2147483647"}},
+        {"WideFloat", {"scenes/WideFloat.json", "field \"speed\"", "number 1e+300 is beyond the float range"}},
+        {"WidePosition", {"scenes/WidePosition.json", "\"/A\"", "beyond the float range"}},
+        {"ZeroTurn", {"scenes/ZeroTurn.json", "\"/A\"", "a quaternion of non-zero length"}},
+        {"ShortTurn", {"scenes/ShortTurn.json", "\"/A\"", "\"rotation\" must be [x, y, z]"}},
+        {"HugeNumber", {"scenes/HugeNumber.json:2:19:", "number 1e400 is beyond the range of numbers"}},
+        // A key written twice is named with its object, component and field.
+        {"TwiceField", {"scenes/TwiceField.json", "\"/A\"", "component Probe", "field \"count\"", "set twice"}},
+        {"TwiceKey", {"scenes/TwiceKey.json", "object \"/A/B\"", "key \"tag\" is written twice"}},
+        {"TwiceInRecord", {"scenes/TwiceInRecord.json", "field \"clock\"", "key \"seconds\" is written twice in Clock"}},
+        // Objects whose template fails are named by their path, not "/?".
+        {"MissingTemplate", {"scenes/MissingTemplate.json", "object \"/Holder/Gate\"", "templates/NoSuch.json"}},
+        {"SelfTemplate", {"templates/Itself.json", "object \"/Loop/(templates/Itself.json)\"", "includes itself"}},
         {"NotListed", {"not in the scene list"}},
     };
     ASSERT_TRUE(scenes.loadScene("Second"));
@@ -156,6 +185,42 @@ TEST_F(SceneFixture, BadFilesAreReportedAndLeaveTheCurrentSceneAlone) {
         EXPECT_NE(world.findByPath("/Other"), nullptr);
         EXPECT_EQ(scenes.activeScene(), "Second");
     }
+}
+
+TEST_F(SceneFixture, TemplatesThatDoubleAtEachLevelAreRefusedAtTheObjectLimit) {
+    // 30 small files, each using the next twice, ask for 2^30 objects.
+    ASSERT_TRUE(scenes.loadScene("Second"));
+    std::string error;
+    EXPECT_FALSE(scenes.loadScene("Expand", &error));
+    for (const char* part : {"scenes/Expand.json", "object \"/Swarm/Top\"", "more than 100000 objects"})
+        EXPECT_NE(error.find(part), std::string::npos) << error;
+    EXPECT_NE(world.findByPath("/Other"), nullptr);
+    EXPECT_EQ(error.find("/?"), std::string::npos) << error;
+}
+
+TEST_F(SceneFixture, AButtonCallsTheSceneObjectItselfWithNoComponentBetween) {
+    ASSERT_TRUE(scenes.loadScene("Buttons"));
+    SceneObject* panel = world.findByPath("/Panel");
+    auto button = [&](const char* path) { return world.findByPath(path)->getComponent<Button>(); };
+    button("/Hide")->click();
+    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_EQ(world.find("Title"), nullptr);  // the panel's tree is switched off with it
+    // No kind named: no component has setActive, so the object's own table takes the call.
+    button("/Show")->click();
+    EXPECT_TRUE(panel->activeSelf());
+    EXPECT_NE(world.findByPath("/Panel/Shown"), nullptr);
+    // Reported once a process: a fresh name each time the test runs.
+    static int round = 0;
+    const std::string method = "vanish" + std::to_string(++round);
+    ASSERT_EQ(button("/Wrong")->onClick.at(0).method, "vanish");
+    button("/Wrong")->onClick[0].method = method;
+    button("/Wrong")->click();
+    button("/Wrong")->click();
+    size_t reported = 0;
+    for (auto& line : capture->lines())
+        if (line.find("/Wrong:Button.onClick[0]: a scene object has no method \"" + method + "\"") != std::string::npos)
+            ++reported;
+    EXPECT_EQ(reported, 1u);
 }
 
 TEST_F(SceneFixture, SingleModeLoadKeepsOnlyKeptObjects) {
@@ -197,7 +262,7 @@ class LoadOnTeardown : public Component {
 public:
     std::shared_ptr<AsyncLoad> next;
     void onDestroyed() override {
-        next = SceneManager::current()->loadSceneAsync("Second");
+        next = world().module<SceneManager>()->loadSceneAsync("Second");
         next->setAllowActivation(false);
     }
 };

@@ -1,5 +1,5 @@
 #pragma once
-// A world with the widget module, and helpers to build a small canvas in code or load the first
+// A runtime (world, widgets and the other modules), and helpers to build a small canvas in code or load the first
 // scene, press, drag and release in canvas units.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "core/Time.h"
 #include "core/World.h"
 #include "register_game.h"
+#include "runtime/Runtime.h"
 #include "scene/Resources.h"
 #include "scene/SceneManager.h"
 #include "widgets/Canvas.h"
@@ -17,20 +18,22 @@
 
 struct UiFixture : ::testing::Test {
     UiFixture() {
-        registerGameTypes();
         eng::timeState() = eng::TimeState{};
         eng::setScreenSize({1280, 720});
         capture = std::make_shared<eng::CaptureSink>();
         eng::log().addSink(capture);
-        world = std::make_unique<eng::World>();
-        scenes = std::make_unique<eng::SceneManager>(*world, GAME_ASSET_DIR);
-        ui = std::make_unique<eng::UiModule>(*world);
+        restart(GAME_ASSET_DIR);
+    }
+    /// A new runtime on the asset folder `assets` (the old one is torn down first).
+    void restart(const std::string& assets) {
+        runtime.reset();
+        runtime = std::make_unique<eng::Runtime>(assets, &registerGameTypes);
+        world = &runtime->world();
+        scenes = &runtime->scenes();
+        ui = &runtime->widgets();
     }
     ~UiFixture() override {
-        while (world->rootCount()) world->destroyNow(world->rootAt(world->rootCount() - 1));
-        ui.reset();
-        scenes.reset();
-        world.reset();
+        runtime.reset();
         eng::log().removeSink(capture);
     }
     void loadMain() {
@@ -74,7 +77,8 @@ struct UiFixture : ::testing::Test {
     }
 
     std::shared_ptr<eng::CaptureSink> capture;
-    std::unique_ptr<eng::World> world;
-    std::unique_ptr<eng::SceneManager> scenes;
-    std::unique_ptr<eng::UiModule> ui;
+    std::unique_ptr<eng::Runtime> runtime;
+    eng::World* world = nullptr;
+    eng::SceneManager* scenes = nullptr;
+    eng::UiModule* ui = nullptr;
 };

@@ -16,10 +16,10 @@ struct Startup : UiFixture {
         std::string tmpl = (std::filesystem::temp_directory_path() / "ui-start-XXXXXX").string();
         dir = mkdtemp(tmpl.data());
         store = std::make_unique<Store>((dir / "store.db").string());
-        setActiveStore(store.get());
+        runtime->useStore(store.get());
     }
     ~Startup() override {
-        setActiveStore(nullptr);
+        runtime->useStore(nullptr);
         store.reset();
         std::filesystem::remove_all(dir);
     }

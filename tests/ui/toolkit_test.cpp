@@ -358,7 +358,7 @@ TEST_F(Toolkit, InputFieldCutsToItsLimitAndPassesItsTextToEndEditCalls) {
 }
 
 TEST_F(Toolkit, ASceneWithAMisspeltCallFieldIsRefusedNamingTheField) {
-    scenes = std::make_unique<SceneManager>(*world, GAME_TEST_DIR "/ui/assets");
+    restart(GAME_TEST_DIR "/ui/assets");
     std::string error;
     ASSERT_TRUE(scenes->loadSceneList(error)) << error;
     EXPECT_FALSE(scenes->loadScene("BadCall", &error));

@@ -1,6 +1,7 @@
 // uiart: draws the HUD's pictures and writes them as PNG files.
-//   uiart OUTPUT_DIR [NAME.png ...]
-// With names, only those are drawn (an unknown name is an error); without, all of them.
+//   uiart --out DIR [NAME.png ...]
+// The folder is only ever the one given after --out. With names, only those are drawn (an
+// unknown name is an error); without, all of them.
 //
 // The widget pass multiplies a picture by its Image's colour and stretches it over the widget's
 // rectangle (no nine-slicing), and a fill amount below 1 crops it. So the pictures that carry a
@@ -305,14 +306,40 @@ bool write(const std::filesystem::path& path, const Picture& pic) {
 }  // namespace
 }  // namespace uiart
 
+namespace {
+const char* kUsage =
+    "usage: uiart --out DIR [NAME.png ...]\n"
+    "  draws the HUD's pictures as PNG files into DIR (made when missing)\n"
+    "  NAME.png   draw only these (default: every picture)\n"
+    "  --out DIR  the folder to write into (required)\n"
+    "  --help     this text\n";
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: uiart OUTPUT_DIR [NAME.png ...]\n");
+    std::filesystem::path dir;
+    std::vector<std::string> names;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--out") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                std::fprintf(stderr, "uiart: --out needs a folder\n%s", kUsage);
+                return 2;
+            }
+            dir = argv[++i];
+        } else if (!a.empty() && a[0] == '-') {
+            std::fprintf(stderr, "uiart: unknown option \"%s\"\n%s", a.c_str(), kUsage);
+            return 2;
+        } else {
+            names.push_back(a);
+        }
+    }
+    if (dir.empty()) {
+        std::fprintf(stderr, "uiart: no output folder: give it with --out DIR\n%s", kUsage);
         return 2;
     }
-    const std::filesystem::path dir = argv[1];
-    std::vector<std::string> names;
-    for (int i = 2; i < argc; ++i) names.emplace_back(argv[i]);
     if (names.empty())
         for (const auto& entry : uiart::pictures()) names.push_back(entry.first);
 

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,12 +86,18 @@ public:
     void warning(std::string_view line) { write(LogLevel::Warning, line); }
     void error(std::string_view line) { write(LogLevel::Error, line); }
 
+    /// Writes `line` the first time it is asked for in this run, and never again (faults that
+    /// would repeat every frame). A new runtime starts a new run: forgetOnce() clears the memory.
+    void once(LogLevel level, std::string_view line);
+    void forgetOnce();
+
 private:
     std::mutex mutex_;
     std::shared_ptr<LogSink> console_;
     bool consoleEnabled_ = true;
     LogLevel consoleLevel_ = LogLevel::Info;
     std::vector<std::shared_ptr<LogSink>> sinks_;
+    std::set<std::string, std::less<>> said_;
 };
 
 /// The engine's log.

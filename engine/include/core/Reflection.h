@@ -22,10 +22,35 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-/// What a field holds or a parameter takes, for messages and for picking overloads.
+struct EnumInfo;
+struct ClassInfo;
+
+/// The shape a field takes in a scene file and in the console. Every reflected type maps onto
+/// one of these; types of its own (an 8-bit colour, a rotation, a curve, an asset by path) pick
+/// the shape they are written in and check the rest in their conversion.
+enum class TypeShape { Bool, Int, Float, String, Vector, Enum, Object, Component, Record, List };
+
+/// One descriptor per reflected type (made by Bind.h from the C++ type): its name, how well a
+/// console value fits, and what the scene loader needs to read it. Enumerations and records
+/// are looked up when first used, so a class may name one that registers after it.
 struct TypeDesc {
-    std::string name;                           // "int", "float", "GLanguage", "SceneObject", "list<Text>" ...
+    TypeShape shape = TypeShape::Bool;
+    std::function<std::string()> nameOf;        // "int", "float", "GLanguage", "list<Text>" ...
     std::function<int(const Value&)> score;     // 2 exact, 1 convertible, 0 does not fit
+    std::int64_t minInt = 0, maxInt = 0;        // Int: the C++ type's range
+    bool single = false;                        // Float: single precision (beyond ±3.4e38 is refused)
+    int minSize = 0, maxSize = 0;               // Vector: the numbers it is written with
+    bool nullable = false;                      // String: null reads as ""
+    bool asset = false;                         // String: a path inside the asset folder
+    bool quaternion = false;                    // Vector: also written {"quaternion": [x, y, z, w]}
+    std::function<TypeDesc()> element;          // List: its elements
+    std::function<const EnumInfo*()> enumeration;  // Enum
+    std::function<const ClassInfo*()> cls;         // Record, Component (null: any component)
+    /// Checks a value the loader read in this shape: the message of the conversion's refusal,
+    /// or "" when it converts (a curve's keys in order, an asset's kind ...).
+    std::function<std::string(const Value&)> check;
+
+    std::string name() const { return nameOf ? nameOf() : "?"; }
 };
 
 struct FieldInfo {
@@ -43,7 +68,7 @@ struct FieldInfo {
 struct MethodInfo {
     std::string name;
     std::vector<TypeDesc> params;
-    std::string returnType;
+    std::function<std::string()> returnType;  // "void", "int" ... (records are named when asked)
     bool isStatic = false;
     std::function<Value(void* self, const ValueList& args)> invoke;
     std::string signature() const;  // "SaveDate(float)"

@@ -19,6 +19,8 @@
 
 namespace eng {
 
+class World;
+
 enum class WaitKind : std::uint8_t { None, Seconds, Frame, EndOfFrame };
 
 class Routine {
@@ -28,6 +30,7 @@ public:
         double wakeTime = 0.0;        // scaled time at which a Seconds wait is over
         std::int64_t wakeFrame = 0;   // first frame index on which it may resume
         std::exception_ptr error;
+        World* world = nullptr;  // the world that runs it (set when started)
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }

@@ -37,7 +37,9 @@ public:
     // --- activation -------------------------------------------------------------------------
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const;
-    /// Runs the lifecycle hooks of every component whose state changes, depth first.
+    /// Runs the lifecycle hooks of every component whose state changes, depth first, at once:
+    /// switched off, the object's disable hooks have run when this returns. Switching on is
+    /// refused (one log line) while this object, or one below it, is still being switched off.
     void setActive(bool active);
     bool isDestroyed() const { return destroyPending_; }
 
@@ -48,8 +50,9 @@ public:
     SceneObject* child(size_t i) const { return children_[i].get(); }
     /// Direct child by name (active or not), or nullptr.
     SceneObject* findChild(const std::string& name) const;
-    /// Moves this object under `parent` (nullptr: a root). With `keepWorld` its world placement
-    /// stays as it was; otherwise its local values stay. Refuses to make a cycle.
+    /// Moves this object under `parent` (nullptr: a root), to the end of its children. With
+    /// `keepWorld` its world placement stays as it was; otherwise its local values stay. Refuses
+    /// to make a cycle. Asked for while the world runs a pass, it takes effect when the pass ends.
     bool setParent(SceneObject* parent, bool keepWorld = true);
     bool isChildOf(const SceneObject* ancestor) const;
 
@@ -118,8 +121,11 @@ private:
     std::string tag_;  // empty: no tag
     int layer_ = 0;
     bool activeSelf_ = true;
+    bool activeApplied_ = true;      // the hooks have seen it active in the hierarchy
     bool destroyPending_ = false;
     bool destroyRequested_ = false;  // World::destroy asked for it: lookups skip it from then on
+    bool sweep_ = false;             // destroyed: leaves its parent's list when the batch ends
+    std::uint32_t siblingIndex_ = 0;  // its place in the parent's children (or the world's roots)
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;

@@ -5,12 +5,14 @@
 // right duration in both places.
 #include <cstdint>
 
+#include "core/Settings.h"
+
 namespace eng {
 
 struct TimeState {
     float delta = 0.0f;             // scaled duration of the current frame, or the step inside a step
     float unscaledDelta = 0.0f;     // duration of the current frame before scaling
-    float fixedDelta = 0.02f;       // length of one fixed step
+    float fixedDelta = tunable::kFixedStep;  // length of one fixed step
     float scale = 1.0f;             // time scale applied to frame durations
     double time = 0.0;              // scaled time since start (at the beginning of this frame)
     double fixedTime = 0.0;         // scaled time of the current fixed step
@@ -18,7 +20,7 @@ struct TimeState {
     std::int64_t frameCount = 0;    // frames completed before this one
     int targetFrameRate = -1;       // frames per second the window loop aims at; -1 = as fast as vsync allows
     bool inFixedStep = false;
-    int maxStepsPerFrame = 8;       // a long frame runs at most this many fixed steps
+    int maxStepsPerFrame = tunable::kMaxStepsPerFrame;  // a long frame runs at most this many fixed steps
 };
 
 /// The engine's time values (read and written by the loop; read by everything else).

@@ -2,7 +2,8 @@
 // The world: the root objects, the loop's passes, routines, delayed calls and deferred destruction.
 //
 // One frame, in order:
-//   1. input (modules' onInput: pending scene loads, platform events)
+//   1. input (modules' onInput: callbacks posted to the main-thread queue from other threads
+//      (core/MainThread.h), pending scene loads, platform events)
 //   2. zero or more fixed steps; each: per-step hooks, one physics step, contact callbacks
 //   3. per-frame hooks
 //   4. due routines, then due delayed calls
@@ -13,6 +14,20 @@
 //   9. deferred destruction
 // Components that become enabled during a frame are started before their first step or frame
 // hook; the passes of the frame that made them do not reach them.
+//
+// Edits during a pass. A pass is a walk the world makes over its lists or its tree: a hook pass
+// (3, 5, 7 and the per-step hooks), the starts, the routines and delayed calls, switching an
+// object on or off, and destroying objects. Whatever a hook does, the walk under way stays valid:
+//   - a component enabled or added joins the end of its hook lists when it starts (enabled again
+//     after its start: at once); the pass under way does not reach it;
+//   - a component disabled or destroyed is blanked in its lists at once and swept out later;
+//   - switching an object off runs its disable hooks at once, and lookups stop finding it;
+//     switching an object on while it (or one below it) is still being switched off is refused
+//     (one log line); switching off always goes through, cutting short a switch-on under way;
+//   - re-parenting and destroyNow wait until the outermost pass ends, then run in the order asked;
+//   - destroy() waits for the end of the frame, as always; lookups skip the object at once;
+//   - other nested edits (running a frame, clearing the world for a scene load) are refused by a
+//     check that is on in debug builds (setEditChecks).
 #include <functional>
 #include <memory>
 #include <set>
@@ -75,17 +90,14 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    /// The world the loop is running (the last one made and not yet destroyed).
-    static World* current();
-
     // --- objects ----------------------------------------------------------------------------
     /// A new active object (under `parent`, or a root).
     SceneObject* createObject(const std::string& name, SceneObject* parent = nullptr);
     /// Marks for destruction at the end of the frame (children go with it).
     void destroy(SceneObject* object);
     void destroy(Component* component);
-    /// Destroys at once, running the disable and destroy hooks. Not from inside the object's
-    /// own hooks; the loop uses it for scene loads.
+    /// Destroys at once, running the disable and destroy hooks (asked for inside a pass: when the
+    /// pass ends). The loop uses it for scene loads.
     void destroyNow(SceneObject* object);
     /// Marks the root of `object` to survive single-mode scene loads. A kept object carried under
     /// another root later (re-parented) is lifted out to a root of its own before a load.
@@ -120,6 +132,11 @@ public:
     /// Index of the frame being run (0 for the first).
     std::int64_t frameIndex() const { return frameIndex_; }
     bool inFrame() const { return inFrame_; }
+    /// A pass is walking the world's lists or tree (tree edits are held until it ends).
+    bool inPass() const { return passDepth_ > 0; }
+    /// Refuse (with a log line) edits that no pass may make, such as running a frame from a hook.
+    /// On by default in debug builds.
+    void setEditChecks(bool on) { editChecks_ = on; }
 
     Layers& layers() { return layers_; }
     Random& random() { return random_; }
@@ -144,15 +161,33 @@ public:
     void setActiveTogether(const std::vector<std::pair<SceneObject*, bool>>& objects);
 
     /// Lifecycle, used by SceneObject and Component.
-    void propagateActive(SceneObject* object, bool active);
     void componentEnabledChanged(Component* component);
     void componentAttached(Component* component);
 
 private:
     friend class SceneObject;
+    // A hook list in the order its components joined; a removed one leaves a blank, swept out
+    // before the next walk (or when blanks outnumber entries), so removal costs the same in any
+    // world.
     struct HookList {
         std::vector<Component*> items;
-        bool dirty = false;
+        std::uint32_t blanks = 0;
+        int walking = 0;
+    };
+    // Counts the passes under way; the outermost one applies the held tree edits when it ends.
+    struct Pass {
+        explicit Pass(World& w) : world(w) { ++world.passDepth_; }
+        ~Pass() {
+            if (--world.passDepth_ == 0) world.applyHeldEdits();
+        }
+        World& world;
+    };
+    struct HeldEdit {
+        Ref<SceneObject> object;
+        Ref<SceneObject> parent;  // re-parenting: the new parent (empty with toRoot)
+        bool destroy = false;
+        bool toRoot = false;
+        bool keepWorld = true;
     };
     struct RoutineEntry;
     struct DelayedCall {
@@ -163,23 +198,44 @@ private:
         std::int64_t minFrame;
     };
 
+    void setActive(SceneObject* object, bool active);
+    void propagateActive(SceneObject* object, bool active);
+    void reparent(SceneObject* object, SceneObject* parent, bool keepWorld);
+    void reparentNow(SceneObject* object, SceneObject* parent, bool keepWorld);
+    void applyHeldEdits();
+    bool refusedInPass(const char* what);
     void enable(Component* c);
     void disable(Component* c);
     void listAdd(int list, Component* c);
     void listRemove(int list, Component* c);
     void compact(int list);
-    void dispatch(int list, const char* hook, void (Component::*fn)());
+    template <void (Component::*Hook)()>
+    void dispatch(int list, const char* hook);
+    void dispatchFault(Component* c, const char* hook);
     void runPendingStarts();
     void resumeRoutines(WaitKind kind);
     void fireDelayedCalls();
     void destroyPending();
-    void destroyTree(SceneObject* object);  // hooks + unlink + free
+    /// Destroys each object of `batch` with its children: disable and destroy hooks object by
+    /// object, then every one leaves its parent's list in one sweep and is freed.
+    void destroyBatch(const std::vector<SceneObject*>& batch);
+    void destroyHooks(SceneObject* object);
+    std::vector<std::unique_ptr<SceneObject>>& siblingsOf(SceneObject* object);
     std::unique_ptr<SceneObject> unlink(SceneObject* object);
+    void link(std::unique_ptr<SceneObject> object, SceneObject* parent);
 
     std::vector<std::unique_ptr<SceneObject>> roots_;
     std::vector<FrameModule*> modules_;
     HookList lists_[4];
-    int iterating_ = 0;
+    int passDepth_ = 0;
+    bool applyingHeld_ = false;
+#ifdef NDEBUG
+    bool editChecks_ = false;
+#else
+    bool editChecks_ = true;
+#endif
+    std::vector<HeldEdit> heldEdits_;
+    std::vector<std::pair<SceneObject*, bool>> switching_;  // activation walks under way, and to what
     std::vector<Ref<Component>> pendingStarts_;
     std::vector<std::unique_ptr<RoutineEntry>> routines_;
     RoutineId nextRoutineId_ = 1;
@@ -194,10 +250,7 @@ private:
     std::int64_t frameIndex_ = 0;
     bool inFrame_ = false;
     double realStart_ = 0.0;
-    World* previous_ = nullptr;
 };
-
-inline World& world() { return *World::current(); }
 
 template <class T>
 T* World::findComponent(bool includeInactive) const {

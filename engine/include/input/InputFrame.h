@@ -13,11 +13,11 @@ public:
     void onInput() override;
     void onGuiEnd() override;  // the last pass of a frame
 
-    /// Adds `key down KEY`, `key up KEY` and `key tap KEY` to the console.
-    static void installConsole(Console& console);
-
 private:
     World& world_;
 };
+
+/// The input module's console extension: `key down KEY`, `key up KEY` and `key tap KEY`.
+void installInputConsole(Console& console);
 
 }  // namespace eng

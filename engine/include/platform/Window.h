@@ -8,14 +8,15 @@
 #include <string>
 
 #include "core/Math.h"
+#include "core/Settings.h"
 #include "core/World.h"
 
 namespace eng {
 
 struct WindowSettings {
     std::string title = "Hehua";
-    int width = 1280;
-    int height = 720;
+    int width = tunable::kReferenceWidth;
+    int height = tunable::kReferenceHeight;
     bool gles = false;        // a GLES 3.0 context (as phones have) instead of GL 3.3 core
     bool fullscreen = false;
     bool hidden = false;      // tests and benchmarks draw without showing the window

@@ -1,9 +1,9 @@
 #pragma once
 // Screenshots and frame statistics, asked for without knowing whether a renderer runs.
 //
-// A renderer (the desktop build's) installs itself as the capturer; a screenshot request then
-// saves the next presented frame as PNG. Headless there is no capturer and a request fails with
-// a message saying so.
+// The renderer (the desktop build's) is the world's capturer: world.module<FrameCapturer>() finds
+// it, and a screenshot request saves the next presented frame as PNG. Headless there is no
+// capturer and a request fails with a message saying so.
 #include <cstdint>
 #include <string>
 
@@ -12,20 +12,23 @@ namespace eng {
 class FrameCapturer {
 public:
     virtual ~FrameCapturer() = default;
-    /// Saves the next presented frame to `path` (PNG). The result reaches `onDone` once written.
+    /// Saves the next presented frame to `path` (PNG); reportResult() follows once written.
     virtual void requestScreenshot(const std::string& path) = 0;
-};
 
-namespace capture {
-void install(FrameCapturer* capturer);
-void uninstall(FrameCapturer* capturer);
-FrameCapturer* current();
-/// Result of the last finished screenshot: "" when it was written, else the error.
-void reportResult(const std::string& path, const std::string& error);
-const std::string& lastPath();
-const std::string& lastError();
-std::uint64_t finishedCount();
-}  // namespace capture
+    /// Result of the last finished screenshot: "" when it was written, else the error.
+    void reportResult(const std::string& path, const std::string& error) {
+        lastPath_ = path;
+        lastError_ = error;
+        ++finished_;
+    }
+    const std::string& lastPath() const { return lastPath_; }
+    const std::string& lastError() const { return lastError_; }
+    std::uint64_t finishedCount() const { return finished_; }
+
+private:
+    std::string lastPath_, lastError_;
+    std::uint64_t finished_ = 0;
+};
 
 /// What the last presented frame cost.
 struct RenderStats {

@@ -96,10 +96,52 @@ struct MeshMergeOptions {
     bool applyTransforms = true;
 };
 
-/// Combines the entries into one new mesh. Entries with no mesh or a sub-mesh index out of range
-/// are skipped and named in `skipped` (when given). Bone weights and bind poses are kept only when
-/// every entry has them for all its vertices.
+/// Where each entry landed in a merged mesh.
+struct MeshMergePart {
+    bool skipped = false;
+    std::uint32_t firstVertex = 0, vertexCount = 0;
+    std::uint32_t firstBindPose = 0, bindPoseCount = 0;
+};
+
+/// Combines the entries into one new mesh, in entry order:
+/// - An entry for all sub-meshes, or for the only sub-mesh of its mesh, brings every vertex of its
+///   mesh; an entry for one of several sub-meshes the vertices that sub-mesh uses. Either way they
+///   keep their order, so the merged vertices are the entries' vertices one after another.
+/// - Bone weights and bind poses are kept only when every entry has them for all its vertices.
+///   Each entry then brings all of its mesh's bind poses, and its bone indices are moved on past
+///   the bind poses of the entries before it: the merged bone list is the entries' bone lists one
+///   after another (a mesh merged twice, as two sub-mesh entries, brings its list twice).
+/// Entries with no mesh or a sub-mesh index out of range are skipped and named in `skipped`
+/// (when given); `parts` (when given) gets one record per entry.
 MeshPtr mergeMeshes(const std::vector<MeshMergeEntry>& entries, const MeshMergeOptions& options = {},
-                    std::vector<std::string>* skipped = nullptr);
+                    std::vector<std::string>* skipped = nullptr, std::vector<MeshMergePart>* parts = nullptr);
+
+/// A merge entry whose mesh is bound to bones by name: the mesh's bone i is `boneNames[i]`.
+struct SkinnedMergeEntry {
+    MeshMergeEntry entry;
+    std::vector<std::string> boneNames;
+    std::string label;  // for messages: the part's name
+};
+
+struct SkinnedMerge {
+    MeshPtr mesh;
+    /// One per bind pose of `mesh`: the index into the candidate names of the bone it binds to.
+    std::vector<int> bones;
+    /// One line per entry left out, naming it and the reason (also written to the log).
+    std::vector<std::string> rejected;
+    /// One line per bone that stood in for a missing one.
+    std::vector<std::string> filled;
+    std::vector<MeshMergePart> parts;
+};
+
+/// Merges skinned entries and binds their bones by name to `candidates` (a skeleton's bone names,
+/// typically depth first from its root): each bone binds to the first candidate of its name.
+/// The bone list stays aligned with the merged bind poses whatever is missing:
+/// - a bone with no namesake that no vertex of the entry weighs on binds to `rootBone` (noted in
+///   `filled`), since it moves nothing;
+/// - a bone with no namesake that moves vertices leaves the whole entry out (noted in
+///   `rejected` and logged), as would an entry whose names and bind poses differ in number.
+SkinnedMerge mergeSkinnedMeshes(const std::vector<SkinnedMergeEntry>& entries, const std::vector<std::string>& candidates,
+                                const MeshMergeOptions& options = {}, int rootBone = 0);
 
 }  // namespace eng

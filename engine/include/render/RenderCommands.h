@@ -1,5 +1,5 @@
 #pragma once
-// The renderer's console commands: `screenshot FILE`.
+// The renderer's console extension: `screenshot FILE`.
 namespace eng {
 class Console;
 void installRenderConsole(Console& console);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FieldTypes.h"
 #include "core/Math.h"
 
 namespace eng {
@@ -101,5 +102,16 @@ namespace textures {
 /// `firstError` the first time only, so that each bad path is reported once.
 TexturePtr byPath(const std::string& assetPath, std::string* firstError = nullptr);
 }  // namespace textures
+
+/// A texture field by path (`AssetRef<Texture2D> picture;`) reads through the one cache.
+template <>
+struct AssetLoader<Texture2D> {
+    static TexturePtr load(const std::string& path, std::string& error) {
+        std::string first;
+        TexturePtr t = textures::byPath(path, &first);
+        if (!t) error = first.empty() ? "texture \"" + path + "\" cannot be read" : first;
+        return t;
+    }
+};
 
 }  // namespace eng

@@ -10,8 +10,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
+#include "core/FieldTypes.h"
 #include "core/World.h"
 
 namespace eng {
@@ -61,13 +63,15 @@ private:
     std::thread worker_;
 };
 
+/// What a field `AssetRef<SceneTemplate> spark;` names: a template file, made by
+/// SceneManager::instantiate(spark, parent).
+struct SceneTemplate {};
+
 class SceneManager : public FrameModule {
 public:
     /// `assetRoot` is the asset folder; every path the manager reads stays inside it.
     SceneManager(World& world, std::string assetRoot);
     ~SceneManager() override;
-
-    static SceneManager* current();
 
     /// Reads scenes/scenes.json: the scene list (the first entry is the first scene) and the
     /// layer names. False with `error` set when it is missing or malformed.
@@ -89,8 +93,13 @@ public:
 
     /// Makes a template's objects under `parent` (a root when null), the way a scene makes
     /// its own. Returns the template's root object, or nullptr with the error logged.
+    /// Each template is read and checked once (again after the scene list is read).
     SceneObject* instantiate(const std::string& templatePath, SceneObject* parent = nullptr,
                              std::string* error = nullptr);
+    SceneObject* instantiate(const AssetRef<SceneTemplate>& t, SceneObject* parent = nullptr,
+                             std::string* error = nullptr) {
+        return instantiate(t.path, parent, error);
+    }
 
     /// Reads and checks a scene without making it (tests and tools use this).
     std::shared_ptr<SceneBlueprint> prepare(const std::string& name, std::string& error) const;
@@ -108,6 +117,7 @@ public:
 private:
     void activate(const std::string& name, const SceneBlueprint& bp, std::uint64_t serial);
     void publish(AsyncLoad& load);
+    std::unordered_map<std::string, std::shared_ptr<SceneBlueprint>> templates_;  // checked templates by path
 
     World& world_;
     std::string assetRoot_;
@@ -118,7 +128,6 @@ private:
     std::uint64_t serial_ = 0;  // counts requests; the latest to arrive wins
     bool lockstep_ = false;
     std::vector<std::shared_ptr<AsyncLoad>> loads_;
-    SceneManager* previous_ = nullptr;
 };
 
 }  // namespace eng

@@ -12,16 +12,20 @@
 #include <string>
 #include <variant>
 
+#include "core/World.h"
+
 namespace eng {
 
 /// A stored value as read back: which type it was written with, and the value.
 using StoredValue = std::variant<std::int32_t, float, std::string>;
 
-class Store {
+/// A store takes part in a world as a module with no frame hooks, so that components reach it
+/// as world().module<Store>(); the runtime adds it (Runtime::useStore) and it outlives the world.
+class Store : public FrameModule {
 public:
     /// Opens (or creates) the store at `path`; the folder is created when missing.
     explicit Store(const std::string& path);
-    ~Store();
+    ~Store() override;
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
@@ -52,9 +56,5 @@ private:
     std::unique_ptr<Impl> impl_;
     std::string path_;
 };
-
-/// The store the game uses (set by the application at start; empty until then).
-Store* activeStore();
-void setActiveStore(Store* store);
 
 }  // namespace eng

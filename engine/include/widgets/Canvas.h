@@ -10,18 +10,19 @@
 #include "core/Bind.h"
 #include "core/Component.h"
 #include "core/Math.h"
+#include "core/Settings.h"
 #include "widgets/Layout.h"
 
 namespace eng {
 
 /// The size of the screen the canvases are shown on, in pixels. The platform layer sets it when
-/// the window opens or changes; headless it stays at 1280 x 720.
+/// the window opens or changes; headless it stays at the reference size (core/Settings.h).
 void setScreenSize(Vec2 pixels);
 Vec2 screenSize();
 
 class Canvas : public Component {
 public:
-    Vec2 referenceResolution{1280.0f, 720.0f};
+    Vec2 referenceResolution{float(tunable::kReferenceWidth), float(tunable::kReferenceHeight)};
     /// Canvases with a higher order are drawn later and take the pointer first.
     int sortOrder = 0;
 

@@ -6,7 +6,9 @@
 //    "argument": {"type": "Int", "intValue": 1}}
 //
 // The component is the kind name on the target object ("" calls the method on the first
-// component of the object that has it). An argument of type None calls the method with no
+// component of the object that has it, or on the object itself when none has it);
+// "SceneObject" calls the object's own table (core/SceneObjectBind.h), so a button shows or
+// hides a panel with "method": "setActive" and no component of its own. An argument of type None calls the method with no
 // arguments; Event passes the widget's own value (a slider's value, an input field's text).
 #include <string>
 #include <vector>

@@ -43,9 +43,6 @@ public:
     UiModule(const UiModule&) = delete;
     UiModule& operator=(const UiModule&) = delete;
 
-    /// The module of the running world (the last one made and not yet destroyed).
-    static UiModule* current();
-
     void queuePointer(const PointerInput& input);
     void queueMove(Vec2 screen, int pointerId = 0) { queuePointer({PointerInput::Kind::Move, screen, pointerId}); }
     void queueDown(Vec2 screen, int pointerId = 0) { queuePointer({PointerInput::Kind::Down, screen, pointerId}); }
@@ -105,7 +102,6 @@ private:
     mutable std::vector<std::pair<glm::ivec2, glm::ivec2>> spanScratch_;
     mutable bool indexValid_ = false;
     mutable std::int64_t indexFrame_ = -1;
-    UiModule* previous_ = nullptr;
 };
 
 /// The widget on `object` or its nearest ancestor that takes presses (or drags), or nullptr.

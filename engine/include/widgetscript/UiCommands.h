@@ -1,7 +1,8 @@
 #pragma once
-// The widget commands and built-ins of the scripting console: drag, pointer, press, release and
-// click (canvas units: x right, y up), and .text, .fill, .value, .fontSize of widgets.
+// The widget toolkit's console extension (its own module, as the toolkit does not know the
+// console): drag, pointer, press, release and click (canvas units: x right, y up), and .text,
+// .fill, .value, .fontSize of widgets.
 namespace eng {
 class Console;
-void installUiCommands(Console& console);
+void installWidgetConsole(Console& console);
 }  // namespace eng

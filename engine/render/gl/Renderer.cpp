@@ -279,11 +279,9 @@ Renderer::Renderer(World& world, RendererSettings settings) : impl_(std::make_un
         impl_->scene = impl_->ownScene.get();
     }
     world_.addModule(this);
-    capture::install(this);
 }
 
 Renderer::~Renderer() {
-    capture::uninstall(this);
     world_.removeModule(this);
     if (impl_->guiFrameOpen) ImGui::EndFrame();
     ImGui_ImplOpenGL3_Shutdown();
@@ -995,11 +993,11 @@ void Renderer::Impl::writeScreenshots() {
     for (const std::string& path : screenshots) {
         if (stbi_write_png(path.c_str(), w, h, 4, px.data(), w * 4)) {
             log().info("screenshot saved: " + path);
-            capture::reportResult(path, "");
+            self->reportResult(path, "");
         } else {
             const std::string e = "cannot write the screenshot \"" + path + "\"";
             log().error(e);
-            capture::reportResult(path, e);
+            self->reportResult(path, e);
         }
     }
     screenshots.clear();
