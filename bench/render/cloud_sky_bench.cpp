@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "GameSession.h"
+#include "register_game.h"
+#include "runtime/Runtime.h"
 #include "core/SceneObject.h"
 #include "effects/Clouds.h"
 #include "platform/Window.h"
@@ -23,7 +24,7 @@ enum class Sky { Clouds, PlainPass, NoEffect };
 
 void stageFrames(benchmark::State& state, Sky sky) {
     const bool clouds = sky == Sky::Clouds;
-    GameSession session(GAME_ASSET_DIR);
+    eng::Runtime session(GAME_ASSET_DIR, &registerGameTypes);
     std::string error;
     eng::WindowSettings ws;
     ws.hidden = true;
