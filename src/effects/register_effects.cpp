@@ -1,6 +1,7 @@
 // Registers the visual-effects subsystem's classes with reflection; nothing else.
 #include "core/Bind.h"
 #include "effects/Clouds.h"
+#include "effects/SpringBone.h"
 
 void registerEffects() {
     eng::registerComponent<ProteanCloudEffect, eng::ImageEffect>("ProteanCloudEffect");
@@ -9,4 +10,5 @@ void registerEffects() {
     eng::registerComponent<atest>("atest");
     eng::registerComponent<ptt>("ptt");
     eng::registerComponent<Cloud>("Cloud");
+    eng::registerComponent<SpringBone1>("SpringBone1");
 }

@@ -1,6 +1,6 @@
 #pragma once
-// A world with a render scene (so there is a main camera), the game's classes registered, the
-// asset folder set and the log captured; helpers to make objects and run frames.
+// A runtime (its world has a render scene, so there is a main camera) on the game's assets, with
+// the log captured; helpers to make objects and run frames.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,22 +13,18 @@
 #include "register_game.h"
 #include "render/Camera.h"
 #include "render/RenderScene.h"
-#include "scene/Resources.h"
+#include "runtime/Runtime.h"
 
 struct EffectsFixture : ::testing::Test {
     EffectsFixture() {
-        registerGameTypes();
         eng::timeState() = eng::TimeState{};
-        eng::resources::setRoot(GAME_ASSET_DIR);
         capture = std::make_shared<eng::CaptureSink>();
         eng::log().addSink(capture);
-        world = std::make_unique<eng::World>();
-        scene = std::make_unique<eng::RenderScene>(*world);
+        runtime = std::make_unique<eng::Runtime>(GAME_ASSET_DIR, &registerGameTypes);
+        world = &runtime->world();
     }
     ~EffectsFixture() override {
-        while (world->rootCount()) world->destroyNow(world->rootAt(world->rootCount() - 1));
-        scene.reset();
-        world.reset();
+        runtime.reset();
         eng::log().removeSink(capture);
     }
     eng::SceneObject* object(const std::string& name, eng::SceneObject* parent = nullptr) {
@@ -51,6 +47,6 @@ struct EffectsFixture : ::testing::Test {
         return n;
     }
     std::shared_ptr<eng::CaptureSink> capture;
-    std::unique_ptr<eng::World> world;
-    std::unique_ptr<eng::RenderScene> scene;
+    std::unique_ptr<eng::Runtime> runtime;
+    eng::World* world = nullptr;
 };

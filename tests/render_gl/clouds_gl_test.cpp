@@ -15,7 +15,7 @@
 #include "render/MeshRenderer.h"
 #include "render/RenderScene.h"
 #include "render/Renderer.h"
-#include "scene/Resources.h"
+#include "runtime/Runtime.h"
 
 using namespace eng;
 
@@ -23,11 +23,9 @@ namespace {
 
 struct CloudPixels : ::testing::Test {
     void open(bool gles) {
-        registerGameTypes();
         timeState() = TimeState{};
-        resources::setRoot(GAME_ASSET_DIR);
-        world = std::make_unique<World>();
-        scene = std::make_unique<RenderScene>(*world);
+        runtime = std::make_unique<Runtime>(GAME_ASSET_DIR, &registerGameTypes);
+        world = &runtime->world();
         WindowSettings ws;
         ws.hidden = true;
         ws.gles = gles;
@@ -35,20 +33,18 @@ struct CloudPixels : ::testing::Test {
         ws.width = 320;
         ws.height = 180;
         std::string error;
-        window = Window::open(*world, ws, error);
-        ASSERT_TRUE(window) << error;
+        auto opened = Window::open(*world, ws, error);
+        ASSERT_TRUE(opened) << error;
+        runtime->attach(std::move(opened));
         RendererSettings rs;
         rs.target = gles ? GlslTarget::Gles30 : GlslTarget::Gl33Core;
-        renderer = std::make_unique<Renderer>(*world, rs);
+        renderer = &runtime->attach(std::make_unique<Renderer>(*world, rs));
         ASSERT_TRUE(renderer->ok()) << renderer->error();
     }
     void close() {
-        if (world)
-            while (world->rootCount()) world->destroyNow(world->rootAt(world->rootCount() - 1));
-        renderer.reset();
-        window.reset();
-        scene.reset();
-        world.reset();
+        runtime.reset();
+        world = nullptr;
+        renderer = nullptr;
     }
     void TearDown() override { close(); }
     SceneObject* box(const std::string& name, Vec3 at, Vec3 size, Vec4 colour) {
@@ -79,10 +75,9 @@ struct CloudPixels : ::testing::Test {
         world->frame(1.0f / 60.0f);
         px = renderer->readPixels(w, h);
     }
-    std::unique_ptr<World> world;
-    std::unique_ptr<RenderScene> scene;
-    std::unique_ptr<Window> window;
-    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<Runtime> runtime;
+    World* world = nullptr;
+    Renderer* renderer = nullptr;
     std::vector<std::uint8_t> px;
     int w = 0, h = 0;
 };
