@@ -1,6 +1,7 @@
 // Registers the visual-effects subsystem's classes with reflection; nothing else.
 #include "core/Bind.h"
 #include "effects/Clouds.h"
+#include "effects/Shapes.h"
 #include "effects/SpringBone.h"
 
 void registerEffects() {
@@ -11,4 +12,7 @@ void registerEffects() {
     eng::registerComponent<ptt>("ptt");
     eng::registerComponent<Cloud>("Cloud");
     eng::registerComponent<SpringBone1>("SpringBone1");
+    eng::registerEnum<VertexShape::Cood>("Cood", {{"X", 0}, {"Y", 1}, {"Z", 2}});
+    eng::registerComponent<grid>("grid");
+    eng::registerComponent<VertexShape>("VertexShape");
 }

@@ -1,6 +1,6 @@
-// The cloud effect on a real GL context, GL 3.3 core and GLES 3.0: from a known camera the
-// clouds show in the sky above the horizon, not below it, not over what stands in front of
-// them, and not at all when the sky is clear; the crystal volume shows its slices.
+// Visual effects on a real GL context, GL 3.3 core and GLES 3.0: from a known camera the clouds
+// show in the sky above the horizon, not below it, not over what stands in front of them, and
+// not at all when the sky is clear; vertices changed on the CPU show in the same frame.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include "platform/Window.h"
 #include "register_game.h"
 #include "render/Camera.h"
+#include "render/FrameCapture.h"
 #include "render/MeshRenderer.h"
 #include "render/RenderScene.h"
 #include "render/Renderer.h"
@@ -135,6 +136,38 @@ TEST_F(CloudPixels, CloudsShowAboveTheHorizonBehindWhatStandsInFrontAndNotInACle
         frame();
         const Vec4 veiled = band(h / 2 - 10, h / 2 + 10, w / 2 - 10, w / 2 + 10);
         EXPECT_GT(veiled.g, 0.3f) << "the floor seen through the clouds";
+    }
+}
+
+TEST_F(CloudPixels, VerticesChangedOnTheCpuAreDrawnInTheSameFrame) {
+    for (bool gles : {false, true}) {
+        SCOPED_TRACE(gles ? "GLES 3.0" : "GL 3.3 core");
+        close();
+        open(gles);
+        auto* cam = world->createObject("Camera")->addComponent<Camera>();
+        cam->clearColor = Vec4(0, 0, 1, 1);
+        SceneObject* q = box("Quad", Vec3(0, 0, 3), Vec3(1), Vec4(1, 0, 0, 1));
+        eng::MeshPtr mesh = primitives::quad();
+        q->getComponent<MeshHolder>()->setMesh(mesh);
+        frame();
+        EXPECT_NEAR(band(h / 2 - 2, h / 2 + 2, w / 2 - 2, w / 2 + 2).r, 1.0f, 0.02f);
+        // Each frame the quad moves a little, as a reshaped mesh does: what the frame shows is
+        // where its vertices are in that frame.
+        const std::uint64_t rewrites = renderStats().vertexRewrites;
+        const float xs[] = {1.0f, 2.0f, -2.0f, 0.0f};
+        for (float x : xs) {
+            SCOPED_TRACE(x);
+            mesh->positions = primitives::quad()->positions;
+            for (Vec3& p : mesh->positions) p.x += x;
+            mesh->markChanged();
+            frame();
+            // Screen x of the quad's centre: the camera spans tan(30 deg) * aspect * 3 units each side.
+            const int cx = int((0.5f + x / (2.0f * 3.0f * 0.57735f * float(w) / float(h))) * float(w));
+            EXPECT_NEAR(band(h / 2 - 2, h / 2 + 2, cx - 2, cx + 2).r, 1.0f, 0.02f) << "at " << cx;
+            const int away = cx > w / 2 ? cx - w / 4 : cx + w / 4;
+            EXPECT_NEAR(band(h / 2 - 2, h / 2 + 2, away - 2, away + 2).b, 1.0f, 0.02f);
+        }
+        EXPECT_EQ(renderStats().vertexRewrites - rewrites, 4u);  // rewritten in place, not remade
     }
 }
 
