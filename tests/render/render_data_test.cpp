@@ -148,6 +148,24 @@ TEST(Textures, AFieldByPathReadsThroughTheOneCache) {
     EXPECT_NE(error.find("textures/none-at-all.png"), std::string::npos) << error;
 }
 
+TEST(AssetFields, MeshesByPrimitiveNameAndMaterialsByShaderPath) {
+    resources::setRoot(GAME_ASSET_DIR);
+    std::string error;
+    AssetRef<Mesh> box{"Box"};
+    ASSERT_NE(box.get(error), nullptr) << error;
+    EXPECT_EQ(box.get(error)->vertexCount(), primitives::byName("Box")->vertexCount());
+    AssetRef<Mesh> odd{"Teapot"};
+    EXPECT_EQ(odd.get(error), nullptr);
+    EXPECT_NE(error.find("\"Teapot\" is none of the primitives"), std::string::npos) << error;
+    AssetRef<Material> lit{"shaders/lit.glsl"}, again{"shaders/lit.glsl"};
+    ASSERT_NE(lit.get(error), nullptr) << error;
+    EXPECT_EQ(lit.get(error), again.get(error));  // the one shared default
+    error.clear();
+    AssetRef<Material> none{"shaders/none.glsl"};
+    EXPECT_EQ(none.get(error), nullptr);
+    EXPECT_NE(error.find("none.glsl"), std::string::npos) << error;
+}
+
 TEST(FontAtlas, BakesTheGlyphsOfEveryLanguage) {
     std::string tried;
     const std::string path = FontAtlas::findCjkFont("", tried);

@@ -328,7 +328,11 @@ struct Convert<AssetRef<T>> {
     static TypeDesc desc() {
         TypeDesc d = detail::shaped(TypeShape::String);
         d.nullable = true;
-        d.asset = true;
+        // A loader that reads names of its own (the mesh primitives) says so with namesFile.
+        if constexpr (requires { AssetLoader<T>::namesFile; })
+            d.asset = AssetLoader<T>::namesFile;
+        else
+            d.asset = true;
         return d;
     }
     static int score(const Value& v) { return v.type() == Value::Type::String ? 2 : v.type() == Value::Type::None ? 1 : 0; }

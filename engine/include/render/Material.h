@@ -59,4 +59,13 @@ private:
 
 using MaterialPtr = std::shared_ptr<Material>;
 
+/// A material field by path (`AssetRef<Material> look;`, written "shaders/lit.glsl"): the shared
+/// default material of that shader, made once.
+template <>
+struct AssetLoader<Material> {
+    static MaterialPtr load(const std::string& shaderPath, std::string& error) {
+        return Material::shared(shaderPath, error);
+    }
+};
+
 }  // namespace eng

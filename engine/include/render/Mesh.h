@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FieldTypes.h"
 #include "core/Math.h"
 
 namespace eng {
@@ -81,6 +82,18 @@ MeshPtr skyDome();
 /// By name: "Box", "Sphere", "Capsule", "Plane", "Quad", "SkyDome"; nullptr for another name.
 MeshPtr byName(const std::string& name);
 }  // namespace primitives
+
+/// A mesh field by name (`AssetRef<Mesh> shape;`, written "Box" in a scene file): one of the
+/// engine's primitives. Imported models hand out their meshes through the model module.
+template <>
+struct AssetLoader<Mesh> {
+    static constexpr bool namesFile = false;  // a primitive's name, not a file
+    static MeshPtr load(const std::string& name, std::string& error) {
+        MeshPtr m = primitives::byName(name);
+        if (!m) error = "mesh \"" + name + "\" is none of the primitives Box, Sphere, Capsule, Plane, Quad";
+        return m;
+    }
+};
 
 /// One piece of a mesh merge: a mesh, which of its sub-meshes (-1: all of them), and where it goes.
 struct MeshMergeEntry {
