@@ -84,8 +84,8 @@ void main() {
         float shape = nz.r * (1.0 - h * h) * smoothstep(0.0, 0.12, h) - nz.g * 0.18;
         float dens = clamp((shape - threshold) * 5.0, 0.0, 1.0);
         if (dens > 0.0) {
-            float a = 1.0 - exp(-dens * _Density * dt * 0.03);
-            vec3 c = mix(vec3(0.58, 0.63, 0.72), vec3(1.0, 0.99, 0.96), h * 0.7 + 0.3 * (1.0 - dens));
+            float a = 1.0 - exp(-dens * _Density * dt * 0.05);
+            vec3 c = mix(vec3(0.68, 0.72, 0.8), vec3(1.0, 1.0, 0.98), h * 0.75 + 0.25 * (1.0 - dens));
             light += trans * a * c;
             trans *= 1.0 - a;
         }

@@ -115,10 +115,10 @@ eng::Texture3DPtr cloudNoise(int size, std::uint32_t seed) {
                     const float s = float(periods[k]) * inv;
                     o[k] = octave[k].sample(float(x) * s, float(y) * s, float(z) * s);
                 }
-                // Billows: the low octaves, folded so that the cells read as rounded heaps.
+                // Heaps: the low octaves with their contrast raised, so that about half the volume
+                // lies above the middle and the rest is clear between the heaps.
                 const float base = 0.6f * o[0] + 0.3f * o[1] + 0.1f * o[2];
-                const float billow = 1.0f - std::abs(base * 2.0f - 1.0f);
-                const float r = std::clamp(0.35f * base + 0.65f * billow * billow, 0.0f, 1.0f);
+                const float r = std::clamp((base - 0.5f) * 2.2f + 0.5f, 0.0f, 1.0f);
                 const float g = std::clamp(0.6f * o[2] + 0.4f * o[3], 0.0f, 1.0f);
                 const float b = std::clamp(o[3], 0.0f, 1.0f);
                 std::uint8_t* t = out + ((size_t(z) * size + size_t(y)) * size + size_t(x)) * 4;

@@ -29,7 +29,7 @@ bool fillSlices(eng::Texture3D& out, const std::vector<const std::vector<std::ui
 /// The texels of a picture as 0xAABBGGRR colours, row by row from the bottom row.
 std::vector<std::uint32_t> texelsFromBottom(const eng::Texture2D& picture);
 
-/// A size^3 RGBA8 volume of cloud noise that tiles in every direction: red is billowy
+/// A size^3 RGBA8 volume of cloud noise that tiles in every direction: red is heaped
 /// low-frequency noise, green and blue finer octaves for the edges, alpha 1. The same `seed`
 /// gives the same volume.
 eng::Texture3DPtr cloudNoise(int size, std::uint32_t seed);

@@ -473,6 +473,7 @@ void Renderer::Impl::applyMaterial(Program& p, const Material& m, int& unit) {
             glActiveTexture(GL_TEXTURE0 + unit);
             glBindTexture(GL_TEXTURE_3D, volume(*v3));
             glUniform1i(l, unit++);
+            mainTex |= name == "_MainTex";  // a volume named so is the main texture: no white picture over it
         }
     }
     if (!m.has("_Color"))
