@@ -1,16 +1,21 @@
-// One durable write and one read of the store, on a file in a fresh temp folder.
+// One durable write (committed and synced: it survives a power cut) and one read of the store,
+// on a file in a fresh temp folder. Each prints its median and its worst repetition.
 // It has its own main, so it links with benchmark::benchmark or benchmark::benchmark_main alike.
 #include <store/Store.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+double worst(const std::vector<double>& runs) { return *std::max_element(runs.begin(), runs.end()); }
 
 class BenchFolder {
 public:
@@ -39,7 +44,7 @@ void BM_StoreSetInt(benchmark::State& state) {
     for (auto _ : state) store.setInt("bench.value", value++);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_StoreSetInt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreSetInt)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ComputeStatistics("max", worst);
 
 void BM_StoreGetInt(benchmark::State& state) {
     BenchFolder folder;
@@ -52,7 +57,7 @@ void BM_StoreGetInt(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(store.getInt("bench.value"));
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_StoreGetInt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreGetInt)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ComputeStatistics("max", worst);
 
 }  // namespace
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, then configures and builds the project.
-#   tools/setup.sh [build-dir]
+#   tools/setup.sh [build-dir [cmake options...]]
+#   tools/setup.sh --packages-only
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$here/build}"
+(($#)) && shift
 
 missing=()
 while read -r pkg; do
@@ -20,6 +22,7 @@ if ((${#missing[@]})); then
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-jobs="$(nproc 2>/dev/null || echo 2)"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+[[ "$build" == --packages-only ]] && exit 0
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 cmake --build "$build" -j "$jobs"

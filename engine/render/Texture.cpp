@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 
 #include "scene/Resources.h"
@@ -27,6 +28,33 @@ Texture2D::Texture2D(int width, int height, Vec4 fill) {
 
 std::shared_ptr<Texture2D> Texture2D::decode(const std::uint8_t* data, size_t size, std::string& error) {
     int w = 0, h = 0, channels = 0;
+    // The header is read first: a picture larger than 4096 x 4096 pixels (64 MB decoded) is
+    // refused before any pixel memory is taken, whatever its file claims.
+    constexpr long long kMaxPixels = 4096LL * 4096LL;
+    if (size > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        error = "the file is too large to be a picture (" + std::to_string(size) + " bytes)";
+        return nullptr;
+    }
+    const bool headerRead = stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels) != 0;
+    if (headerRead && (w <= 0 || h <= 0)) {
+        error = "the picture's header gives no size (" + std::to_string(w) + " x " + std::to_string(h) + " pixels)";
+        return nullptr;
+    }
+    if (headerRead && static_cast<long long>(w) * h > kMaxPixels) {
+        error = "the picture is " + std::to_string(w) + " x " + std::to_string(h) +
+                " pixels, more than the limit of 4096 x 4096 (16777216 pixels)";
+        return nullptr;
+    }
+    // A binary PNM file holds its pixels uncompressed after the header, and the library reads a
+    // short one past its end (16-bit samples): one shorter than its pixels is refused.
+    if (headerRead && size >= 2 && data[0] == 'P' && (data[1] == '5' || data[1] == '6')) {
+        const long long bytesPerSample = stbi_is_16_bit_from_memory(data, static_cast<int>(size)) ? 2 : 1;
+        if (static_cast<long long>(size) < static_cast<long long>(w) * h * channels * bytesPerSample) {
+            error = "the picture is " + std::to_string(w) + " x " + std::to_string(h) +
+                    " pixels, more than its file holds (" + std::to_string(size) + " bytes)";
+            return nullptr;
+        }
+    }
     stbi_uc* px = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
     if (!px) {
         error = std::string("not a readable image (") + stbi_failure_reason() + ")";

@@ -68,17 +68,18 @@ eng::Routine Gsen::ssssss() {
 }
 
 bool Gsen::SaveDate(float tim) {
-    settings::setInt(&world(), "jb", Jinbi);
-    settings::setInt(&world(), "Scene_kf_Cs", SenenKfcs);
+    bool saved = settings::setInt(&world(), "jb", Jinbi);
+    saved &= settings::setInt(&world(), "Scene_kf_Cs", SenenKfcs);
     // Best-time rule: a shorter time, or the first one, replaces the record; an equal one does not.
     if (SenenKftimezk > tim || SenenKftimezk == 0.0f) {
         SenenKftimezk = tim;
-        settings::setFloat(&world(), "Scene_kf_timezk", tim);
-        settings::setInt(&world(), "Scene_kf_Fuhuocs", fuhuo);
+        saved &= settings::setFloat(&world(), "Scene_kf_timezk", tim);
+        saved &= settings::setInt(&world(), "Scene_kf_Fuhuocs", fuhuo);
     }
     eng::log().info("保存数据2" + pname);
-    settings::setString(&world(), "P_Name", prname);
-    return true;
+    saved &= settings::setString(&world(), "P_Name", prname);
+    if (!saved) settings::unsaved("Gsen.SaveDate");
+    return saved;
 }
 
 void Gsen::SaveSet() {
@@ -86,12 +87,15 @@ void Gsen::SaveSet() {
     Language* l = Language::l.get();
     if (!l) byname::reportOnce("Language.l is not there: SaveSet saves the chosen language instead");
     ccc = static_cast<int>(l ? l->curlan : lag);
-    settings::setInt(&world(), "Language", ccc);
+    bool saved = settings::setInt(&world(), "Language", ccc);
     eng::log().info("保存数据" + pname);
-    settings::setString(&world(), "P_Name", prname);
+    saved &= settings::setString(&world(), "P_Name", prname);
+    if (!saved) settings::unsaved("Gsen.SaveSet");
 }
 
-void Gsen::SaveName() { settings::setString(&world(), "P_Name", prname); }
+void Gsen::SaveName() {
+    if (!settings::setString(&world(), "P_Name", prname)) settings::unsaved("Gsen.SaveName");
+}
 
 void Gsen::bind(eng::ClassBuilder<Gsen>& c) {
     c.staticField("DontDestrory", &Gsen::DontDestrory);

@@ -51,6 +51,7 @@ public:
     void SetLanguage(GLanguage a);
     void fuhuo2() { ++fuhuo; }
     void Load();
+    /// Saves the progress; false (and a log line) when the store could not save all of it yet.
     bool SaveDate(float tim);
     void SaveSet();
     void SaveName();

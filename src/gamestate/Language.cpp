@@ -9,6 +9,43 @@
 namespace {
 int column(GLanguage gg) { return static_cast<int>(gg) + 2; }
 bool known(GLanguage gg) { return static_cast<int>(gg) >= 0 && static_cast<int>(gg) <= 4; }
+
+// The offset of the first byte of `s` that does not belong to well-formed UTF-8 (no overlong
+// forms, no surrogates, nothing past U+10FFFF), or npos.
+size_t badUtf8At(const std::string& s) {
+    const auto byte = [&](size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
+    for (size_t i = 0; i < s.size();) {
+        const unsigned c = byte(i);
+        size_t n = 0;
+        unsigned lo = 0x80, hi = 0xBF;  // the range of the second byte
+        if (c < 0x80) n = 1;
+        else if (c >= 0xC2 && c <= 0xDF) n = 2;
+        else if (c >= 0xE0 && c <= 0xEF) n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+        else if (c >= 0xF0 && c <= 0xF4) n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+        else return i;
+        for (size_t k = 1; k < n; ++k) {
+            const unsigned b = byte(i + k);
+            if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return i;
+        }
+        i += n;
+    }
+    return std::string::npos;
+}
+
+// A fault that may be on many lines: said once, at its first line, with how many there are.
+struct TableFault {
+    int firstLine = 0;
+    int lines = 0;
+    std::string what;
+    void saw(int line, std::string text) {
+        if (lines++ == 0) firstLine = line, what = std::move(text);
+    }
+    void report(const std::string& source) const {
+        if (lines)
+            eng::log().error(source + ":" + std::to_string(firstLine) + ": " + what +
+                             (lines > 1 ? " (" + std::to_string(lines) + " lines like it)" : ""));
+    }
+};
 }  // namespace
 
 void Language::onCreate() {
@@ -41,7 +78,9 @@ void Language::addTable(const std::string& text, const std::string& source) {
     // Lines split at line feeds, empty ones dropped (a carriage return stays in its line); the
     // first line left is the header. Cells split at every comma, with no quoting.
     std::unordered_map<std::string, int> lineOf;  // key -> line of this text that brought it
-    bool header = true;
+    TableFault wide, carriageReturn, notUtf8;
+    size_t headerCells = 0;
+    int rows = 0;
     int lineNo = 0;
     size_t pos = 0;
     while (pos <= text.size()) {
@@ -51,10 +90,11 @@ void Language::addTable(const std::string& text, const std::string& source) {
         ++lineNo;
         pos = end + 1;
         if (line.empty()) continue;
-        if (header) {
-            header = false;
-            continue;
-        }
+        if (line.back() == '\r')
+            carriageReturn.saw(lineNo, "the line ends in a carriage return (saved with Windows line ends?), which "
+                                       "stays in its last cell");
+        if (const size_t bad = badUtf8At(line); bad != std::string::npos)
+            notUtf8.saw(lineNo, "byte " + std::to_string(bad + 1) + " of the line is not UTF-8 text");
         std::vector<std::string> cells;
         size_t from = 0;
         for (;;) {
@@ -63,6 +103,11 @@ void Language::addTable(const std::string& text, const std::string& source) {
             if (comma == std::string::npos) break;
             from = comma + 1;
         }
+        if (headerCells == 0) {
+            headerCells = cells.size();
+            continue;
+        }
+        ++rows;
         const std::string where = source + ":" + std::to_string(lineNo) + ": ";
         if (cells.size() < 2) {
             eng::log().error(where + "a row without a key is left out");
@@ -72,6 +117,9 @@ void Language::addTable(const std::string& text, const std::string& source) {
         if (cells.size() < 7)
             eng::log().error(where + "the row of \"" + key + "\" has " + std::to_string(cells.size()) +
                              " cells, 7 expected; the languages it lacks show the key or keep their text");
+        else if (cells.size() > headerCells)
+            wide.saw(lineNo, "the row of \"" + key + "\" has " + std::to_string(cells.size()) + " cells, the header " +
+                                 std::to_string(headerCells) + " (a comma inside a text moves every cell after it)");
         if (dicLan.count(key)) {
             auto first = lineOf.find(key);
             eng::log().error(where + "the key \"" + key + "\" is repeated" +
@@ -82,6 +130,10 @@ void Language::addTable(const std::string& text, const std::string& source) {
         lineOf.emplace(key, lineNo);
         dicLan.emplace(key, std::move(cells));
     }
+    for (const TableFault* fault : {&wide, &carriageReturn, &notUtf8}) fault->report(source);
+    if (rows == 0)
+        eng::log().error(source + ": the translation table has " + (headerCells ? "a header and no rows" : "no lines") +
+                         "; texts keep what they show");
 }
 
 std::string Language::Getstring(const std::string& a, int a2) const {

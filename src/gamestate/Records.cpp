@@ -13,9 +13,10 @@ const eng::World* gameWorld() {
 }  // namespace
 
 void SaveDate::SavePDate() {
-    settings::setString(gameWorld(), "pname", name);
-    settings::setInt(gameWorld(), "zcishu", zCishu);
-    settings::setInt(gameWorld(), "money", money);
+    bool saved = settings::setString(gameWorld(), "pname", name);
+    saved &= settings::setInt(gameWorld(), "zcishu", zCishu);
+    saved &= settings::setInt(gameWorld(), "money", money);
+    if (!saved) settings::unsaved("SaveDate.SavePDate");
 }
 
 void SaveDate::bind(eng::ClassBuilder<SaveDate>& c) {
@@ -30,9 +31,10 @@ void SaveDate::bind(eng::ClassBuilder<SaveDate>& c) {
 
 void SceneDate::SaveDate() {
     if (name.empty()) return;
-    settings::setString(gameWorld(), "cj" + name, name);
-    settings::setInt(gameWorld(), name + "zcishu", cishu);
-    settings::setFloat(gameWorld(), name + "money", time);
+    bool saved = settings::setString(gameWorld(), "cj" + name, name);
+    saved &= settings::setInt(gameWorld(), name + "zcishu", cishu);
+    saved &= settings::setFloat(gameWorld(), name + "money", time);
+    if (!saved) settings::unsaved("SceneDate.SaveDate");
 }
 
 void SceneDate::bind(eng::ClassBuilder<SceneDate>& c) {

@@ -25,14 +25,20 @@ std::string getString(const eng::World* world, const std::string& key, const std
     eng::Store* s = store(world);
     return s ? s->getString(key, fallback) : fallback;
 }
-void setInt(const eng::World* world, const std::string& key, std::int32_t value) {
-    if (eng::Store* s = store(world)) s->setInt(key, value);
+bool setInt(const eng::World* world, const std::string& key, std::int32_t value) {
+    eng::Store* s = store(world);
+    return s && s->setInt(key, value);
 }
-void setFloat(const eng::World* world, const std::string& key, float value) {
-    if (eng::Store* s = store(world)) s->setFloat(key, value);
+bool setFloat(const eng::World* world, const std::string& key, float value) {
+    eng::Store* s = store(world);
+    return s && s->setFloat(key, value);
 }
-void setString(const eng::World* world, const std::string& key, const std::string& value) {
-    if (eng::Store* s = store(world)) s->setString(key, value);
+bool setString(const eng::World* world, const std::string& key, const std::string& value) {
+    eng::Store* s = store(world);
+    return s && s->setString(key, value);
+}
+void unsaved(const std::string& what) {
+    eng::log().warning(what + ": not everything is saved yet; the store keeps it and saves it with its next write");
 }
 
 }  // namespace settings

@@ -14,7 +14,11 @@ namespace settings {
 std::int32_t getInt(const eng::World* world, const std::string& key, std::int32_t fallback);
 float getFloat(const eng::World* world, const std::string& key, float fallback);
 std::string getString(const eng::World* world, const std::string& key, const std::string& fallback);
-void setInt(const eng::World* world, const std::string& key, std::int32_t value);
-void setFloat(const eng::World* world, const std::string& key, float value);
-void setString(const eng::World* world, const std::string& key, const std::string& value);
+// True when the value is saved; false when it is not yet (the store keeps it and tries again,
+// and has said why in the log) or there is no store. Save paths check it: see unsaved().
+bool setInt(const eng::World* world, const std::string& key, std::int32_t value);
+bool setFloat(const eng::World* world, const std::string& key, float value);
+bool setString(const eng::World* world, const std::string& key, const std::string& value);
+// Logs that `what` (a save path, e.g. "Gsen.SaveDate") could not save everything yet.
+void unsaved(const std::string& what);
 }  // namespace settings

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "core/Log.h"
 #include "core/Time.h"
@@ -129,6 +130,22 @@ TEST_F(GameFixture, BestTimeRule) {
         EXPECT_EQ(store->getString("P_Name", ""), "荷花");
         EXPECT_TRUE(capture->containsSince(0, "保存数据2"));
     }
+}
+
+// A store that cannot take the writes (here no file can be made where it should be): each save
+// path says it did not save everything, and SaveDate returns false to its caller.
+TEST_F(GameFixture, SavesThatTheStoreCannotKeepYetAreReported) {
+    std::ofstream(dir.path / "not-a-folder") << "x";
+    store = std::make_unique<Store>((dir.path / "not-a-folder" / "store.db").string());
+    Gsen* g = start();
+    const size_t from = capture->size();
+    EXPECT_FALSE(g->SaveDate(50.0f));
+    g->SaveSet();
+    g->SaveName();
+    for (const char* path : {"Gsen.SaveDate: not everything is saved yet", "Gsen.SaveSet: not everything",
+                             "Gsen.SaveName: not everything"})
+        EXPECT_TRUE(capture->containsSince(from, path)) << path;
+    EXPECT_FLOAT_EQ(store->getFloat("Scene_kf_timezk", 0.0f), 50.0f);  // kept for a later write
 }
 
 TEST_F(GameFixture, RevivalsAddUpAcrossRunsOfOneProgram) {

@@ -1,7 +1,14 @@
 // Scene files: loading, templates, references, load errors, background loads and asset paths.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <future>
 
 #include <chrono>
 #include <filesystem>
@@ -436,5 +443,48 @@ TEST(AssetPaths, LinksOutOfTheFolderAreRefusedBehindAMissingFolder) {
         EXPECT_NE(error.find("outside the asset folder"), std::string::npos) << error;
     }
     resources::setRoot(before);
+    fs::remove_all(top);
+}
+
+// An asset that is a named pipe, a socket or a link to one is refused at once, not read (a
+// pipe with no writer would hold the loader for ever). A read that does block is released by
+// opening the pipe's other end, so that a fault fails the test instead of hanging it.
+TEST(AssetPaths, NamedPipesAndOtherSpecialFilesAreRefusedWithoutWaiting) {
+    namespace fs = std::filesystem;
+    const fs::path top = fs::temp_directory_path() / ("asset-special-test-" + std::to_string(::getpid()));
+    fs::remove_all(top);
+    fs::create_directories(top);
+    ASSERT_EQ(mkfifo((top / "pipe.json").c_str(), 0644), 0);
+    fs::create_symlink(top / "pipe.json", top / "link-to-pipe.json");
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", (top / "socket.json").c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const std::string before = resources::root();
+    resources::setRoot(top.string());
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"pipe.json", "is a named pipe, not a file"},
+        {"link-to-pipe.json", "is a named pipe, not a file"},
+        {"socket.json", "is a socket, not a file"},
+    };
+    for (const auto& [file, why] : cases) {
+        SCOPED_TRACE(file);
+        std::string readError, resolveError;
+        auto read = std::async(std::launch::async, [&, f = file] { return resources::readText(f, readError); });
+        if (read.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+            const int writer = ::open((top / "pipe.json").c_str(), O_WRONLY);
+            ::close(writer);
+            ADD_FAILURE() << "the read waited on the pipe";
+        }
+        EXPECT_FALSE(read.get().has_value());
+        EXPECT_NE(readError.find(std::string("asset \"") + file + "\" " + why), std::string::npos) << readError;
+        // Pictures are opened by full path: the path is refused already.
+        EXPECT_FALSE(resources::resolve(file, resolveError).has_value());
+        EXPECT_NE(resolveError.find(why), std::string::npos) << resolveError;
+    }
+    resources::setRoot(before);
+    ::close(sock);
     fs::remove_all(top);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -12,14 +13,19 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <list>
+#include <map>
 #include <limits>
 #include <optional>
 #include <random>
 #include <regex>
 #include <set>
 #include <stdexcept>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -222,62 +228,112 @@ TEST_F(StoreTest, SqlShapedKeysAndValuesAreStoredLiterally) {
     EXPECT_FALSE(fs::exists(fs::path(path).parent_path() / "other.db"));
 }
 
-// Counts the syncs SQLite asks of the files it writes, by putting a thin VFS in front of the
-// default one that swaps in its own xSync.
-class SyncCounter {
+// Watches what SQLite does to the files it writes, through a thin VFS in front of the default
+// one: which files hold writes not yet synced, and which deletions left their folder unsynced.
+// After a write returns, a power cut may lose anything in either list.
+class SyncWatch {
 public:
-    SyncCounter() {
+    SyncWatch() {
         base_ = sqlite3_vfs_find(nullptr);
         vfs_ = *base_;
-        vfs_.zName = "store-test-sync-counter";
+        vfs_.zName = "store-test-sync-watch";
         vfs_.pNext = nullptr;
         vfs_.xOpen = openFile;
+        vfs_.xDelete = deleteFile;
         sqlite3_vfs_register(&vfs_, 1);
     }
-    ~SyncCounter() { sqlite3_vfs_unregister(&vfs_); }
+    ~SyncWatch() {
+        sqlite3_vfs_unregister(&vfs_);
+        files_.clear();
+    }
     static int syncs() { return syncs_; }
+    // What a power cut right now could lose; empty when everything written is synced.
+    static std::vector<std::string> unsynced() {
+        std::vector<std::string> found = unsyncedDeletes_;
+        for (const auto& [file, state] : files_)
+            if (state.dirty) found.push_back("writes to " + state.name);
+        return found;
+    }
+    static void forgetDeletes() { unsyncedDeletes_.clear(); }
 
 private:
+    struct FileState {
+        std::string name;
+        const sqlite3_io_methods* base;
+        bool dirty = false;
+    };
+    // One wrapped method table for each table the default VFS hands out (the database file
+    // and the journals use different ones).
+    static const sqlite3_io_methods* wrap(const sqlite3_io_methods* original) {
+        for (auto& [from, to] : tables_)
+            if (from == original) return &to;
+        tables_.emplace_back(original, *original);
+        sqlite3_io_methods& t = tables_.back().second;
+        t.xWrite = [](sqlite3_file* f, const void* data, int n, sqlite3_int64 at) {
+            FileState& state = files_.at(f);
+            state.dirty = true;
+            return state.base->xWrite(f, data, n, at);
+        };
+        t.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) {
+            FileState& state = files_.at(f);
+            state.dirty = true;
+            return state.base->xTruncate(f, size);
+        };
+        t.xSync = [](sqlite3_file* f, int flags) {
+            FileState& state = files_.at(f);
+            ++syncs_;
+            const int rc = state.base->xSync(f, flags);
+            if (rc == SQLITE_OK) state.dirty = false;
+            return rc;
+        };
+        t.xClose = [](sqlite3_file* f) {
+            const sqlite3_io_methods* base = files_.at(f).base;
+            files_.erase(f);
+            return base->xClose(f);
+        };
+        return &t;
+    }
     static int openFile(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
         const int rc = base_->xOpen(base_, name, file, flags, outFlags);
         if (rc == SQLITE_OK && file->pMethods) {
-            if (!baseMethods_) {
-                baseMethods_ = file->pMethods;
-                methods_ = *baseMethods_;
-                methods_.xSync = syncFile;
-            }
-            if (file->pMethods == baseMethods_) file->pMethods = &methods_;
+            files_[file] = FileState{name ? name : "(temporary)", file->pMethods};
+            file->pMethods = wrap(file->pMethods);
         }
         return rc;
     }
-    static int syncFile(sqlite3_file* file, int flags) {
-        ++syncs_;
-        return baseMethods_->xSync(file, flags);
+    static int deleteFile(sqlite3_vfs*, const char* name, int syncDir) {
+        if (!syncDir) unsyncedDeletes_.push_back(std::string("deletion of ") + name + " (its folder is not synced)");
+        return base_->xDelete(base_, name, syncDir);
     }
 
     static inline sqlite3_vfs* base_ = nullptr;
     static inline sqlite3_vfs vfs_{};
-    static inline const sqlite3_io_methods* baseMethods_ = nullptr;
-    static inline sqlite3_io_methods methods_{};
+    static inline std::list<std::pair<const sqlite3_io_methods*, sqlite3_io_methods>> tables_;
+    static inline std::map<sqlite3_file*, FileState> files_;
+    static inline std::vector<std::string> unsyncedDeletes_;
     static inline int syncs_ = 0;
 };
 
-// Surviving a kill only needs the commit to have happened; surviving a power cut needs the
-// file synced too, before the write returns.
+// Surviving a kill only needs the commit to have happened; surviving a power cut needs what
+// the commit wrote synced too, and no commit that is a deletion whose folder is not synced.
 TEST_F(StoreTest, EveryWriteIsSyncedBeforeItReturns) {
-    SyncCounter counter;
+    SyncWatch watch;
     Store store(path);
     ASSERT_TRUE(store.isOpen());
-    const std::pair<const char*, std::function<void()>> writes[] = {
-        {"setInt", [&] { store.setInt("a", 1); }},
-        {"setFloat", [&] { store.setFloat("a", 2.0f); }},
-        {"setString", [&] { store.setString("b", "text"); }},
-        {"remove", [&] { store.remove("a"); }},
+    const std::pair<const char*, std::function<bool()>> writes[] = {
+        {"setInt", [&] { return store.setInt("a", 1); }},
+        {"setFloat", [&] { return store.setFloat("a", 2.0f); }},
+        {"setString", [&] { return store.setString("b", "text"); }},
+        {"remove", [&] { return store.remove("a"); }},
+        {"another setInt", [&] { return store.setInt("c", 3); }},
     };
     for (const auto& [name, write] : writes) {
-        const int before = SyncCounter::syncs();
-        write();
-        EXPECT_GE(SyncCounter::syncs() - before, 1) << name;
+        SCOPED_TRACE(name);
+        SyncWatch::forgetDeletes();
+        const int before = SyncWatch::syncs();
+        EXPECT_TRUE(write());
+        EXPECT_GE(SyncWatch::syncs() - before, 1);
+        EXPECT_EQ(SyncWatch::unsynced(), std::vector<std::string>{});
     }
 }
 
@@ -452,28 +508,180 @@ TEST_F(StoreTest, StoreThatCannotBeMadeKeepsValuesInMemoryAndSaysSoOnce) {
     EXPECT_EQ(readFile(blocker), "not a folder");
 }
 
-// A write that fails mid-run (here the file may not grow, as on a full disk) must not lose
-// what the run has seen so far, and must leave the file sound for the next start.
-using StoreDeathTest = StoreTest;
-TEST_F(StoreDeathTest, FailedWriteFallsBackToMemoryWithoutLosingValues) {
+// Runs `body` in a child process; its exit code (or 128 + the signal that ended it).
+int inChild(const std::function<int()>& body) {
+    const pid_t child = fork();
+    if (child == 0) _exit(body());
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Two copies of the game started at once on a machine where no store exists yet.
+TEST_F(StoreTest, TwoCopiesMakingTheStoreAtOnceBothKeepTheirWrites) {
+    constexpr int kRounds = 40;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        TempDir caseDir;
+        const std::string file = (caseDir.path() / "store.db").string();
+        int gate[2];
+        ASSERT_EQ(pipe(gate), 0);
+        pid_t copies[2];
+        for (int copy = 0; copy < 2; ++copy) {
+            copies[copy] = fork();
+            ASSERT_NE(copies[copy], -1);
+            if (copies[copy] == 0) {
+                close(gate[1]);
+                char c;
+                (void)!read(gate[0], &c, 1);  // returns when the parent closes the gate
+                Store store(file);
+                const bool ok = store.isOpen() && store.setInt("copy " + std::to_string(copy), copy) &&
+                                linesMentioning("store:").empty();
+                _exit(ok ? 0 : 1);
+            }
+        }
+        close(gate[0]);
+        close(gate[1]);
+        for (const pid_t copy : copies) {
+            int status = 0;
+            waitpid(copy, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        Store store(file);
+        EXPECT_EQ(store.getInt("copy 0", -1), 0);
+        EXPECT_EQ(store.getInt("copy 1", -1), 1);
+    }
+}
+
+// Makes `folder` read-only for this process: a read-only bind mount in a mount namespace of its
+// own where that is allowed, else permissions (which do not hold for root). "" when neither can.
+std::string makeReadOnly(const fs::path& folder, const fs::path& file) {
+    const char* f = folder.c_str();
+    if (unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        mount(f, f, nullptr, MS_BIND, nullptr) == 0 && mount(nullptr, f, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0)
+        return "mount";
+    if (geteuid() != 0 && chmod(file.c_str(), 0444) == 0 && chmod(f, 0555) == 0) return "permissions";
+    return "";
+}
+
+void makeWritable(const fs::path& folder, const fs::path& file, const std::string& how) {
+    if (how == "mount") umount2(folder.c_str(), MNT_DETACH);
+    if (how == "permissions") {
+        chmod(folder.c_str(), 0755);
+        chmod(file.c_str(), 0644);
+    }
+}
+
+// A store on a read-only file system: the saved values are read, a write is reported as not
+// saved and kept, and written as soon as the file can be written again.
+TEST_F(StoreTest, ReadOnlyStoreReadsSavedValuesAndWritesWhenItCanAgain) {
+    {
+        Store store(path);
+        ASSERT_TRUE(store.setString("saved", "progress"));
+    }
+    const fs::path folder = fs::path(path).parent_path();
+    const int code = inChild([&] {
+        const std::string how = makeReadOnly(folder, path);
+        if (how.empty()) return 77;
+        Store store(path);
+        if (store.isOpen()) return 10;
+        if (store.getString("saved") != "progress") return 11;
+        if (store.setInt("while read-only", 5)) return 12;
+        if (store.getInt("while read-only") != 5 || store.unsavedWrites() != 1) return 13;
+        if (linesMentioning("store:").size() != 1 || linesMentioning("read-only").size() != 1) return 14;
+        makeWritable(folder, path, how);
+        if (!store.setString("after", "yes") || store.unsavedWrites() != 0 || !store.isOpen()) return 15;
+        return 0;
+    });
+    if (code == 77) GTEST_SKIP() << "no way to make a folder read-only here";
+    EXPECT_EQ(code, 0);
+    Store store(path);
+    EXPECT_EQ(store.getString("saved"), "progress");
+    EXPECT_EQ(store.getInt("while read-only"), 5);
+    EXPECT_EQ(store.getString("after"), "yes");
+}
+
+// Another copy of the game holds the file for longer than a write waits. What can be read is
+// read, writes are reported as not saved and kept, and all of them land once the lock is gone.
+TEST_F(StoreTest, StoreLockedAtStartReadsWhatItCanAndWritesOnceTheLockIsGone) {
+    struct Holder {
+        const char* name;
+        const char* journalMode;
+        const char* lock;
+        bool savedReadable;
+    };
+    const Holder holders[] = {
+        {"a writer in the log", "wal", "BEGIN IMMEDIATE; INSERT INTO kv VALUES ('holder', 0, 1)", true},
+        {"an exclusive lock on a rollback-journal file", "delete",
+         "BEGIN EXCLUSIVE; INSERT INTO kv VALUES ('holder', 0, 1)", false},
+    };
+    for (const auto& h : holders) {
+        SCOPED_TRACE(h.name);
+        TempDir caseDir;
+        const std::string file = (caseDir.path() / "store.db").string();
+        {
+            Store store(file);
+            ASSERT_TRUE(store.setString("saved", "progress"));
+        }
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, ("PRAGMA journal_mode=" + std::string(h.journalMode)).c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, h.lock, nullptr, nullptr, nullptr), SQLITE_OK);
+        capture->clear();
+        {
+            Store store(file);
+            EXPECT_EQ(store.getString("saved"), h.savedReadable ? "progress" : "");
+            EXPECT_FALSE(store.setInt("while locked", 1));
+            EXPECT_EQ(store.getInt("while locked"), 1);
+            EXPECT_EQ(store.unsavedWrites(), 1u);
+
+            ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+            EXPECT_TRUE(store.flush());
+            EXPECT_EQ(store.getString("saved"), "progress");
+            EXPECT_TRUE(store.setInt("after", 2));
+            EXPECT_EQ(linesMentioning("store:").size(), 2u);
+            EXPECT_EQ(linesMentioning("locked").size(), 1u);
+            EXPECT_EQ(linesMentioning("is written again; 1 unsaved write saved").size(), 1u);
+        }
+        sqlite3_close(other);
+        Store reopened(file);
+        EXPECT_EQ(reopened.getString("saved"), "progress");
+        EXPECT_EQ(reopened.getInt("while locked"), 1);
+        EXPECT_EQ(reopened.getInt("after"), 2);
+        EXPECT_FALSE(reopened.has("holder"));
+    }
+}
+
+// A write the disk has no room for (here the file may not grow, as on a full disk) is
+// reported and kept, and written with every write after it once there is room again; the
+// store goes on using the file and leaves it sound.
+TEST_F(StoreTest, WriteOnAFullDiskIsReportedKeptAndWrittenWhenThereIsRoomAgain) {
     const std::string big(64 * 1024, 'x');
-    auto writeUntilTheFileMayNotGrow = [&] {
+    const int code = inChild([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         Store store(path);
-        store.setString("early", "kept");
-        const rlimit limit{static_cast<rlim_t>(fs::file_size(path)), RLIM_INFINITY};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        store.setString("big", big);
-        const bool ok = !store.isOpen() && store.getString("big") == big && store.getString("early") == "kept" &&
-                        linesMentioning("store: cannot write to \"" + path + "\"").size() == 1;
-        std::exit(ok ? 0 : 1);
-    };
-    EXPECT_EXIT(writeUntilTheFileMayNotGrow(), ::testing::ExitedWithCode(0), "");
+        if (!store.setString("early", "kept")) return 10;
+        const auto size = std::max(fs::file_size(path), fs::file_size(path + "-wal"));
+        const rlimit full{static_cast<rlim_t>(size), RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &full);
+        if (store.setString("big", big) || store.setInt("later", 2)) return 11;
+        if (!store.isOpen() || store.unsavedWrites() != 2) return 12;
+        if (store.getString("big") != big || store.getInt("later") != 2 || store.getString("early") != "kept") return 13;
+        if (linesMentioning("store: cannot write to \"" + path + "\"").size() != 1) return 14;
+        const rlimit room{RLIM_INFINITY, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &room);
+        if (!store.setInt("after", 3) || store.unsavedWrites() != 0) return 15;
+        if (linesMentioning("is written again; 3 unsaved writes saved").size() != 1) return 16;
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
 
     Store store(path);
     EXPECT_TRUE(store.isOpen());
     EXPECT_EQ(store.getString("early"), "kept");
-    EXPECT_FALSE(store.has("big"));
+    EXPECT_EQ(store.getString("big"), big);
+    EXPECT_EQ(store.getInt("later"), 2);
+    EXPECT_EQ(store.getInt("after"), 3);
     EXPECT_TRUE(movedAside(fs::path(path).parent_path()).empty());
 }
 

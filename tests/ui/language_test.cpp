@@ -68,6 +68,45 @@ TEST_F(Lang, TableFaultsAreReportedWithTheirLineAndKeepTheRest) {
     EXPECT_EQ(linesWith("t.csv:7: a row without a key"), 1);
 }
 
+// Faults that used to pass without a word: each kind is said once, at its first line, with
+// how many lines have it; the table is still read as before.
+TEST_F(Lang, SilentTableFaultsAreEachReportedOnceAtTheirFirstLine) {
+    const std::string header = "id,key,zh_j,zh_f,en,ja,ko\n";
+    struct Case {
+        const char* name;
+        std::string table;
+        std::string report;  // the one line about t.csv
+    };
+    const Case cases[] = {
+        {"more cells than the header", header + "1,A,a,b,c,d,e\n2,B,Hello, world,x,y,z,w\n3,C,1,2,3,4,5,6\n",
+         "t.csv:3: the row of \"B\" has 8 cells, the header 7 (a comma inside a text moves every cell after it) "
+         "(2 lines like it)"},
+        {"Windows line ends", "id,key,zh_j,zh_f,en,ja,ko\r\n1,A,a,b,c,d,e\r\n2,B,a,b,c,d,e\r\n",
+         "t.csv:1: the line ends in a carriage return (saved with Windows line ends?), which stays in its last "
+         "cell (3 lines like it)"},
+        {"a byte that is not UTF-8", header + "1,A,a,b,c,d,e\n2,B,\xff,b,c,d,e\n", "t.csv:3: byte 5 of the line is not UTF-8"},
+        {"an overlong form and a surrogate", header + "1,A,\xc0\xaf,b,c,d,e\n2,B,\xed\xa0\x80,b,c,d,e\n",
+         "t.csv:2: byte 5 of the line is not UTF-8 text (2 lines like it)"},
+        {"a cut-off character at the end", header + "1,A,a,b,c,d,\xe6\xb1\n", "t.csv:2: byte 13 of the line is not UTF-8"},
+        {"nothing at all", "", "t.csv: the translation table has no lines"},
+        {"only empty lines", "\n\n", "t.csv: the translation table has no lines"},
+        {"only the header", header, "t.csv: the translation table has a header and no rows"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        capture->clear();
+        Language* l = make(c.table, {});
+        EXPECT_EQ(linesWith(c.report), 1);
+        EXPECT_EQ(linesWith("t.csv"), 1);
+        const bool hasRows = c.table.find("1,A,") != std::string::npos;
+        EXPECT_EQ(l->dicLan.count("A"), hasRows ? 1u : 0u);
+    }
+    // Four languages' worth of well-formed text, in every length of UTF-8, says nothing.
+    capture->clear();
+    make(header + "1,K,荷花,荷花,lotus ✓,ハス,연꽃 \xf0\x9f\x8c\xb8\n", {});
+    EXPECT_EQ(linesWith("t.csv"), 0);
+}
+
 TEST_F(Lang, SwitchRetranslatesRegisteredTextsThenNotifiesListeners) {
     Language* l = make(kTable, {"Title", "Other", "Text", "Text"});
     EXPECT_EQ(l->textList.size(), 2u);  // both widgets named "Text" are left out

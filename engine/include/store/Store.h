@@ -1,11 +1,17 @@
 #pragma once
 // The durable key-value store: integer, float and string values by key, on one SQLite file.
 //
-// Every write is committed (and synced) before it returns, so a value written is there on the
-// next start even if the process is killed right after. Keys and values only ever travel as
-// bound parameters of prepared statements; nothing a caller passes can change what SQL runs.
-// A file that is not a sound database is moved aside (renamed, with a log line naming both
-// paths) and a fresh store is made; an existing file is never silently overwritten.
+// A write that returns true is committed and synced, so it is there on the next start even if
+// the process is killed or the power fails right after. A write the file cannot take now (a
+// full disk, a read-only file system, another copy of the game holding the lock) returns false
+// and is kept in memory: reads see it, and it is written by the next write that succeeds, by
+// flush() or at close; the store logs one line when the trouble starts and one when it ends.
+// Saved values are read wherever the file can be read, even when it cannot be written.
+// Keys and values only ever travel as bound parameters of prepared statements; nothing a
+// caller passes can change what SQL runs. A file that is not a sound database is moved aside
+// (renamed, with a log line naming both paths) and a fresh store is made; an existing file is
+// never silently overwritten.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -29,9 +35,14 @@ public:
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    /// False when not even a fresh file could be made (the store then keeps values in memory
-    /// for this run only, and says so in the log once).
+    /// True when the file is open for writing. False when it could not be made, is read-only
+    /// or was locked (the store keeps unsaved writes in memory and tries again).
     bool isOpen() const;
+    /// Writes made that are not yet in the file.
+    size_t unsavedWrites() const;
+    /// Tries now (waiting up to two seconds for a lock) to write what is unsaved; true when
+    /// nothing is left unsaved.
+    bool flush();
     const std::string& path() const { return path_; }
 
     /// Reads a value; a missing key or a value of another type gives `fallback`.
@@ -42,11 +53,12 @@ public:
     std::optional<StoredValue> get(const std::string& key) const;
     bool has(const std::string& key) const;
 
-    /// Writes a value, replacing whatever the key held (of any type). Durable on return.
-    void setInt(const std::string& key, std::int32_t value);
-    void setFloat(const std::string& key, float value);
-    void setString(const std::string& key, const std::string& value);
-    void remove(const std::string& key);
+    /// Writes a value, replacing whatever the key held (of any type). True when it (and every
+    /// earlier unsaved write) is durable on return; false when it is kept in memory for now.
+    bool setInt(const std::string& key, std::int32_t value);
+    bool setFloat(const std::string& key, float value);
+    bool setString(const std::string& key, const std::string& value);
+    bool remove(const std::string& key);
 
     /// The store's default place: $XDG_DATA_HOME/hehua/store.db, else ~/.local/share/hehua/store.db.
     static std::string defaultPath();
