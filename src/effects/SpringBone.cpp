@@ -54,9 +54,13 @@ Quat shortestArc(const Vec3& from, const Vec3& to) {
 }  // namespace effects
 
 bool SpringBone1::usable() {
+    if (springEnd != end_) {
+        end_ = springEnd;
+        endLength_ = glm::length(springEnd);
+    }
     const char* why = nullptr;
     if (!object()->parent()) why = "has no parent bone to swing from";
-    else if (springLength() <= 0.00001f) why = "has a tip offset (springEnd) of zero length";
+    else if (endLength_ <= 0.00001f) why = "has a tip offset (springEnd) of zero length";
     if (!why) return true;
     if (!reported_)
         eng::log().error("SpringBone1 on \"" + object()->path() + "\" " + why + "; the bone is left as the pose puts it");
@@ -71,20 +75,23 @@ void SpringBone1::onStart() {
     usable();
 }
 
-void SpringBone1::onFrame() { updated = false; }
 
 void SpringBone1::onLateFrame() { UpdateSpring(); }
+
+bool SpringBone1::updated() const { return updatedFrame_ == object()->world().frameIndex(); }
 
 namespace {
 bool uniform(const Vec3& s) { return std::abs(s.x - s.y) <= 1e-6f * std::abs(s.x) && std::abs(s.x - s.z) <= 1e-6f * std::abs(s.x); }
 }  // namespace
 
 void SpringBone1::UpdateSpring() {
-    if (updated) return;
+    // Marked not updated at each frame's start: the mark is the frame it was last stepped in.
+    const std::int64_t frame = object()->world().frameIndex();
+    if (updatedFrame_ == frame) return;
     // An ancestor's component runs whenever this one does, unless it is switched off itself.
     if (parBone && parBone->enabled() && !parBone->isDestroyed()) parBone->UpdateSpring();
     const Vec3 last = currentTipPos;
-    updated = true;
+    updatedFrame_ = frame;
     if (!usable()) return;
     eng::SceneObject& o = *object();
     if (useSpecifiedRotation) {
@@ -98,7 +105,6 @@ void SpringBone1::UpdateSpring() {
     // read through the chain of parents. Uniform scales (the usual bone) take the short way of a
     // position, a rotation and a scale; others multiply whole matrices.
     const eng::SceneObject* parent = o.parent();
-    const std::int64_t frame = o.world().frameIndex();
     Pose up;
     Mat4 upMatrix(1.0f);
     if (parBone && parBone->object() == parent && parBone->stepFrame_ == frame) {
@@ -121,10 +127,11 @@ void SpringBone1::UpdateSpring() {
     here.uniform = up.uniform && uniform(localScale);
     here.rotation = up.rotation * local;
     Vec3 p, rest;
+    const Vec3 turnedEnd = here.rotation * springEnd;  // the tip offset turned into the world
     if (here.uniform) {
         here.scale = up.scale * localScale.x;
         p = up.position + up.rotation * (o.localPosition() * up.scale);
-        rest = p + here.rotation * (springEnd * here.scale);
+        rest = p + turnedEnd * here.scale;
     } else {
         const Mat4 parentWorld = up.uniform ? glm::translate(Mat4(1.0f), up.position) * glm::mat4_cast(up.rotation) *
                                                   glm::scale(Mat4(1.0f), Vec3(up.scale))
@@ -134,13 +141,9 @@ void SpringBone1::UpdateSpring() {
         rest = Vec3(matrix_ * eng::Vec4(springEnd, 1.0f));
     }
     const float dt = eng::time::delta();
-    if (springEnd != end_) {
-        end_ = springEnd;
-        endLength_ = glm::length(springEnd);
-    }
     // The tip's direction in the world (the rest tip's direction from the bone, for a scale that
     // does not shear).
-    const Vec3 restDirection = unit(here.rotation * springEnd);
+    const Vec3 restDirection = turnedEnd * (1.0f / endLength_);  // a turn keeps the length
     const Vec3 toRest = here.uniform ? restDirection : unit(rest - p);
 
     const Vec3 force = bounciness * (rest - last) + stiffness * toRest - dampness * velocity;

@@ -31,7 +31,6 @@ public:
     float springLength() const { return glm::length(springEnd); }
 
     void onStart() override;
-    void onFrame() override;
     void onLateFrame() override;
     /// The step of this frame (once; its spring-bone ancestor's first).
     void UpdateSpring();
@@ -39,6 +38,7 @@ public:
     eng::Vec3 tip() const { return currentTipPos; }
     eng::Vec3 tipVelocity() const { return velocity; }
     SpringBone1* parentBone() const { return parBone; }
+    bool updated() const;
     /// Steps taken so far, and the place of the last one among every bone's steps (for tests of
     /// the order).
     std::int64_t steps() const { return steps_; }
@@ -48,7 +48,9 @@ public:
 
 private:
     bool usable();
-    bool updated = false;
+    /// `updated`: true once stepped in the frame of this index (so every frame starts with it
+    /// false without a per-frame hook).
+    std::int64_t updatedFrame_ = -1;
     eng::Vec3 currentTipPos{0.0f};
     SpringBone1* parBone = nullptr;  // a component of an ancestor: it outlives this one's hooks
     eng::Vec3 velocity{0.0f};
