@@ -36,7 +36,7 @@ void main() {
     for (int i = 0; i < 256; ++i) {
         if (i >= steps || trans < 0.02) break;
         vec3 p = vLocal + dir * (float(i) + 0.5) * dt + 0.5;
-        vec4 s = textureLod(_MainTex, p, 0.0);
+        vec4 s = textureLod(_MainTex, p, 1.0);  // the half-size level: the samples are far apart anyway
         float a = 1.0 - exp(-s.a * (0.2 + dot(s.rgb, vec3(0.33))) * _Density * dt * 8.0);
         sum += trans * a * s.rgb;
         trans *= 1.0 - a;
