@@ -11,6 +11,14 @@
 //     before the step, touching ones read after it, sorted, compared with the step before).
 //     Prints both sides' pair counts, which must agree.
 //     Target: at most 1.1.
+//   BM_GameBullets: the same 1,000 bullets as the game's own: the player's bullet component (zdd)
+//     flying along its lane, every volume tagged "bos" so that each entry is a hit delivered to
+//     the boss (BosB.Shanghai: health, phase, bar), the bullet retiring into the player's pool
+//     (Player.jn) and a launcher taking it out again at once at its lane's start; bullets that
+//     reach their range retire and come back the same way. Against the library alone on the
+//     same bodies (BM_KinematicBullets' direct side). Target: at most 1.1. hits:0 leaves the
+//     volumes untagged (an entry still retires the bullet, as any collider does, but delivers
+//     no hit), hits:1 tags them, so each entry is also a hit on the boss.
 //   BM_QueriesAmongBullets: in the same scene, between two steps, a ray along a lane (every
 //     hit, volumes included) and a sphere overlap of radius 5 (solids and volumes); the time
 //     per query includes bringing the 1,100 colliders' places up to date. No target; it shows
@@ -26,6 +34,11 @@
 #include <vector>
 
 #include "core/Time.h"
+#include "enemies/BosB.h"
+#include "enemies/Bullets.h"
+#include "player/Player.h"
+#include "register_game.h"
+#include "runtime/Runtime.h"
 #include "core/World.h"
 #include "physics/Physics.h"
 
@@ -438,6 +451,117 @@ void BM_QueriesAmongBullets(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 2);
     state.counters["hits_per_query"] = double(found) / double(state.iterations() * 2);
 }
+// The game's bullets: zdd components from the player's pool, hits delivered to a boss.
+struct Relauncher : eng::Component {
+    std::vector<ShotStart> lanes;
+    void onStep() override {
+        Player* p = Player::_Player.get();
+        while (eng::SceneObject* b = p->jn.take()) {
+            const int lane = b->getComponent<LaneOf>()->lane;
+            const ShotStart& s = lanes[size_t(lane)];
+            b->setPosition({s.position.x(), s.position.y(), s.position.z()});
+            b->setActive(true);  // arms: range start here
+            const eng::Vec3 v(s.velocity.x(), s.velocity.y(), s.velocity.z());
+            b->setRotation(eng::lookRotation(v));
+            b->getComponent<zdd>()->Speed = glm::length(v);
+        }
+    }
+    struct LaneOf : eng::Component {
+        int lane = 0;
+    };
+};
+
+struct GameShots {
+    eng::Runtime rt{"", &registerGameTypes};
+    PairCounts counts;
+    BosB* boss = nullptr;
+    explicit GameShots(bool hits) {
+        eng::timeState() = eng::TimeState{};
+        eng::World& w = rt.world();
+        eng::SceneObject* pl = w.createObject("Player");
+        pl->addComponent<Player>();
+        eng::SceneObject* b = w.createObject("Boss");
+        boss = b->addComponent<BosB>();
+        boss->Blood = boss->CurBlood = 2000000000;
+        auto* launcher = w.createObject("Launcher")->addComponent<Relauncher>();
+        auto v = [](const btVector3& x) { return eng::Vec3(x.x(), x.y(), x.z()); };
+        for (int i = 0; i < kVolumes; ++i) {
+            eng::SceneObject* o = w.createObject("Volume");
+            if (hits) o->setTag("bos");
+            o->setLayer(kVolumeLayer);
+            o->setPosition(v(volumeAt(i)));
+            auto* c = o->addComponent<eng::Collider>();
+            c->size = eng::Vec3(2.0f * kVolumeHalf);
+            c->trigger = true;
+        }
+        rt.physics().setLayersTouch(kShotLayer, kShotLayer, false);
+        for (int i = 0; i < kShots; ++i) {
+            const ShotStart s = shotStart(i);
+            launcher->lanes.push_back(s);
+            eng::SceneObject* o = w.createObject("Shot");
+            o->setTag("zd");
+            o->setLayer(kShotLayer);
+            o->setActive(false);
+            o->setPosition(v(s.position));
+            auto* c = o->addComponent<eng::Collider>();
+            c->shape = eng::ShapeKind::Sphere;
+            c->radius = kShotRadius;
+            c->trigger = true;
+            o->addComponent<eng::Body>()->kinematic = true;
+            o->addComponent<zdd>()->distance = kField;
+            o->addComponent<Relauncher::LaneOf>()->lane = i;
+            Player::_Player->jn.push(o);
+        }
+    }
+    void run() {
+        const int before = boss->CurBlood;
+        rt.world().frame(kDt);  // one fixed step: launches, moves, hits, retirements
+        counts.begun += (before - boss->CurBlood) / 100;
+        counts.inTouch = rt.physics().pairCount();
+    }
+};
+
+void BM_GameBullets(benchmark::State& state) {
+    GameShots game(state.range(0) != 0);
+    DirectShots direct;
+    for (int i = 0; i < 20; ++i) {
+        game.run();
+        direct.run();
+    }
+    using clock = std::chrono::steady_clock;
+    double gameSeconds = 0, directSeconds = 0;
+    long n = 0;
+    const long hitsBefore = game.counts.begun;
+    const size_t buildsBefore = game.rt.physics().buildCount();
+    for (auto _ : state) {
+        const bool gameFirst = (n & 1) == 0;
+        for (int k = 0; k < 2; ++k) {
+            const auto t0 = clock::now();
+            if ((k == 0) == gameFirst) game.run();
+            else direct.run();
+            const double s = std::chrono::duration<double>(clock::now() - t0).count();
+            ((k == 0) == gameFirst ? gameSeconds : directSeconds) += s;
+        }
+        ++n;
+    }
+    state.counters["game_us"] = gameSeconds / double(n) * 1e6;
+    state.counters["bullet_us"] = directSeconds / double(n) * 1e6;
+    state.counters["ratio"] = gameSeconds / directSeconds;
+    state.counters["hits_per_step"] = double(game.counts.begun - hitsBefore) / double(n);
+    state.counters["live"] = double(kShots) - double(Player::_Player->jn.size());
+    // Colliders built again a step: each relaunched bullet's collider and body are made anew.
+    state.counters["builds_per_step"] = double(game.rt.physics().buildCount() - buildsBefore) / double(n);
+}
+BENCHMARK(BM_GameBullets)
+    ->ArgName("hits")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300)
+    ->Repetitions(9)
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->ReportAggregatesOnly(true);
+
 BENCHMARK(BM_QueriesAmongBullets)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)

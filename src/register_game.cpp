@@ -10,6 +10,7 @@ void registerUi();
 void registerJoysticks();
 void registerAds();
 void registerEffects();
+void registerEnemies();
 
 void registerGameTypes() {
     static bool done = false;
@@ -23,4 +24,5 @@ void registerGameTypes() {
     registerJoysticks();
     registerAds();
     registerEffects();
+    registerEnemies();
 }

@@ -176,7 +176,7 @@ std::shared_ptr<const AnimationController> AnimationController::parse(const std:
             for (size_t si = 0; si < states.size(); ++si) {
                 const json& sj = states[si];
                 const std::string sw = lw + ".states[" + std::to_string(si) + "]";
-                checkKeys(sj, {"name", "clip", "loop", "speed", "onEnter", "onExit"}, sw);
+                checkKeys(sj, {"name", "clip", "loop", "speed", "onEnter", "onExit", "hooks"}, sw);
                 State st;
                 st.name = text(need(sj, "name", sw), sw + ".name");
                 if (layer.stateIndex(st.name) >= 0) throw Fault(sw + ": state \"" + st.name + "\" is named twice");
@@ -193,6 +193,11 @@ std::shared_ptr<const AnimationController> AnimationController::parse(const std:
                 if (sj.contains("speed")) st.speed = number(sj["speed"], sw + ".speed");
                 if (sj.contains("onEnter")) st.onEnter = calls(sj["onEnter"], sw + ".onEnter");
                 if (sj.contains("onExit")) st.onExit = calls(sj["onExit"], sw + ".onExit");
+                if (sj.contains("hooks")) {
+                    if (!sj["hooks"].is_array()) throw Fault(sw + ".hooks: expected a list of component kinds");
+                    for (size_t hi = 0; hi < sj["hooks"].size(); ++hi)
+                        st.hooks.push_back(text(sj["hooks"][hi], sw + ".hooks[" + std::to_string(hi) + "]"));
+                }
                 layer.states.push_back(std::move(st));
             }
             if (layer.states.empty()) throw Fault(lw + ": a layer needs at least one state");
@@ -333,13 +338,36 @@ void AnimationControl::call(const AnimationCall& c) {
         world().guarded(comp, c.method.c_str(), [&] { reflection::call(*cls, comp, c.method, args); });
         if (!object()) return;
     }
-    if (!reached) {
-        const std::string msg = "animation: " + asset_->source + ": no component on \"" + o->path() +
-                                "\" has a method \"" + c.method + "\"";
-        if (std::find(reported_.begin(), reported_.end(), msg) == reported_.end()) {
-            reported_.push_back(msg);
-            log().error(msg);
+    if (!reached)
+        report("animation: " + asset_->source + ": no component on \"" + o->path() + "\" has a method \"" +
+               c.method + "\"");
+}
+
+void AnimationControl::report(const std::string& msg) {
+    if (std::find(reported_.begin(), reported_.end(), msg) == reported_.end()) {
+        reported_.push_back(msg);
+        log().error(msg);
+    }
+}
+
+void AnimationControl::hook(const AnimationController::State& st, const char* method) {
+    SceneObject* o = object();
+    for (const std::string& kind : st.hooks) {
+        bool found = false;
+        for (size_t i = 0; i < o->componentCount(); ++i) {
+            Component* comp = o->componentAt(i);
+            const ClassInfo* cls = comp->classInfo();
+            if (!cls || comp->isDestroyed() || comp->kindName() != kind) continue;
+            found = true;
+            if (cls->findMethods(method).empty()) continue;  // a hook may take only one of the two
+            Ref<Component> keep(comp);
+            ValueList none;
+            world().guarded(comp, method, [&] { reflection::call(*cls, comp, method, none); });
+            if (!object()) return;
         }
+        if (!found)
+            report("animation: " + asset_->source + ": state \"" + st.name + "\" has the hook \"" + kind +
+                   "\", which \"" + o->path() + "\" does not carry");
     }
 }
 
@@ -347,18 +375,24 @@ void AnimationControl::enter(size_t layer, int state, float time) {
     const auto& def = asset_->layers[layer];
     LayerState& ls = layers_[layer];
     Ref<Component> self(this);
-    if (ls.state >= 0)
-        for (auto& c : def.states[size_t(ls.state)].onExit) {
+    if (ls.state >= 0) {
+        const auto& old = def.states[size_t(ls.state)];
+        for (auto& c : old.onExit) {
             call(c);
             if (!self) return;
         }
+        hook(old, "OnStateExit");
+        if (!self) return;
+    }
     ls.state = state;
     ls.time = time;
     ls.fresh = true;
-    for (auto& c : def.states[size_t(state)].onEnter) {
+    const auto& now = def.states[size_t(state)];
+    for (auto& c : now.onEnter) {
         call(c);
         if (!self) return;
     }
+    hook(now, "OnStateEnter");
 }
 
 void AnimationControl::play(const std::string& state, int layer, float normalizedTime) {

@@ -64,6 +64,7 @@ const RenderListBuilder::Bounds* RenderListBuilder::bounds(const MeshPtr& m) {
 
 void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList& out) {
     out.clear();
+    size_t quadsUsed = 0;
     // Forget meshes that are gone, now and then, so the cache does not grow without bound.
     if (bounds_.size() > 4 * (scene.meshRenderers().size() + 64))
         for (auto it = bounds_.begin(); it != bounds_.end();) it = it->second.owner.expired() ? bounds_.erase(it) : ++it;
@@ -192,6 +193,27 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
             item.texture = &s->sprite();
             item.color = s->color;
             item.distance = glm::length(Vec3(item.model[3]) - v.eye);
+        }
+        // Quad sources (particle systems): one mesh of camera-facing quads each, blended.
+        const Mat4 camWorld = cam->object()->localToWorld();
+        const Vec3 right = glm::normalize(Vec3(camWorld[0])), up = glm::normalize(Vec3(camWorld[1]));
+        for (QuadSource* q : scene.quadSources()) {
+            if (quadsUsed >= quadMeshes_.size()) quadMeshes_.push_back(std::make_shared<Mesh>());
+            MeshPtr& m = quadMeshes_[quadsUsed++];
+            m->positions.clear();
+            m->uvs.clear();
+            m->colors.clear();
+            m->indices.clear();
+            m->subMeshes.clear();
+            q->writeQuads(right, up, *m);
+            if (m->indices.empty()) continue;
+            m->ensureSubMesh();
+            m->markChanged();
+            DrawItem& item = v.blended.emplace_back();
+            item.kind = DrawKind::Quads;
+            item.source = q->quadComponent();
+            item.mesh = &m;
+            item.distance = glm::length(Vec3(q->quadComponent()->object()->position()) - v.eye);
         }
         // The camera's image effects, in their order on its object.
         const SceneObject* o = cam->object();

@@ -46,6 +46,8 @@ void RenderScene::remove(Camera* c) { removeFrom(cameras_, c); }
 void RenderScene::remove(Light* l) { removeFrom(lights_, l); }
 void RenderScene::remove(MeshRenderer* r) { removeFrom(meshes_, r); }
 void RenderScene::remove(SpriteRenderer* s) { removeFrom(sprites_, s); }
+void RenderScene::add(QuadSource* q) { addOnce(quads_, q); }
+void RenderScene::remove(QuadSource* q) { removeFrom(quads_, q); }
 
 std::vector<Camera*> RenderScene::camerasByDepth() const {
     std::vector<Camera*> out = cameras_;

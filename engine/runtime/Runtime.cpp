@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/MainThread.h"
 #include "input/InputFrame.h"
+#include "particles/Particles.h"
 #include "physics/Physics.h"
 #include "render/FrameCapture.h"
 #include "render/RenderCommands.h"
@@ -27,6 +28,7 @@ void Runtime::registerTypes(void (*registerGame)()) {
         registerPhysicsTypes();
         registerRenderTypes();
         registerAnimationTypes();
+        registerParticleTypes();
         ads::registerAdTypes();
     });
     if (!registerGame) return;

@@ -93,15 +93,16 @@ void Player::onStep() {
     eng::SceneObject* self = object();
     const float dt = eng::time::delta();
 
-    // 1. Keys, each on its own; opposite keys cancel.
+    // 1. Keys, each on its own; opposite keys cancel. A dead player is not walked.
     using eng::Key;
-    if (eng::keys::isHeld(Key::W)) self->translate(eng::Vec3(0, 0, -1) * dt * speed);
-    if (eng::keys::isHeld(Key::S)) self->translate(eng::Vec3(0, 0, 1) * dt * speed);
+    const bool alive = pd.curBlood > 0;
+    if (alive && eng::keys::isHeld(Key::W)) self->translate(eng::Vec3(0, 0, -1) * dt * speed);
+    if (alive && eng::keys::isHeld(Key::S)) self->translate(eng::Vec3(0, 0, 1) * dt * speed);
     // The character walks along its own -Z with the camera behind it, so its own +X is the
     // screen's left: A goes that way and D the other, as the movement joystick pushed left
     // (dir (+1, 0, 0)) and right do.
-    if (eng::keys::isHeld(Key::A)) self->translate(eng::Vec3(1, 0, 0) * dt * speed);
-    if (eng::keys::isHeld(Key::D)) self->translate(eng::Vec3(-1, 0, 0) * dt * speed);
+    if (alive && eng::keys::isHeld(Key::A)) self->translate(eng::Vec3(1, 0, 0) * dt * speed);
+    if (alive && eng::keys::isHeld(Key::D)) self->translate(eng::Vec3(-1, 0, 0) * dt * speed);
 
     // 2. The view joystick turns the character (and pitches zdd).
     if (UIRYG::Move) {
@@ -109,8 +110,15 @@ void Player::onStep() {
         if (zyrotate) {
             self->rotate(eng::Vec3(0, UIRYG::dir.y * t, 0), eng::Axes::World);
         } else {
-            if (eng::SceneObject* z = zdd.get()) z->rotate(eng::Vec3(UIRYG::dir.x * t, 0, 0), eng::Axes::Own);
-            else missing("zdd is not set: the view joystick cannot pitch");
+            if (eng::SceneObject* z = zdd.get()) {
+                // The pitch is kept within the scene's range: never under the ground nor upside down.
+                eng::Vec3 e = z->localEuler();
+                float pitch = e.x > 180.0f ? e.x - 360.0f : e.x;
+                pitch = std::clamp(pitch + UIRYG::dir.x * t, std::min(pitchMin, pitchMax), std::max(pitchMin, pitchMax));
+                z->setLocalEuler(eng::Vec3(pitch, e.y, e.z));
+            } else {
+                missing("zdd is not set: the view joystick cannot pitch");
+            }
             self->rotate(eng::Vec3(0, UIRYG::dir.y * t, 0), eng::Axes::Own);
         }
     }
@@ -299,8 +307,11 @@ void Player::Shanghai(std::int32_t a) {
 }
 
 void Player::Shanghai() {
-    if (eng::Body* b = rgbd.get()) b->applyForce(object()->forward() * 10.0f);
-    else missing("rgbd is not set: the knock-back has no body to push");
+    // The dead are not pushed about while the defeat panel shows (the hit still counts).
+    if (pd.curBlood > 0) {
+        if (eng::Body* b = rgbd.get()) b->applyForce(object()->forward() * 10.0f);
+        else missing("rgbd is not set: the knock-back has no body to push");
+    }
     lose(20);
     panels::redrawHealth();
 }
@@ -340,7 +351,9 @@ void Player::Fangyu() {
 }
 
 eng::Routine Player::sis5() {
-    co_await eng::waitSeconds(1.0f);
+    co_await eng::waitSeconds(shieldTime);
+    // The defence is over: the shield comes down (hits in the arena count again).
+    show(fangyuq.get(), false);
     if (tc2 == 5) setState(0);
 }
 
@@ -441,6 +454,14 @@ void Player::hiasfenghuo() {
 
 void Player::yaopin1(std::int32_t c) { pk.Shiyong1(c); }
 
+namespace eng::detail {
+// The pool binds as a list of its entries, oldest first.
+template <class T>
+struct IsSequence<ObjectQueue<T>> : std::true_type {
+    using Element = Ref<T>;
+};
+}  // namespace eng::detail
+
 // ---- reflection -------------------------------------------------------------------------------------
 
 void Player::bind(eng::ClassBuilder<Player>& c) {
@@ -488,6 +509,9 @@ void Player::bind(eng::ClassBuilder<Player>& c) {
     c.field("fenghuor", &Player::fenghuor);
     c.field("gg22", &Player::gg22);
     c.field("killHeight", &Player::killHeight);
+    c.field("pitchMin", &Player::pitchMin);
+    c.field("pitchMax", &Player::pitchMax);
+    c.field("shieldTime", &Player::shieldTime);
 
     c.method("Jump", &Player::Jump);
     c.method("Idel", &Player::Idel);

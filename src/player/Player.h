@@ -16,6 +16,7 @@
 #include "animation/Animation.h"
 #include "core/Bind.h"
 #include "core/Component.h"
+#include "core/ObjectQueue.h"
 #include "core/Routine.h"
 #include "inventory/packet.h"
 #include "physics/Physics.h"
@@ -54,7 +55,7 @@ public:
     eng::Ref<eng::SceneObject> fangyuq;      // the shield ("defence ball")
     std::vector<eng::Ref<eng::SceneObject>> zuoqi;  // the current mount
     std::int32_t ccccc = 0;
-    std::deque<eng::Ref<eng::SceneObject>> jn;      // pool of spent attack projectiles
+    eng::ObjectQueue<eng::SceneObject> jn;          // pool of idle attack projectiles, oldest first
     eng::Ref<eng::Component> skmesh;         // the body mesh (clothes swapping)
     bool camMove = true;                     // the movement joystick may move the player
     eng::Vec3 v33{0.0f};
@@ -74,6 +75,11 @@ public:
     /// Below this height the player has fallen out of the stage: it is reported and put back
     /// on the stage's start point.
     float killHeight = -50.0f;
+    /// The view joystick pitches zdd within this range (degrees about its own X, up negative).
+    float pitchMin = -60.0f;
+    float pitchMax = 60.0f;
+    /// Seconds the shield stays up after Fangyu.
+    float shieldTime = 1.0f;
 
     void onCreate() override;
     void onStart() override;

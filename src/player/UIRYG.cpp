@@ -11,7 +11,7 @@ void UIRYG::onStart() {
 void UIRYG::onDragMove(eng::PointerEvent& e) {
     ScrollView::onDragMove(e);
     if (!isDragging()) return;
-    const eng::Vec2 p = joystick::clampThumb(*this, mRadius);
+    const eng::Vec2 p = joystick::clampThumb(*this, mRadius, e);
     dist = std::min(glm::length(p), mRadius);
     v2 = joystick::normalised(p);
     dir.y = v2.x;

@@ -17,10 +17,11 @@ float thumbWidth(const eng::ScrollView& view) {
     return thumb ? thumb->rectSize().x : 0.0f;
 }
 
-eng::Vec2 clampThumb(eng::ScrollView& view, float radius) {
-    const eng::Vec2 p = view.contentOffset();
+eng::Vec2 clampThumb(eng::ScrollView& view, float radius, const eng::PointerEvent& e) {
+    eng::Vec2 p = e.position - e.pressPosition;
     const float n = glm::length(p);
-    if (n > radius) view.setContentPosition(view.restPosition() + p / n * radius);
+    if (n > radius) p = p / n * radius;
+    view.setContentPosition(view.restPosition() + p);
     return view.contentOffset();
 }
 
@@ -35,7 +36,7 @@ void UIYG::onStart() {
 void UIYG::onDragMove(eng::PointerEvent& e) {
     ScrollView::onDragMove(e);
     if (!isDragging()) return;
-    v2 = joystick::normalised(joystick::clampThumb(*this, mRadius));
+    v2 = joystick::normalised(joystick::clampThumb(*this, mRadius, e));
     dir.x = -v2.x;
     dir.z = -v2.y;
     Move = true;

@@ -51,9 +51,10 @@ private:
 };
 
 namespace joystick {
-/// Clamps the thumb of `view` to `radius` from rest through the scroll view's own positioning,
-/// and returns the thumb's offset afterwards.
-eng::Vec2 clampThumb(eng::ScrollView& view, float radius);
+/// Puts the thumb of `view` where the finger has moved it since the press, one to one, kept
+/// within `radius` of rest (the scroll view's rubber band would shrink the deflection), through
+/// the scroll view's own positioning; returns the thumb's offset afterwards.
+eng::Vec2 clampThumb(eng::ScrollView& view, float radius, const eng::PointerEvent& e);
 /// `v` / |v|, or zero for a zero vector.
 eng::Vec2 normalised(eng::Vec2 v);
 /// The orientation looking along `d`, identity for a zero vector.

@@ -122,8 +122,8 @@ void SpCol::onOverlapBegin(const eng::Contact& c) {
     if (!p) return;
     if (fuh) p->fuhuo = fuh;
     p->Shanghai(shanghai);
-    // The push comes after the damage and is not stopped by the shield.
-    if (useli) {
+    // The push comes after the damage and is not stopped by the shield; the dead are not pushed.
+    if (useli && p->pd.curBlood > 0) {
         if (eng::Body* b = p->rgbd.get()) b->applyForce(-object()->forward() * Lil);
         else reportOnce("SpCol on \"" + object()->path() + "\": the player has no body rgbd to push");
     }

@@ -127,6 +127,72 @@ TEST_F(AnimFixture, DisabledControlDoesNotAdvanceAndMissingTargetsAreReportedOnc
     log().removeSink(capture);
 }
 
+// A state hook that is a component: told of entry and exit; the entry one returns to idle.
+struct BackToIdle : Component {
+    static inline std::vector<std::string> lines;
+    void OnStateEnter() {
+        lines.push_back("enter");
+        object()->getComponent<AnimationControl>()->setInt("State", 0);
+    }
+    void OnStateExit() { lines.push_back("exit"); }
+    static void bind(ClassBuilder<BackToIdle>& c) {
+        c.method("OnStateEnter", &BackToIdle::OnStateEnter);
+        c.method("OnStateExit", &BackToIdle::OnStateExit);
+    }
+};
+
+TEST(AnimationHooks, AnExitTimeStateWithAHookReturnsToIdleSoTheNextPressPlaysAgain) {
+    registerComponent<Journal>("Journal");
+    registerComponent<BackToIdle>("BackToIdle");
+    registerAnimationTypes();
+    const char* text = R"({
+      "parameters": {"State": 0},
+      "clips": {"attack": {"length": 0.6, "events": [{"time": 0.3, "method": "note", "argument": "fire"}]}},
+      "layers": [{"default": "Idle", "states": [{"name": "Idle"}, {"name": "Attack", "clip": "attack", "loop": false},
+                                                {"name": "End", "hooks": ["BackToIdle"]}, {"name": "Lost", "hooks": ["Nobody"]}],
+                  "transitions": [{"from": "*", "to": "Idle", "when": [{"parameter": "State", "value": 0}]},
+                                  {"from": "*", "to": "Attack", "when": [{"parameter": "State", "value": 6}]},
+                                  {"from": "*", "to": "Lost", "when": [{"parameter": "State", "value": 9}]},
+                                  {"from": "Attack", "to": "End", "exitTime": 1.0}]}]})";
+    std::string error;
+    auto asset = AnimationController::parse(text, "animation/Hooks.json", error);
+    ASSERT_TRUE(asset) << error;
+    World world;
+    SceneObject* o = world.createObject("Hero");
+    o->addComponent<Journal>();
+    o->addComponent<BackToIdle>();
+    auto* anim = o->addComponent<AnimationControl>();
+    anim->use(asset);
+    Journal::lines.clear();
+    BackToIdle::lines.clear();
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        anim->setInt("State", 6);
+        for (int i = 0; i < 40; ++i) anim->evaluate(0.02f);  // 0.8 s: the clip ends, End, then Idle
+        EXPECT_EQ(anim->currentState(0), "Idle");
+        EXPECT_EQ(anim->getInt("State"), 0);
+    }
+    EXPECT_EQ(Journal::lines, (std::vector<std::string>{"fire", "fire"}));
+    EXPECT_EQ(BackToIdle::lines, (std::vector<std::string>{"enter", "exit", "enter", "exit"}));
+
+    // A hook kind the object does not carry: one line naming the file, the state, the kind and
+    // the object, however often the state is entered.
+    auto capture = std::make_shared<CaptureSink>();
+    log().addSink(capture);
+    for (int i = 0; i < 3; ++i) {
+        anim->setInt("State", 9);
+        anim->evaluate(0.02f);
+        anim->setInt("State", 0);
+        anim->evaluate(0.02f);
+    }
+    int said = 0;
+    for (auto& l : capture->lines())
+        said += l.find("animation/Hooks.json") != std::string::npos && l.find("\"Lost\"") != std::string::npos &&
+                l.find("\"Nobody\"") != std::string::npos && l.find("\"/Hero\"") != std::string::npos;
+    EXPECT_EQ(said, 1);
+    log().removeSink(capture);
+}
+
 TEST(AnimationAsset, FaultsNameTheSourceAndThePlace) {
     struct Case {
         const char* text;
@@ -141,6 +207,7 @@ TEST(AnimationAsset, FaultsNameTheSourceAndThePlace) {
         {R"({"parameters": {"State": 1.5}, "layers": [{"states": [{"name": "A"}]}]})", "parameter \"State\": expected an integer"},
         {R"({"layers": [{"states": [{"name": "A", "lop": true}]}]})", "unknown key \"lop\""},
         {R"({"clips": {"c": {"length": 0}}, "layers": [{"states": [{"name": "A"}]}]})", "clip \"c\".length: must be above 0"},
+        {R"({"layers": [{"states": [{"name": "A", "hooks": "caa"}]}]})", "states[0].hooks: expected a list"},
         // Numbers past what the field holds are refused, not wrapped or made infinite.
         {R"({"parameters": {"State": 4294967301}, "layers": [{"states": [{"name": "A"}]}]})",
          "parameter \"State\": integer 4294967301 does not fit in 32 bits"},

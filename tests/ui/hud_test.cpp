@@ -128,16 +128,16 @@ TEST_F(Hud, PanelsShowAndHideThroughTheManager) {
 
     // The first scene's spawn holder takes the target; its loading screen refuses a scene that
     // is not in the scene list and loads nothing.
-    m.mapchange("Stage2");
+    m.mapchange("Stage9");
     EXPECT_TRUE(at("/Canvasz/changeMap")->activeSelf());
-    EXPECT_EQ(SpainPos::ScenePos->nextScene, "Stage2");
-    EXPECT_EQ(linesWith("scene \"Stage2\" is not in the scene list: nothing loads"), 1);
+    EXPECT_EQ(SpainPos::ScenePos->nextScene, "Stage9");
+    EXPECT_EQ(linesWith("scene \"Stage9\" is not in the scene list: nothing loads"), 1);
     at("/Canvasz/changeMap")->setActive(false);
     // Without a spawn holder: reported once, the overlay still shows.
     world->destroyNow(at("/SpawnPoints"));
     ASSERT_FALSE(SpainPos::ScenePos);
-    m.mapchange("Stage2");
-    m.mapchange("Stage2");
+    m.mapchange("Stage9");
+    m.mapchange("Stage9");
     EXPECT_TRUE(at("/Canvasz/changeMap")->activeSelf());
     EXPECT_EQ(linesWith("SpainPos.ScenePos is not there: UIManger.mapchange cannot set the next scene"), 1);
 

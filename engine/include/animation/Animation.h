@@ -66,6 +66,9 @@ struct AnimationController {
         bool loop = true;
         float speed = 1.0f;
         std::vector<AnimationCall> onEnter, onExit;
+        /// Component kinds on the controller's object told of this state: OnStateEnter() when
+        /// it is entered (after onEnter), OnStateExit() when it is left (after onExit).
+        std::vector<std::string> hooks;
     };
     struct Layer {
         std::string name;
@@ -120,6 +123,8 @@ private:
     void enter(size_t layer, int state, float time);
     void update(float seconds);
     void call(const AnimationCall& c);
+    void hook(const AnimationController::State& st, const char* method);
+    void report(const std::string& msg);
     void applyTracks(const AnimationClip& clip, float t);
     float lengthOf(const AnimationController::State& s) const;
 

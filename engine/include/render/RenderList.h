@@ -14,6 +14,7 @@
 // meshes) adds a DrawKind, fills its items in the builder and gets one case in the backend's
 // draw of an item; an image effect is an ImagePass on the camera's chain.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,6 +38,7 @@ class World;
 enum class DrawKind {
     Mesh,    // a sub-mesh with a material, depth-tested, opaque
     Sprite,  // a textured quad, blended after the opaque items, seen from both sides
+    Quads,   // a particle system's camera-facing quads in one mesh: one draw call, blended
 };
 
 /// The pointers lead into the renderers and materials of the scene: a list is read in the frame
@@ -133,6 +135,9 @@ private:
         const MeshPtr* full;  // the renderer's own mesh
     };
     std::vector<Gathered> gathered_;
+    /// The quads of each quad source for each camera view of the last build (a deque: items
+    /// point at its elements, which must stay put as it grows).
+    std::deque<MeshPtr> quadMeshes_;
 };
 
 // --- widgets -------------------------------------------------------------------------------

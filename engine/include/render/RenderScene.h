@@ -12,14 +12,26 @@
 // order in which a fixture builds its modules does not matter.
 #include <vector>
 
+#include "core/Math.h"
 #include "core/World.h"
 
 namespace eng {
 
 class Camera;
+class Mesh;
 class Light;
 class MeshRenderer;
 class SpriteRenderer;
+
+/// Something drawn as camera-facing quads in one draw call (a particle system): it writes its
+/// quads for a camera into `out` (positions, uvs, colours and indices; `out` arrives empty).
+class QuadSource {
+public:
+    virtual ~QuadSource() = default;
+    virtual void writeQuads(const Vec3& right, const Vec3& up, Mesh& out) const = 0;
+    /// The component it is (for the draw item's source).
+    virtual const Component* quadComponent() const = 0;
+};
 
 class RenderScene : public FrameModule {
 public:
@@ -35,10 +47,12 @@ public:
     void add(Light* l);
     void add(MeshRenderer* r);
     void add(SpriteRenderer* s);
+    void add(QuadSource* q);
     void remove(Camera* c);
     void remove(Light* l);
     void remove(MeshRenderer* r);
     void remove(SpriteRenderer* s);
+    void remove(QuadSource* q);
 
     /// Enabled cameras in order of depth (equal depths: in the order they were enabled).
     std::vector<Camera*> camerasByDepth() const;
@@ -49,6 +63,7 @@ public:
     /// Enabled renderers in the order they were enabled.
     const std::vector<MeshRenderer*>& meshRenderers() const { return meshes_; }
     const std::vector<SpriteRenderer*>& spriteRenderers() const { return sprites_; }
+    const std::vector<QuadSource*>& quadSources() const { return quads_; }
 
 private:
     World& world_;
@@ -56,6 +71,7 @@ private:
     std::vector<Light*> lights_;
     std::vector<MeshRenderer*> meshes_;
     std::vector<SpriteRenderer*> sprites_;
+    std::vector<QuadSource*> quads_;
 };
 
 }  // namespace eng

@@ -717,6 +717,22 @@ void Renderer::Impl::drawView(const CameraView& v, int w, int h) {
             glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
             ++drawCalls;
             break;
+        case DrawKind::Quads:
+            // A particle system: its quads in one mesh, one draw call.
+            if (MeshGpu* g = it.mesh ? mesh(*it.mesh) : nullptr) {
+                const Mat4 one(1.0f);
+                const Vec4 white4(1.0f);
+                glUniformMatrix4fv(sp->loc("uModel"), 1, GL_FALSE, &one[0][0]);
+                glUniform4fv(sp->loc("_Color"), 1, &white4.x);
+                glActiveTexture(GL_TEXTURE0);
+                glBindTexture(GL_TEXTURE_2D, texture(white));
+                glUniform1i(sp->loc("_MainTex"), 0);
+                glBindVertexArray(g->vao);
+                glDrawElements(GL_TRIANGLES, GLsizei((*it.mesh)->indices.size()), GL_UNSIGNED_INT, nullptr);
+                glBindVertexArray(q->vao);
+                ++drawCalls;
+            }
+            break;
         case DrawKind::Mesh:
             break;  // opaque only
         }

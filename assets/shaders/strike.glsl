@@ -1,0 +1,28 @@
+// Lightning: colour times texture, no light, shown from the bottom up to _ClipGray (0 nothing,
+// 1 all): the strikes sweep it from 0 to 1.
+#ifdef VERTEX
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uViewProj;
+uniform mat4 uModel;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uViewProj * uModel * vec4(aPosition, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+in vec2 vUv;
+in vec4 vColor;
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+uniform float _ClipGray;
+out vec4 fragColor;
+void main() {
+    if (vUv.y > _ClipGray) discard;
+    fragColor = _Color * vColor * texture(_MainTex, vUv);
+}
+#endif

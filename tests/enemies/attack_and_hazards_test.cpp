@@ -1,0 +1,223 @@
+// The player's attack through its clip's event (a second press attacks again, spent bullets come
+// back oldest first), and the timed hazards of stage 1.
+#include "stage1_fixture.h"
+
+#include "enemies/Bullets.h"
+#include "enemies/Bos.h"
+#include "enemies/Hazards.h"
+#include "render/MeshRenderer.h"
+
+using eng::Vec3;
+
+namespace {
+
+using AttackTest = Stage1Fixture;
+
+TEST_F(AttackTest, EachPressFiresOneBulletFromTheClipAndSpentBulletsAreReusedOldestFirst) {
+    atkkk* gun = find("/Player/Model")->getComponent<atkkk>();
+    ASSERT_NE(gun, nullptr);
+    std::vector<eng::SceneObject*> shots;
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        player->Atk();
+        steps(14);  // the event is 0.3 s into the clip
+        EXPECT_EQ(playerState(), 6);
+        steps(2);
+        ASSERT_NE(gun->g.get(), nullptr);
+        shots.push_back(gun->g.get());
+        steps(20);  // the clip ends: "State" back to 0
+        EXPECT_EQ(playerState(), 0);
+        EXPECT_EQ(player->amt->currentState(0), "Idle");
+    }
+    EXPECT_NE(shots[0], shots[1]);
+    // Both fly ahead of the player and retire at their range (30 at 24 a second).
+    const Vec3 ahead = -player->object()->forward();
+    EXPECT_GT(glm::dot(shots[0]->position() - player->object()->position(), ahead), 5.0f);
+    seconds(1.5f);
+    ASSERT_EQ(player->jn.size(), 2u);
+    EXPECT_EQ(player->jn.at(0).get(), shots[0]);
+    player->Atk();
+    steps(16);
+    EXPECT_EQ(gun->g.get(), shots[0]);
+    EXPECT_TRUE(shots[0]->activeSelf());
+    EXPECT_EQ(player->jn.size(), 1u);
+}
+
+TEST_F(AttackTest, ABulletThatTouchesAWallRetiresAtOnceAndHurtsNoBoss) {
+    atkkk* gun = find("/Player/Model")->getComponent<atkkk>();
+    // Facing the left wall from a metre away.
+    player->object()->setPosition(Vec3(-13.5f, 1, -60));
+    player->object()->setEuler(Vec3(0, 90, 0));  // facing -X
+    steps(1);
+    gun->Atk1();
+    eng::SceneObject* shot = gun->g.get();
+    ASSERT_NE(shot, nullptr);
+    steps(5);
+    EXPECT_FALSE(shot->activeSelf());
+    EXPECT_FALSE(shot->getComponent<zdd>()->ccccc);  // by contact, not by range
+    EXPECT_EQ(player->jn.size(), 1u);
+}
+
+using HazardTest = Stage1Fixture;
+
+TEST_F(HazardTest, AStrikeSweepsClipGrayForItsTimeThenSwitchesPictureAndVolumeOff) {
+    find("/Hazards/Timer0")->getComponent<ontig>()->setEnabled(false);
+    eng::SceneObject* strike = find("/Hazards/Timer0/Strike0");
+    strike->setActive(false);
+    LeiD* l = strike->getComponent<LeiD>();
+    strike->setActive(true);
+    EXPECT_TRUE(l->sp->enabled());
+    EXPECT_TRUE(l->bx->enabled());
+    float last = -1.0f;
+    for (int i = 0; i < 45; ++i) {
+        steps(1);
+        const float v = l->sp->material().getFloat("_ClipGray", -1.0f);
+        EXPECT_GE(v, last);  // rises, then holds
+        last = v;
+    }
+    EXPECT_GE(last, 0.8f);
+    seconds(0.2f);
+    EXPECT_FLOAT_EQ(l->sp->material().getFloat("_ClipGray", -1.0f), 0.0f);
+    EXPECT_FALSE(l->sp->enabled());
+    EXPECT_FALSE(l->bx->enabled());
+}
+
+TEST_F(HazardTest, APeriodicStrikeWithoutPictureTurnsOnAndNeverOffAndOneWithItEndsAtProgressOne) {
+    LeiD2* bare = find("/Hazards/Periodic0")->getComponent<LeiD2>();
+    LeiD2* full = find("/Hazards/Periodic1")->getComponent<LeiD2>();
+    bare->sp.reset();
+    for (LeiD2* s : {bare, full}) {
+        s->timeCur = 0.0f;
+        s->timeMain = 3.0f;
+        s->speed = 1.0f;
+        s->bx->setEnabled(false);
+    }
+    seconds(2.9f);
+    EXPECT_FALSE(bare->bx->enabled());
+    seconds(0.2f);
+    EXPECT_TRUE(bare->bx->enabled());
+    EXPECT_TRUE(full->bx->enabled());
+    EXPECT_TRUE(full->g2->activeSelf());
+    seconds(1.1f);
+    EXPECT_TRUE(bare->bx->enabled());
+    EXPECT_FALSE(full->bx->enabled());
+    EXPECT_FALSE(full->g2->activeSelf());
+}
+
+TEST_F(HazardTest, ATimerShowsItsObjectForCixSecondsThenHidesItForTimePlusCix) {
+    ontig* t = find("/Hazards/Timer0")->getComponent<ontig>();
+    t->time = 3.0f;
+    t->cix = 2.0f;
+    t->curtime = 0.0f;
+    t->stopAllRoutines();
+    eng::SceneObject* g = t->g.get();
+    g->setActive(false);
+    // Sample the shown flag every 0.1 s over 12 s.
+    std::string seen;
+    for (int i = 0; i < 120; ++i) {
+        steps(5);
+        seen += g->activeSelf() ? '#' : '.';
+    }
+    // Shown from about 3 s to 5 s, hidden 5 s, shown again from about 10 s.
+    EXPECT_EQ(seen.find('#'), 30u) << seen;
+    EXPECT_EQ(seen.substr(30, 20), std::string(20, '#')) << seen;
+    EXPECT_EQ(seen.substr(51, 48), std::string(48, '.')) << seen;
+    EXPECT_EQ(seen[101], '#') << seen;
+}
+
+TEST_F(HazardTest, AFlashReArmedFasterThanItsSweepKeepsSweepingWithoutAGap) {
+    leidian2* f = find("/Hazards/Flash0")->getComponent<leidian2>();
+    f->time = 0.5f;
+    f->speed = 1.0f;
+    f->curtm = 0.0f;
+    f->zzz = 0.0f;
+    eng::SceneObject* glow = f->m->object();
+    int run = 0, longest = 0, ends = 0;
+    for (int i = 0; i < 200; ++i) {
+        const float before = f->zzz;
+        steps(1);
+        const bool now = glow->activeSelf();
+        ends += f->zzz < before;
+        run = now ? 0 : run + 1;
+        longest = std::max(longest, run);
+        if (now) EXPECT_FLOAT_EQ(f->m->material().getFloat("_ClipGray", -1.0f), f->zzz);
+    }
+    // A sweep lasts a second and the re-arm every half second shows it again at once: sweeps end
+    // about once a second and the flash is never off for more than a frame.
+    EXPECT_GE(ends, 3);
+    EXPECT_LE(longest, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HazardTest, AShaderWithoutTheSweptPropertyIsReportedOnceAndTheStrikeGoesOn) {
+    find("/Hazards/Timer0")->getComponent<ontig>()->setEnabled(false);
+    eng::SceneObject* strike = find("/Hazards/Timer0/Strike0");
+    LeiD* l = strike->getComponent<LeiD>();
+    // The column of a periodic strike draws with the plain unlit shader: no "_ClipGray".
+    l->sp = find("/Hazards/Periodic0/Column")->getComponent<eng::MeshRenderer>();
+    for (int i = 0; i < 3; ++i) {
+        strike->setActive(false);
+        strike->setActive(true);
+        seconds(1.2f);
+    }
+    EXPECT_EQ(logged("LeiD on \"/Hazards/Timer0/Strike0\": the shader \"shaders/unlit.glsl\" of \"/Hazards/Periodic0/Column\" "
+                     "has no property \"_ClipGray\""),
+              1);
+    EXPECT_FALSE(l->bx->enabled());  // the strike still ran its course
+    // The scene's own strike shader has it: nothing said for the stage's bolts.
+    EXPECT_EQ(logged("/Hazards/Timer1/Strike1\": the shader"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HazardTest, AnAimingPartFollowsThePlayerThenTurnsBackToItsStartRotation) {
+    LGFH* aim = find("/Turret0")->getComponent<LGFH>();
+    eng::SceneObject* t = aim->object();
+    aim->rspeed = 1.0f;  // turns fully each frame
+    aim->timegeduan = 1.0f;
+    aim->timexux = 3.0f;
+    aim->timecur = 0.0f;
+    const eng::Quat start = aim->q;
+    player->object()->setPosition(t->position() + Vec3(5, 0, 0));
+    auto towardPlayer = [&] { return glm::normalize(player->object()->position() - t->position()); };
+    steps(10);
+    EXPECT_NEAR(glm::dot(t->forward(), towardPlayer()), 1.0f, 1e-3f);
+    steps(40);  // the aiming second is over
+    // Turning back by rspeed x frame time a frame: ever closer to the start rotation.
+    float last = std::abs(glm::dot(t->rotation(), start));
+    EXPECT_LT(last, 0.999f);
+    for (int i = 0; i < 40; ++i) {
+        steps(1);
+        const float now = std::abs(glm::dot(t->rotation(), start));
+        EXPECT_GE(now, last);
+        last = now;
+    }
+    EXPECT_GT(last, 0.9f);
+    seconds(1.5f);  // past the 3 s cycle: aiming again
+    EXPECT_NEAR(glm::dot(t->forward(), towardPlayer()), 1.0f, 1e-3f);
+}
+
+TEST_F(HazardTest, AMissileChasesItsTargetHurtsOnContactAndIsDestroyed) {
+    eng::SceneObject* m = session->world().createObject("Missile");
+    m->setPosition(player->object()->position() + Vec3(0, 0, -8));
+    auto* c = m->addComponent<eng::Collider>();
+    c->shape = eng::ShapeKind::Sphere;
+    c->radius = 0.3f;
+    c->trigger = true;
+    m->addComponent<eng::Body>()->kinematic = true;
+    auto* w = m->addComponent<WP_zd>();
+    w->Speed = 6.0f;
+    w->target = player->object();
+    eng::Ref<eng::SceneObject> ref(m);
+    const int before = player->pd.curBlood;
+    for (int i = 0; i < 200 && ref; ++i) steps(1);
+    EXPECT_FALSE(ref);
+    EXPECT_LE(player->pd.curBlood, before - 20 + 2);  // the knock-back hit, less regeneration
+}
+
+}  // namespace

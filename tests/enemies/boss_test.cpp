@@ -1,0 +1,206 @@
+// The black warrior in stage 1: hits, phases from single-precision fractions, defences, death
+// and the victory sequence, actions and facing, and its bullets' pool across scenes.
+#include "stage1_fixture.h"
+
+#include "enemies/Bullets.h"
+#include "widgets/Image.h"
+
+using eng::Vec3;
+using S = BosB::BosState;
+
+namespace {
+
+using BossTest = Stage1Fixture;
+
+TEST_F(BossTest, HitsLowerHealthAndSetThePhaseFromTheSinglePrecisionFraction) {
+    BosHws* boss = enterArena();
+    ASSERT_NE(boss, nullptr);
+    ASSERT_EQ(BosB::_Bosb.get(), boss);
+    boss->Fytime = 1e6f;  // no actions in between
+    struct Case {
+        int blood, hits, after;
+        S phase;
+        bool alive;
+    } cases[] = {
+        {1000, 3, 700, S::one, true},
+        {1000, 4, 600, S::one, true},    // 600/1000 is 0.6000000238 in single precision: above 0.6
+        {1000, 5, 500, S::tow, true},
+        {1000, 8, 200, S::three, true},
+        {400, 3, 100, S::tow, true},     // exactly a quarter is not below it
+        {100, 1, 0, S::three, false},    // the first hit kills
+        {1000, 10, 0, S::three, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.blood << " after " << c.hits << " hits");
+        boss->stopAllRoutines();
+        UIManger::M->ShowBos();
+        boss->Blood = boss->CurBlood = c.blood;
+        boss->IsLift = true;
+        boss->Jnstate = BosB::JnState::Qt;
+        boss->Bosstate = S::one;
+        for (int i = 0; i < c.hits; ++i) boss->Shanghai();
+        EXPECT_EQ(boss->CurBlood, c.after);
+        EXPECT_EQ(boss->Bosstate, c.phase);
+        EXPECT_EQ(boss->IsLift, c.alive);
+        EXPECT_EQ(boss->addblood, c.alive ? c.hits * 100 : 0);
+        // The bar shows the fraction; 0 hides it.
+        EXPECT_FLOAT_EQ(UIBos::_UIBos->bl->fillAmount, float(c.after) / float(c.blood));
+        EXPECT_EQ(UIBos::_UIBos->object()->activeSelf(), c.alive);
+        boss->addblood = 0;
+    }
+}
+
+TEST_F(BossTest, DefencesNeedMoreThanOneHitSinceTheLastAndIgnoreHitsForTenSeconds) {
+    BosHws* boss = enterArena();
+    boss->Fytime = 1e6f;
+    boss->timecurblood = 0.0f;
+    boss->Shanghai();
+    seconds(10.2f);  // one check: 100 is not above 100
+    EXPECT_EQ(boss->Jnstate, BosB::JnState::Qt);
+    EXPECT_EQ(boss->addblood, 100);  // kept for the next check
+    EXPECT_EQ(logged("防御"), 0);
+    boss->Shanghai();
+    seconds(10.2f);
+    EXPECT_EQ(boss->Jnstate, BosB::JnState::MF);
+    EXPECT_EQ(logged("防御"), 1);
+    EXPECT_EQ(logged("famgui200"), 1);
+    EXPECT_EQ(boss->addblood, 0);
+    EXPECT_TRUE(find("/Boss/Shield")->activeSelf());
+    EXPECT_EQ(boss->animator->getInt("State"), 3);
+
+    // Defending: hits change nothing, a second defence starts nothing.
+    const float fill = UIBos::_UIBos->bl->fillAmount;
+    boss->Shanghai();
+    boss->Fangyu();
+    EXPECT_EQ(boss->CurBlood, 800);
+    EXPECT_EQ(boss->addblood, 0);
+    EXPECT_FLOAT_EQ(UIBos::_UIBos->bl->fillAmount, fill);
+    EXPECT_EQ(logged("防御"), 1);
+    EXPECT_EQ(logged("shanghaili"), 1);
+    seconds(10.1f);
+    EXPECT_EQ(boss->Jnstate, BosB::JnState::Qt);
+    EXPECT_FALSE(find("/Boss/Shield")->activeSelf());  // the shield hid itself after 10 s
+    boss->Shanghai();
+    EXPECT_EQ(boss->CurBlood, 700);
+}
+
+TEST_F(BossTest, DeathRunsTheVictorySequenceOnceAndEndsEveryAction) {
+    BosHws* boss = enterArena();
+    boss->Fytime = 0.5f;
+    boss->CurBlood = 100;
+    boss->Shanghai();
+    EXPECT_FALSE(boss->IsLift);
+    EXPECT_EQ(logged("黑武士dead"), 1);
+    EXPECT_FALSE(player->camMove);  // the player's victory step
+    steps(2);
+    EXPECT_EQ(boss->animator->currentState(0), "Dead");
+    seconds(1.9f);
+    EXPECT_FALSE(UIManger::M->UIShengli->activeSelf());
+    seconds(0.2f);
+    EXPECT_TRUE(UIManger::M->UIShengli->activeSelf());
+    // Dead is final: no more hits, actions or victory sequences.
+    const int acted = logged("状态");
+    boss->Shanghai();
+    seconds(3.0f);
+    EXPECT_EQ(logged("状态"), acted);
+    EXPECT_EQ(logged("黑武士dead"), 1);
+    EXPECT_EQ(boss->animator->getInt("State"), 4);
+}
+
+TEST_F(BossTest, TheBossActsOnlyForAPlayerInRangeAndAliveButAlwaysFacesItsTarget) {
+    BosHws* boss = enterArena();
+    boss->Fytime = 0.5f;
+    struct Case {
+        float range;
+        int health;
+        bool acts;
+    } cases[] = {{5.0f, 1000, false}, {60.0f, 0, false}, {60.0f, 1000, true}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.range << " " << c.health);
+        boss->FxDistan = c.range;
+        player->pd.curBlood = c.health;
+        const int before = logged("状态Qt");
+        // The player to one side: the boss turns to it at once each frame.
+        player->object()->setPosition(boss->object()->position() + Vec3(8, 3, 8));
+        steps(1);
+        const Vec3 f = boss->object()->forward();
+        EXPECT_NEAR(f.y, 0.0f, 1e-4f);
+        EXPECT_NEAR(glm::dot(f, glm::normalize(Vec3(1, 0, 1))), 1.0f, 1e-4f);
+        seconds(1.2f);
+        EXPECT_EQ(logged("状态Qt") > before, c.acts);
+    }
+}
+
+TEST_F(BossTest, TheAttackClipFiresPooledBulletsThatComeBackUnderTheMuzzle) {
+    BosHws* boss = enterArena();
+    boss->Fytime = 1e6f;
+    eng::SceneObject* muzzle = find("/Boss/Model/Muzzle");
+    // Out of reach of the bullets: they retire by range.
+    player->object()->setPosition(boss->object()->position() + Vec3(0, 30, 0));
+    boss->XingDong();  // phase one: "State" 1, the attack clip
+    steps(30);         // its event at 0.5 s fires atk1
+    eng::SceneObject* first = boss->gemp.get();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->activeSelf());
+    EXPECT_EQ(first->parent(), nullptr);  // detached while flying
+    seconds(4.0f);                        // 40 units at 14 a second
+    EXPECT_FALSE(first->activeSelf());
+    EXPECT_EQ(first->parent(), muzzle);
+    EXPECT_NEAR(glm::length(first->localPosition()), 0.0f, 1e-5f);
+    ASSERT_EQ(BosHws::zdq.size(), 1u);
+    EXPECT_EQ(BosHws::zdq.at(0).get(), first);
+    // The clip's end returned "State" to idle through caa.
+    EXPECT_EQ(boss->animator->getInt("State"), 0);
+    EXPECT_GE(logged("待机444"), 1);
+    boss->atk1();
+    EXPECT_EQ(boss->gemp.get(), first);  // none made
+    EXPECT_EQ(muzzle->childCount(), 0u);
+
+    // A bullet that reaches the player hurts it by shanghail and goes home.
+    seconds(4.0f);
+    player->object()->setPosition(boss->object()->position() + Vec3(0, 0, 10));
+    player->pd.curBlood = 1000;
+    boss->atk1();
+    seconds(1.5f);
+    EXPECT_LT(player->pd.curBlood, 1000);
+    EXPECT_GE(player->pd.curBlood, 900);
+    EXPECT_FALSE(first->activeSelf());
+    EXPECT_EQ(first->parent(), muzzle);
+}
+
+TEST_F(BossTest, APoolEntryFromAnEarlierSceneIsNeverHandedOut) {
+    BosHws* boss = enterArena();
+    boss->Fytime = 1e6f;
+    player->object()->setPosition(boss->object()->position() + Vec3(0, 30, 0));
+    boss->atk1();
+    eng::Ref<eng::SceneObject> old = boss->gemp;
+    seconds(4.0f);
+    ASSERT_EQ(BosHws::zdq.size(), 1u);
+    // The player's pool too: a bullet fired and retired in this scene.
+    player->object()->setPosition(Vec3(0, 1, -60));
+    player->object()->setEuler(Vec3(0, 0, 0));
+    find("/Player/Model")->getComponent<atkkk>()->Atk1();
+    seconds(2.0f);
+    ASSERT_EQ(player->jn.size(), 1u);
+
+    std::string error;
+    ASSERT_TRUE(session->scenes().loadScene("Stage1", &error)) << error;
+    steps(2);
+    EXPECT_FALSE(old);  // gone with its scene
+    EXPECT_EQ(BosHws::zdq.size(), 1u);
+    BosHws* again = enterArena();
+    again->Fytime = 1e6f;
+    again->atk1();
+    ASSERT_TRUE(again->gemp);
+    EXPECT_EQ(again->gemp->parent(), nullptr);  // a new bullet, detached from the new muzzle
+    EXPECT_TRUE(again->gemp->activeSelf());
+    EXPECT_TRUE(BosHws::zdq.empty());
+
+    find("/Player/Model")->getComponent<atkkk>()->Atk1();
+    auto* shot = find("/Player/Model")->getComponent<atkkk>()->g.get();
+    ASSERT_NE(shot, nullptr);
+    EXPECT_TRUE(shot->activeSelf());
+    EXPECT_TRUE(player->jn.empty());
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+// The skill boss in stage 2: bullet hits in phase one and weak-point hits after it by
+// single-precision fractions, volleys from its pool, death, and the two mends: a dead boss takes
+// no hits until chushi, and its particle hazards hurt no one.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "register_game.h"
+#include "runtime/Runtime.h"
+#include "scene/SceneManager.h"
+#include "core/Log.h"
+#include "core/Time.h"
+#include "enemies/Bos.h"
+#include "input/Keys.h"
+#include "levels/LevelM.h"
+#include "player/Player.h"
+#include "player/UIYG.h"
+#include "ui/UIBos.h"
+#include "ui/UIManger.h"
+#include "widgets/Image.h"
+
+using eng::Vec3;
+using P = Bos::BosState;
+
+namespace {
+
+struct SkillBossTest : ::testing::Test {
+    SkillBossTest() {
+        eng::timeState() = eng::TimeState{};
+        Player::pk = packet();
+        LevelM::zui.clear();
+        UIYG::Move = false;
+        eng::keys::releaseAll();
+        session = std::make_unique<eng::Runtime>(GAME_ASSET_DIR, &registerGameTypes);
+        std::string error;
+        EXPECT_TRUE(session->start("Stage2", &error)) << error;
+        steps(5);
+        player = Player::_Player.get();
+        player->Guandi();
+        session->world().findByPath("/SkillBoss")->setActive(true);
+        steps(1);
+        boss = Bos::_bos.get();
+    }
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) session->world().frame(0.02f);
+    }
+    eng::SceneObject* find(const std::string& p) { return session->world().findByPath(p); }
+    void reset(int blood, int cur, P phase) {
+        boss->chushi();
+        boss->blood = blood;
+        boss->curblood = cur;
+        boss->bst = phase;
+        find("/SkillBoss/Aura")->setActive(false);
+    }
+    std::unique_ptr<eng::Runtime> session;
+    Player* player = nullptr;
+    Bos* boss = nullptr;
+};
+
+TEST_F(SkillBossTest, BulletHitsCountInPhaseOneAndWeakPointHitsAfterItBySinglePrecisionFractions) {
+    ASSERT_NE(boss, nullptr);
+    boss->distan = 0.0f;  // no skills in between
+    enum Kind { Bullet, Weak };
+    struct Case {
+        Kind kind;
+        int blood, before;
+        P phase;
+        int after;
+        P then;
+        bool aura;
+    } cases[] = {
+        {Bullet, 1000, 700, P::one, 600, P::one, false},   // 0.7 before: above 0.6
+        {Bullet, 1000, 600, P::one, 500, P::one, false},   // exactly 60 %, 0.6000000238: above 0.6
+        {Bullet, 1000, 500, P::one, 400, P::tow, true},    // 0.5 before: phase two, aura on
+        {Bullet, 400, 100, P::one, 100, P::one, false},    // would kill, but the player is dead
+        {Bullet, 1000, 250, P::one, 150, P::one, false},   // exactly 25 % before: no phase change
+        {Bullet, 1000, 200, P::one, 100, P::three, false}, // below a quarter: phase three
+        {Bullet, 1000, 500, P::tow, 500, P::tow, false},   // phase two: bullets do nothing
+        {Weak, 1000, 800, P::tow, 700, P::tow, true},      // exactly 70 %, 0.6999999881: phase two
+        {Weak, 1000, 450, P::tow, 350, P::three, false},   // exactly 35 %, 0.3499999940: phase three
+        {Weak, 1000, 500, P::three, 400, P::tow, true},
+        {Weak, 1000, 500, P::one, 500, P::one, false},     // phase one: the weak point does nothing
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.kind == Bullet ? "bullet " : "weak ") << c.before << "/" << c.blood);
+        reset(c.blood, c.before, c.phase);
+        player->pd.curBlood = c.blood == 400 ? 0 : 1000;  // a killing bullet needs a living player
+        UIBos::_UIBos->bl->fillAmount = -1.0f;
+        if (c.kind == Bullet) boss->Shanghai();
+        else boss->Shanghai2();
+        EXPECT_EQ(boss->curblood, c.after);
+        EXPECT_EQ(boss->bst, c.then);
+        EXPECT_EQ(find("/SkillBoss/Aura")->activeSelf(), c.aura);
+        EXPECT_TRUE(boss->huo);
+        // The bar is refreshed in every case but the refused ones (the wrong phase).
+        const bool refused = (c.kind == Bullet) != (c.phase == P::one);
+        EXPECT_FLOAT_EQ(UIBos::_UIBos->bl->fillAmount, refused ? -1.0f : float(boss->curblood) / float(boss->blood));
+    }
+}
+
+TEST_F(SkillBossTest, DeathRestoresHealthAndADeadBossTakesNoHitsUntilChushi) {
+    reset(1000, 100, P::tow);
+    boss->Shanghai2();
+    EXPECT_FALSE(boss->huo);
+    EXPECT_EQ(boss->curblood, 1000);
+    EXPECT_TRUE(player->moving);  // the player's victory walk
+    EXPECT_FALSE(UIManger::M->UIBos->activeSelf());
+    // Read literally, these would lower the restored health and at 0 run the victory again.
+    for (int i = 0; i < 12; ++i) {
+        boss->Shanghai2();
+        boss->Shanghai();
+    }
+    EXPECT_EQ(boss->curblood, 1000);
+    boss->chushi();
+    EXPECT_TRUE(boss->huo);
+    EXPECT_EQ(boss->bst, P::one);
+    boss->Shanghai();
+    EXPECT_EQ(boss->curblood, 900);
+}
+
+TEST_F(SkillBossTest, AVolleyFillsTheFirstSpawnPointsWithThePooledBulletsAndSkipsTheRest) {
+    boss->distan = 0.0f;
+    ASSERT_EQ(boss->zdq.size(), 3u);
+    eng::SceneObject* first = boss->zdq.take();
+    eng::SceneObject* second = boss->zdq.take();
+    boss->Jineng1();  // one bullet left for three spawn points
+    EXPECT_EQ(boss->zg.get(), find("/SkillBullets/Homing2"));
+    EXPECT_TRUE(boss->zg->activeSelf());
+    EXPECT_NEAR(glm::length(boss->zg->position() - find("/SkillBoss/Spawn0")->position()), 0.0f, 1e-4f);
+    EXPECT_FALSE(first->activeSelf());
+    EXPECT_FALSE(second->activeSelf());
+    // It homes in on the player; its hit moves the revival point, hurts and goes back.
+    player->fuhuo.reset();
+    const int before = player->pd.curBlood;
+    for (int i = 0; i < 600 && boss->zg->activeSelf(); ++i) steps(1);
+    EXPECT_FALSE(boss->zg->activeSelf());
+    EXPECT_EQ(player->fuhuo.get(), boss->spinbos2.get());
+    EXPECT_LE(player->pd.curBlood, before - 100 + 60);
+    EXPECT_EQ(boss->zdq.size(), 1u);
+}
+
+TEST_F(SkillBossTest, AFountainHurtsOncePerFrameWithEntriesAndNotAtAllForADeadBoss) {
+    eng::SceneObject* f = find("/Fountains/Fountain0");
+    auto* sys = f->getComponent<eng::ParticleSystem>();
+    auto* hazard = f->getComponent<lizi>();
+    ASSERT_EQ(sys->triggerColliders.size(), 1u);
+    EXPECT_EQ(sys->triggerColliders[0].get(), player->object()->getComponent<eng::Collider>());
+    sys->stop();
+    sys->clear();
+    // Ten particles born just outside the player, all entering it on the same frame.
+    player->pd.curBlood = 1000;
+    player->object()->setPosition(f->position() + Vec3(0, 2.2f, 0));  // its capsule spans 1.4 to 3.2 up
+    steps(1);
+    sys->gravity = 0.0f;
+    sys->startSpeed = 10.0f;
+    sys->angle = 0.0f;
+    sys->radius = 0.01f;
+    sys->emit(10);
+    sys->simulate(0.18f);  // 1.8 units up: inside the capsule's lower end
+    EXPECT_EQ(hazard->enterNum, 10);
+    EXPECT_EQ(player->pd.curBlood, 980);  // one hit of 20
+    sys->clear();
+    boss->Dead();
+    sys->emit(10);
+    sys->simulate(0.18f);
+    EXPECT_EQ(hazard->enterNum, 10);
+    EXPECT_EQ(player->pd.curBlood, 980);  // the dead boss's hazard hurts no one
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SkillBossTest, RecolouringScriptsPaintEnteringParticlesRedAndLeavingOnesGreen) {
+    auto capture = std::make_shared<eng::CaptureSink>();
+    eng::log().addSink(capture);
+    eng::World& w = session->world();
+    eng::SceneObject* ball = w.createObject("Ball");
+    ball->setPosition(Vec3(0, 50, 5));
+    auto* c = ball->addComponent<eng::Collider>();
+    c->shape = eng::ShapeKind::Sphere;
+    c->radius = 1.0f;
+    c->trigger = true;
+    auto make = [&](bool callbackTest) {
+        eng::SceneObject* o = w.createObject(callbackTest ? "Callback" : "Recolour");
+        o->setPosition(Vec3(0, 50, 0));
+        auto* s = o->addComponent<eng::ParticleSystem>();
+        s->playOnStart = false;
+        s->angle = 0.0f;
+        s->radius = 0.0f;
+        s->startSpeed = 10.0f;
+        s->trigger = true;
+        s->setTriggerCollider(0, c);
+        if (callbackTest) o->addComponent<ParticleCallbackTest>();
+        else o->addComponent<TriggerScript>();
+        return s;
+    };
+    eng::ParticleSystem* recolour = make(false);
+    eng::ParticleSystem* callback = make(true);
+    steps(1);
+    recolour->emit(4);
+    callback->emit(4);
+    const eng::Color32 red{255, 0, 0, 255}, green{0, 255, 0, 255};
+    bool sawRed = false;
+    for (int i = 0; i < 40; ++i) {  // through the ball (z 4 to 6) and out
+        recolour->simulate(0.02f);
+        callback->simulate(0.02f);
+        if (!recolour->particles().empty() && recolour->particles()[0].startColor == red) sawRed = true;
+    }
+    EXPECT_TRUE(sawRed);  // inside the ball
+    for (auto& p : recolour->particles()) EXPECT_EQ(p.startColor, green);  // and out again
+    for (auto& p : callback->particles()) EXPECT_EQ(p.startColor, red);    // it paints entries only
+    int first = 0, second = 0;
+    for (auto& l : capture->lines()) {
+        first += l.find("sssssssssssssss2323") != std::string::npos;
+        second += l.find("sssssssssssssss") != std::string::npos && l.find("2323") == std::string::npos;
+    }
+    EXPECT_EQ(first, 2);   // a report with entries and one with exits only
+    EXPECT_EQ(second, 1);  // only the one with entries goes on
+    eng::log().removeSink(capture);
+}
+
+}  // namespace
