@@ -103,6 +103,39 @@ TEST_F(SpringBoneTest, AMovedChainLagsThenSettlesAndItsPoseMatchesTheObjects) {
     EXPECT_NEAR(b[3]->object()->position().z, 3.0f, 1e-2f);
 }
 
+TEST_F(SpringBoneTest, ThePoseReadFromTheBoneAboveIsTheObjectsOwnWhateverTheScales) {
+    // Each step works from its parent bone's pose instead of the objects' chain; its bone's place
+    // must be where the objects put it, with uniform scales (the short way) and without.
+    struct Case {
+        const char* what;
+        Vec3 bodyScale, boneScale;
+    } cases[] = {{"unit scales", Vec3(1), Vec3(1)}, {"uniform", Vec3(2), Vec3(0.5f)}, {"stretched body", Vec3(2, 1, 0.5f), Vec3(1)},
+                 {"stretched bones", Vec3(1), Vec3(1, 1.5f, 1)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng::SceneObject* body = object(std::string("Body ") + c.what);
+        body->setLocalScale(c.bodyScale);
+        body->setEuler(Vec3(10, 40, 0));
+        std::vector<SpringBone1*> b = chain(5, {4, 2, 0, 1, 3}, body);
+        for (SpringBone1* s : b) {
+            s->object()->setLocalScale(c.boneScale);
+            s->object()->setLocalEuler(Vec3(0, 0, 15));
+        }
+        frames(2);
+        body->setPosition(Vec3(1, 0.5f, -2));
+        for (int f = 0; f < 20; ++f) {
+            frames(1);
+            for (SpringBone1* s : b) {
+                // The tip is kept at the spring's length from the bone, measured from the place the
+                // objects give: any difference between the two poses would show here.
+                ASSERT_NEAR(glm::length(s->tip() - s->object()->position()), s->springLength(), 1e-3f) << s->object()->name();
+                ASSERT_TRUE(finite(s->object()));
+            }
+        }
+        world->destroyNow(body);
+    }
+}
+
 TEST_F(SpringBoneTest, NoParentOrAZeroLengthTipIsSaidOnceAndTheBoneStaysAsPosed) {
     struct Case {
         const char* what;
