@@ -227,9 +227,9 @@ void atest::bind(eng::ClassBuilder<atest>& c) {
 
 void ptt::onStart() {
     std::string error;
-    eng::MaterialPtr m = eng::Material::shared(mt, error);
+    eng::MaterialPtr m = mt.get(error);
     if (!m) {
-        eng::log().error(where(*this) + ": no material \"" + mt + "\": " + error);
+        eng::log().error(where(*this) + ": no material \"" + mt.path + "\"" + (error.empty() ? "" : ": " + error));
         return;
     }
     eng::Texture3DPtr v = volumeOf(t3d.get());

@@ -11,6 +11,7 @@
 
 #include "core/Bind.h"
 #include "core/Component.h"
+#include "core/FieldTypes.h"
 #include "core/Math.h"
 #include "render/Camera.h"
 #include "render/ImageEffect.h"
@@ -121,10 +122,10 @@ public:
     static void bind(eng::ClassBuilder<atest>& c);
 };
 
-/// The same settings on a shared material (the default material of the shader `mt`).
+/// The same settings on a shared material (`mt`: a shader's shared default material).
 class ptt : public eng::Component {
 public:
-    std::string mt;
+    eng::AssetRef<eng::Material> mt;
     eng::Ref<eng::SceneObject> t3d;
     float density = 0.0f;
     std::int32_t saamplingqua = 0;

@@ -223,7 +223,7 @@ TEST_F(CloudsTest, VolumeSettingsGoOnTheRenderersOwnCopyOrOnTheSharedMaterial) {
     EXPECT_FALSE(shared->has("_Density"));  // the shared one is untouched by atest
 
     auto* p = object("Shared")->addComponent<ptt>();
-    p->mt = "shaders/volume.glsl";
+    p->mt.path = "shaders/volume.glsl";
     p->t3d = o;
     p->density = 0.5f;
     p->saamplingqua = 12;
