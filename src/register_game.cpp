@@ -10,6 +10,7 @@ void registerUi();
 void registerJoysticks();
 void registerAds();
 void registerAppearance();
+void registerEffects();
 void registerEnemies();
 
 void registerGameTypes() {
@@ -24,5 +25,6 @@ void registerGameTypes() {
     registerJoysticks();
     registerAds();
     registerAppearance();
+    registerEffects();
     registerEnemies();
 }

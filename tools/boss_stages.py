@@ -94,6 +94,10 @@ objs.append({"name": "SpainPos",
                           {"name": "Mid", "position": [0, 1, -70]},
                           {"name": "BossPos", "position": [0, 1, -160]}]})
 objs.append({"template": "templates/Player.json", "name": "Player", "position": [0, 1, 0]})
+objs.append({"name": "Sky", "scale": [300, 300, 300], "components": [
+    {"kind": "MeshHolder", "fields": {"primitive": "SkyDome"}},
+    {"kind": "MeshRenderer", "fields": {"shader": "shaders/sky.glsl"}},
+    {"kind": "Cloud", "fields": {"scrollSpeed": 0.001}}]})
 objs.append({"template": "templates/GameCamera.json", "name": "GameCamera", "position": [0, 3.5, 5]})
 objs.append({"name": "Sun", "rotation": [50, 200, 0],
              "components": [{"kind": "Light", "fields": {"color": [0.85, 0.85, 1, 1], "intensity": 0.9, "ambient": [0.3, 0.3, 0.4, 1]}}]})
@@ -218,6 +222,10 @@ objs.append({"name": "SpainPos",
                           {"name": "Mid", "position": [0, 1, -60]},
                           {"name": "BossPos", "position": [0, 1, -120]}]})
 objs.append({"template": "templates/Player.json", "name": "Player", "position": [0, 1, 0]})
+objs.append({"name": "Sky", "scale": [300, 300, 300], "components": [
+    {"kind": "MeshHolder", "fields": {"primitive": "SkyDome"}},
+    {"kind": "MeshRenderer", "fields": {"shader": "shaders/sky.glsl"}},
+    {"kind": "Cloud", "fields": {"scrollSpeed": 0.001}}]})
 objs.append({"template": "templates/GameCamera.json", "name": "GameCamera", "position": [0, 3.5, 5]})
 objs.append({"name": "Sun", "rotation": [45, 160, 0],
              "components": [{"kind": "Light", "fields": {"color": [1, 0.9, 0.75, 1], "intensity": 1.0, "ambient": [0.42, 0.36, 0.32, 1]}}]})

@@ -318,9 +318,12 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
         // The camera's image effects, in their order on its object.
         const SceneObject* o = cam->object();
         for (size_t i = 0; i < o->componentCount(); ++i)
-            if (auto* e = dynamic_cast<const ImageEffect*>(o->componentAt(i));
-                e && e->enabled() && !e->isDestroyed() && e->material() && e->material()->shader())
-                v.effects.push_back({e, e->material().get()});
+            if (auto* e = dynamic_cast<ImageEffect*>(o->componentAt(i)); e && e->enabled() && !e->isDestroyed()) {
+                e->prepare(*cam, w, h);
+                if (!e->material() || !e->material()->shader()) continue;
+                const Material* low = e->lowResMaterial() && e->lowResMaterial()->shader() ? e->lowResMaterial().get() : nullptr;
+                v.effects.push_back({e, e->material().get(), low, e->lowResDivisor()});
+            }
     }
 }
 

@@ -74,6 +74,9 @@ struct DrawBatch {
 struct ImagePass {
     const ImageEffect* effect = nullptr;
     const Material* material = nullptr;
+    /// Drawn first at 1/lowResDivisor of the picture's size; the pass reads it as `_LowResTex`.
+    const Material* lowRes = nullptr;
+    int lowResDivisor = 1;
 };
 
 struct CameraView {
