@@ -45,8 +45,10 @@ struct Confinement {
     }
 };
 
-// A file outside the folder "exists", so that the read refuses it by name.
-bool fileExists(const std::string& file, void*) {
+// A file outside the folder (any file, for a model read from memory without one) "exists", so
+// that the read refuses it by name, and the disk is never looked at for it.
+bool fileExists(const std::string& file, void* user) {
+    if (!static_cast<const Confinement*>(user)->inside(file)) return true;
     std::error_code ec;
     return fs::is_regular_file(file, ec);
 }
@@ -56,7 +58,9 @@ std::string expandPath(const std::string& file, void*) { return file; }
 bool readWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& file, void* user) {
     auto* c = static_cast<Confinement*>(user);
     if (!c->inside(file)) {
-        if (err) *err += "\"" + file + "\" lies outside the model's folder\n";
+        if (err)
+            *err += "\"" + file + (c->folder.empty() ? "\": the model has no folder to read files from\n"
+                                                   : "\" lies outside the model's folder\n");
         return false;
     }
     std::ifstream in(file, std::ios::binary);
