@@ -262,9 +262,22 @@ void Player::Idel() {
     }
 }
 
+void Player::arenaBody(bool arena) {
+    eng::Body* b = rgbd.get();
+    if (!b || arena == arenaDragOn_) return;
+    if (arena) {
+        ownDrag_ = b->drag;
+        b->drag = std::max(b->drag, arenaDrag);
+    } else {
+        b->drag = ownDrag_;
+    }
+    arenaDragOn_ = arena;
+}
+
 void Player::Guandi() {
     if (eng::Body* b = rgbd.get()) b->setGravity(false);
     else missing("rgbd is not set: the arena cannot switch gravity off");
+    arenaBody(true);
     SpainPos* holder = SpainPos::ScenePos.get();
     if (eng::SceneObject* boss = holder ? holder->transformbos.get() : nullptr) putAt(boss->position());
     else missing("the stage has no boss position (SpainPos.ScenePos.transformbos): the arena entry stays in place");
@@ -395,6 +408,7 @@ void Player::chushi() {
     }
     if (eng::Camera* c = camRen.get()) c->object()->setActive(false);
     if (eng::Body* b = rgbd.get()) b->setGravity(true);
+    arenaBody(false);
     setState(0);
     pd.curBlood = pd.blood;
     if (eng::SceneObject* start = startPoint("Player.chushi")) putAt(start->position());
@@ -408,6 +422,7 @@ void Player::chushi1() {
     if (eng::Camera* main = eng::Camera::main(world())) main->object()->setActive(true);
     if (eng::Camera* c = camRen.get()) c->object()->setActive(false);
     if (eng::Body* b = rgbd.get()) b->setGravity(true);
+    arenaBody(false);
     setState(0);
     pd.curBlood = pd.blood;
     Gsen* g = Gsen::gse.get();
@@ -486,6 +501,7 @@ void Player::bind(eng::ClassBuilder<Player>& c) {
     c.field("jishi", &Player::jishi);
     c.field("tc2", &Player::tc2);
     c.field("rgbd", &Player::rgbd);
+    c.field("arenaDrag", &Player::arenaDrag);
     c.field("fangyuq", &Player::fangyuq);
     c.field("zuoqi", &Player::zuoqi);
     c.field("ccccc", &Player::ccccc);

@@ -52,6 +52,7 @@ public:
     bool jishi = true;                       // on the ground
     std::int32_t tc2 = 0;                    // last "State" of an own action
     eng::Ref<eng::Body> rgbd;                // gravity switch, knock-back and pushes
+    float arenaDrag = 0.9f;                  // rgbd's drag in the arena, where gravity is off
     eng::Ref<eng::SceneObject> fangyuq;      // the shield ("defence ball")
     std::vector<eng::Ref<eng::SceneObject>> zuoqi;  // the current mount
     std::int32_t ccccc = 0;
@@ -135,6 +136,11 @@ public:
     static void bind(eng::ClassBuilder<Player>& c);
 
 private:
+    /// In the arena rgbd's drag is at least `arenaDrag`, so a push or knock-back with gravity off
+    /// dies away rather than carrying the player off for good; leaving puts its own drag back.
+    void arenaBody(bool arena);
+    bool arenaDragOn_ = false;
+    float ownDrag_ = 0.0f;
     eng::Routine sis(float a);  // end of a jump
     eng::Routine sis5();        // end of a defence
     eng::Routine sis1Run();

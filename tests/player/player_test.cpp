@@ -241,3 +241,21 @@ TEST(PlayerDateTest, CurBloodTellsBeforeStoringAndTheGenericRecordAfter) {
 }
 
 }  // namespace
+
+// With gravity off in the arena, a knock-back or a push off the boss dies away instead of
+// carrying the player off the stage for good; leaving the arena gives the body its own drag back.
+TEST_F(PlayerTest, APushInTheArenaDiesAwayAndLeavingRestoresTheBodysDrag) {
+    const float ownDrag = player->rgbd->drag;
+    player->Guandi();
+    steps(2);
+    player->rgbd->setVelocity(Vec3(0, 1.0f, 2.0f));  // what a push off the boss leaves
+    steps(1);
+    const Vec3 from = player->object()->position();
+    steps(150);  // three seconds
+    EXPECT_LT(glm::length(player->rgbd->velocity()), 0.05f);
+    EXPECT_LT(glm::length(player->object()->position() - from), 2.0f);  // undamped: 6.7 units
+    player->chushi();
+    EXPECT_EQ(player->rgbd->drag, ownDrag);
+    player->chushi();  // twice: still its own
+    EXPECT_EQ(player->rgbd->drag, ownDrag);
+}
