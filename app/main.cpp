@@ -17,6 +17,7 @@
 #include "runtime/Runtime.h"
 #include "scene/SceneManager.h"
 #include "store/Store.h"
+#include "ui/StartGame.h"
 #include "widgets/Canvas.h"
 #ifdef GAME_WITH_WINDOW
 #include "WindowRun.h"
@@ -248,7 +249,7 @@ int main(int argc, char** argv) {
     if (opt.seed < 0 && !opt.record.empty()) opt.seed = static_cast<long>(std::random_device{}());
     if (opt.seed < 0 && opt.soak >= 0) opt.seed = 1;
     if (opt.seed >= 0) world.random().seed(static_cast<std::uint32_t>(opt.seed));
-    if (!session.start(opt.scene, &error)) return 1;
+    if (!startGame(session, opt.scene, &error)) return 1;
 
     std::unique_ptr<runinput::Recorder> recorder;
     if (!opt.record.empty()) {

@@ -6,7 +6,8 @@
 # in the script splits it into parts, each run by a new process of the game against the same
 # store (save in one run, read back in the next). Each part is written to WORK with the lines of
 # the parts before it blanked out, so failure lines keep the line numbers of the script itself.
-# Any part that exits non-zero fails the test.
+# Any part that exits non-zero fails the test. A first line `#--- options ARGS` gives every
+# part's game these command-line options as well (for example `--scene Stage1`).
 cmake_minimum_required(VERSION 3.20)
 
 foreach(var GAME SCRIPT WORK)
@@ -25,6 +26,10 @@ get_filename_component(stem "${SCRIPT}" NAME_WE)
 # Split at the restart lines. Text is always quoted so that semicolons in the script stay text.
 # `rest` starts with the newline that ends the line before it, so every marker reads "\n#--- restart".
 file(READ "${SCRIPT}" text)
+set(options)
+if(text MATCHES "^#--- options ([^\n]*)")
+  separate_arguments(options UNIX_COMMAND "${CMAKE_MATCH_1}")
+endif()
 set(rest "\n${text}")
 set(first_line 1)
 set(index 1)
@@ -71,7 +76,7 @@ foreach(part_file IN LISTS part_files)
     message(STATUS "run ${run} of ${parts}: ${part_file}")
   endif()
   execute_process(
-    COMMAND "${GAME}" --headless --store "${WORK}/store.db" --script "${part_file}"
+    COMMAND "${GAME}" --headless --store "${WORK}/store.db" --script "${part_file}" ${options}
     WORKING_DIRECTORY "${WORK}"
     RESULT_VARIABLE result)
   if(NOT result STREQUAL "0")
