@@ -108,6 +108,7 @@ void Gsen::bind(eng::ClassBuilder<Gsen>& c) {
     c.staticField("DontDestrory", &Gsen::DontDestrory);
     c.field("bos", &Gsen::bos);
     c.field("gtime", &Gsen::gtime);
+    c.field("clearTime", &Gsen::clearTime);
     c.field("runtime", &Gsen::runtime);
     c.field("MousePos", &Gsen::MousePos);
     c.field("chusheng", &Gsen::chusheng);

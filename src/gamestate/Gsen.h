@@ -21,6 +21,7 @@ public:
     static inline bool DontDestrory = false;  // not read or written anywhere
     eng::Ref<eng::SceneObject> bos;           // the boss object ShowBos switches; may be empty
     GameTime gtime;                           // the stage clock, advanced each frame
+    float clearTime = -1.0f;                  // the stage clock when the victory panel showed (-1: none yet)
     float runtime = 0.0f;
     eng::Vec3 MousePos{0.0f};                 // where the last backpack slot was touched
     std::vector<eng::Ref<eng::SceneObject>> chusheng;  // spawn points ("birth"); [0] is the stage start

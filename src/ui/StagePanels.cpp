@@ -51,7 +51,10 @@ bool runOnTheWay = false;  // a run was begun from the screens and its stage has
 void stageArrived() {
     if (!runOnTheWay) return;
     runOnTheWay = false;
-    if (Gsen* g = Gsen::gse.get()) g->gtime.stop();
+    if (Gsen* g = Gsen::gse.get()) {
+        g->gtime.stop();
+        g->clearTime = -1.0f;
+    }
     if (UIManger* m = UIManger::M.get())
         if (UISMain* hud = m->sm.get()) hud->curTime = 0.0f;
 }
@@ -61,6 +64,7 @@ void beginRun() {
     if (Gsen* g = Gsen::gse.get()) {
         g->gtime.stop();  // a lap: the stage clock counts this run from 0 (and runs)
         g->fuhuo = 0;
+        g->clearTime = -1.0f;
     }
     if (UIManger* m = UIManger::M.get())
         if (UISMain* hud = m->sm.get()) hud->curTime = 0.0f;
@@ -192,8 +196,10 @@ void UIGKX::bind(eng::ClassBuilder<UIGKX>& c) {
 void UIJL::onEnabled() {
     Gsen* g = Gsen::gse.get();
     if (!g) return byname::reportOnce("Gsen.gse is not there: the results panel saves nothing");
-    // The run's own clear time: the stage clock counts from the run's start (beginRun).
-    ti = g->gtime.Ctime();
+    // The run's own clear time: the stage clock counts from the run's start (beginRun) to the
+    // victory panel (read now when the panel was passed by).
+    ti = g->clearTime >= 0.0f ? g->clearTime : g->gtime.Ctime();
+    g->clearTime = -1.0f;
     g->SaveDate(ti);
     if (eng::Text* t = tx.get()) {
         char num[32];

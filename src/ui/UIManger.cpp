@@ -4,6 +4,7 @@
 #include "core/SingleInstance.h"
 #include "core/World.h"
 #include "common/ByName.h"
+#include "gamestate/Gsen.h"
 #include "levels/SpainPos.h"
 #include "ui/UIMain.h"
 #include "ui/UISMain.h"
@@ -26,6 +27,8 @@ void UIManger::onCreate() {
 void UIManger::ZhongShang() { show(UIZhongShang, true); }
 
 void UIManger::Shengli() {
+    // The run is cleared when its victory panel shows: the time spent on the panel is not the run's.
+    if (Gsen* g = Gsen::gse.get()) g->clearTime = g->gtime.Ctime();
     show(UIShengli, true);
     show(UIZhongShang, false);
 }
