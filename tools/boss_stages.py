@@ -202,7 +202,7 @@ dump("animation/SkillBossArm.json", {"parameters": {}, "clips": {
     "spin": {"length": 1.0, "tracks": [{"property": "rotation", "keys": keys((0, 0, 0, 0), (0.5, 0, 180, 0), (1.0, 0, 360, 0))}]}},
     "layers": [{"name": "Base", "default": "Spin", "states": [{"name": "Spin", "clip": "spin"}]}]})
 dump("animation/SkillBoss.json", {"parameters": {}, "clips": {
-    "fall": {"length": 2.0, "tracks": [{"path": "Model", "property": "rotation", "keys": keys((0, 0, 0, 0), (2.0, 0, 0, 80))},
+    "fall": {"length": 2.0, "modelClip": "death", "tracks": [{"path": "Model", "property": "rotation", "keys": keys((0, 0, 0, 0), (2.0, 0, 0, 80))},
                                        {"path": "Model", "property": "position", "keys": keys((0, 0, 0, 0), (2.0, 0, -2.0, 0))}]}},
     "layers": [{"name": "Base", "default": "Fall", "states": [{"name": "Fall", "clip": "fall", "loop": False}]}]})
 
@@ -287,14 +287,16 @@ objs.append({"name": "SkillBoss", "tag": "bos", "position": [0, 3, -134], "activ
                                    "mrr": ref(B + "/Model/Body"), "spinbos2": ref("/SpainPos/BossPos")}}],
     "children": [
         {"name": "Model", "children": [
-            mesh("Body", "Sphere", [0, 0, 0], [3.2, 4.2, 3.2], [0.55, 0.4, 0.2, 1], shader="shaders/emissive.glsl"),
-            mesh("Belly", "Sphere", [0, -0.6, 0.9], [2.2, 2.4, 1.6], [0.7, 0.5, 0.25, 1]),
-            mesh("Crown", "Box", [0, 2.3, 0], [1.6, 0.5, 1.6], gold, rot=[0, 45, 0]),
-            mesh("EyeBand", "Box", [0, 1.1, 1.45], [1.8, 0.3, 0.2], [0.1, 0.1, 0.1, 1])]},
-        {"name": "EyeL", "position": [-0.5, 1.1, 1.5], "components": [{"kind": "LGFH", "enabled": False, "fields": {"rspeed": 0.2}}],
+            # The skinned figure (built by tools/figures), feet at the capsule's foot, facing +Z,
+            # with the heart gem on its chest whose glow the phases change (mrr).
+            {"name": "Figure", "position": [0, -2.5, 0], "scale": [2.6, 2.6, 2.6],
+             "components": [{"kind": "ModelSource", "fields": {"model": "Model/Boss/SkillBoss.gltf", "name": "Sorcerer"}}]},
+            mesh("Body", "Sphere", [0, 1.0, 0.42], [0.55, 0.55, 0.3], [0.55, 0.4, 0.2, 1], shader="shaders/emissive.glsl"),
+            mesh("Crown", "Box", [0, 2.45, 0], [0.9, 0.25, 0.9], gold, rot=[0, 45, 0])]},
+        {"name": "EyeL", "position": [-0.5, 1.9, 1.2], "components": [{"kind": "LGFH", "enabled": False, "fields": {"rspeed": 0.2}}],
          "children": [mesh("Ball", "Sphere", [0, 0, 0], [0.4, 0.4, 0.4], [1, 0.9, 0.3, 1], shader="shaders/unlit.glsl"),
                       mesh("Pupil", "Sphere", [0, 0, 0.18], [0.15, 0.15, 0.1], [0.05, 0.05, 0.05, 1])]},
-        {"name": "EyeR", "position": [0.5, 1.1, 1.5], "components": [{"kind": "LGFH", "enabled": False, "fields": {"rspeed": 0.2}}],
+        {"name": "EyeR", "position": [0.5, 1.9, 1.2], "components": [{"kind": "LGFH", "enabled": False, "fields": {"rspeed": 0.2}}],
          "children": [mesh("Ball", "Sphere", [0, 0, 0], [0.4, 0.4, 0.4], [1, 0.9, 0.3, 1], shader="shaders/unlit.glsl"),
                       mesh("Pupil", "Sphere", [0, 0, 0.18], [0.15, 0.15, 0.1], [0.05, 0.05, 0.05, 1])]},
         arm("ArmL", -2.2), arm("ArmR", 2.2),
