@@ -210,6 +210,13 @@ TEST_F(CloudsTest, VolumeSettingsGoOnTheRenderersOwnCopyOrOnTheSharedMaterial) {
     r->shader = "shaders/volume.glsl";
     auto* g = o->addComponent<yunGenerator>();
     g->size = 8;
+    // The shader's shared material lives as long as the process: what an earlier test left on
+    // it must stay as it was.
+    std::string error;
+    const eng::MaterialPtr shared = eng::Material::shared("shaders/volume.glsl", error);
+    ASSERT_TRUE(shared) << error;
+    const bool hadDensity = shared->has("_Density");
+    const float density = hadDensity ? shared->getFloat("_Density") : 0.0f;
     auto* a = o->addComponent<atest>();
     a->mr = r;
     a->t3d = o;
@@ -218,9 +225,8 @@ TEST_F(CloudsTest, VolumeSettingsGoOnTheRenderersOwnCopyOrOnTheSharedMaterial) {
     EXPECT_EQ(r->material().getFloat("_Density"), 1.0f);
     EXPECT_TRUE(r->material().has("_MainTex"));
     EXPECT_FALSE(r->sharedMaterial() == nullptr);
-    std::string error;
-    const eng::MaterialPtr shared = eng::Material::shared("shaders/volume.glsl", error);
-    EXPECT_FALSE(shared->has("_Density"));  // the shared one is untouched by atest
+    EXPECT_EQ(shared->has("_Density"), hadDensity);  // the shared one is untouched by atest
+    if (hadDensity) EXPECT_EQ(shared->getFloat("_Density"), density);
 
     auto* p = object("Shared")->addComponent<ptt>();
     p->mt.path = "shaders/volume.glsl";
