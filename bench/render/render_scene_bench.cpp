@@ -40,6 +40,8 @@ static void BM_LitMeshesWithHud(benchmark::State& state) {
     }
     eng::World& world = session.world();
     world.createObject("Fps")->addComponent<fps>();
+    // The HUD as a player in the stage sees it: the main menu over the first scene steps aside.
+    if (eng::SceneObject* menu = world.find("MainMenu")) menu->setActive(false);
     world.frame(1.0f / 60.0f);
     // The bench's own view, whatever camera rig the scene has: the scene's cameras are switched off.
     for (eng::Camera* c : world.module<eng::RenderScene>()->camerasByDepth()) c->setEnabled(false);
