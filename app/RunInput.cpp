@@ -69,7 +69,14 @@ long statusKb(const std::string& name) {
     return 0;
 }
 
-long residentKb() { return statusKb("VmRSS:"); }
+// The resident size once the allocator has handed back what is free: freed blocks that it keeps
+// for reuse (after a burst of large ones, such as a mesh merge) would otherwise read as growth.
+long residentKb() {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    malloc_trim(0);
+#endif
+    return statusKb("VmRSS:");
+}
 
 // The bytes the program holds from the allocator now, in kB. Under a sanitizer this is the
 // sanitizer's own count of live blocks: its allocator keeps freed blocks back for a while (to

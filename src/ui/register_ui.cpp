@@ -7,6 +7,7 @@
 #include "ui/UIManger.h"
 #include "ui/UISMain.h"
 #include "ui/Back.h"
+#include "ui/GameAside.h"
 #include "ui/Screens.h"
 #include "ui/StagePanels.h"
 
@@ -25,6 +26,7 @@ void registerUi() {
     eng::registerComponent<UIJL>("UIJL");
     eng::registerComponent<UIGz>("UIGz");
     eng::registerComponent<UIBack>("UIBack");
+    eng::registerComponent<GameAside>("GameAside");
     eng::registerComponent<LocalText>("LocalText");
     eng::registerComponent<FrameCalls>("FrameCalls");
 }
