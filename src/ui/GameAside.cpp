@@ -1,6 +1,10 @@
 #include "ui/GameAside.h"
 
+#include "input/Keys.h"
+#include "core/Log.h"
+#include "core/World.h"
 #include "player/Player.h"
+#include "scene/SceneManager.h"
 #include "ui/UIManger.h"
 
 namespace {
@@ -23,4 +27,14 @@ void GameAside::onDisabled() {
     player_ = {};
 }
 
-void GameAside::bind(eng::ClassBuilder<GameAside>&) {}
+void GameAside::onFrame() {
+    const bool held = eng::keys::isHeld(eng::Key::Escape);
+    if (held && !wasHeld_) {
+        eng::SceneManager* scenes = world().module<eng::SceneManager>();
+        if (scenes && scenes->hasScene(back)) scenes->requestLoad(back);
+        else eng::log().once(eng::LogLevel::Error, "GameAside on \"" + object()->path() + "\": no scene \"" + back + "\" for the back key");
+    }
+    wasHeld_ = held;
+}
+
+void GameAside::bind(eng::ClassBuilder<GameAside>& c) { c.field("back", &GameAside::back); }
