@@ -25,7 +25,9 @@ float maxAbs(float a, float b) { return std::max(std::fabs(a), std::fabs(b)); }
 
 namespace physics_detail {
 
-/// What the physics world keeps for one enabled collider.
+/// What the physics world keeps for one collider, switched on or off. A collider that is
+/// switched off keeps its shape and library object, out of the library's world, so that
+/// switching it on again costs no build.
 struct Entry {
     PhysicsWorld* owner = nullptr;  // the module of the collider's world
     Ref<Collider> collider;
@@ -52,6 +54,15 @@ struct Entry {
     std::unique_ptr<btCollisionObject> object3d;  // a btRigidBody when a body moves it
     btRigidBody* rigid = nullptr;
     bool inWorld = false;
+    bool off = false;            // switched off: out of the world, in the off list
+    bool bodyDirty = false;      // a body came or went on the object or above: look again
+    size_t slot = 0;             // index in its list (on or off)
+    long offSince = -1;          // pair collections made when it was last switched off
+    // what the shape was made from, to notice changes made while switched off
+    ShapeKind builtShape = ShapeKind::Box;
+    Vec3 builtCenter{0.0f}, builtSize{0.0f}, builtScale{0.0f};
+    float builtRadius = 0.0f, builtHeight = 0.0f;
+    bool builtTrigger = false;
 };
 
 }  // namespace physics_detail
@@ -98,7 +109,9 @@ struct PhysicsWorld::Impl {
     PairFilter filter;
     std::uint32_t matrix[32];
     Vec3 gravity{0.0f, -9.81f, 0.0f};
-    std::vector<std::unique_ptr<Entry>> entries;
+    std::vector<std::unique_ptr<Entry>> entries;  // switched on, each at its slot
+    std::vector<std::unique_ptr<Entry>> offList;  // switched off, kept built
+    long collections = 0;                         // pair collections so far (one a step)
     std::vector<Pair> pairs;  // in touch after the last step, sorted
     std::vector<Pair> scratch;
     std::vector<std::string> reported;
@@ -112,6 +125,39 @@ struct PhysicsWorld::Impl {
     }
     ~Impl() {
         for (auto& e : entries) unbuild(*e);
+        for (auto& e : offList) unbuild(*e);
+    }
+
+    // Moves an entry from its list to the end of `to` (swap with the last: no search).
+    static void moveEntry(std::vector<std::unique_ptr<Entry>>& from, std::vector<std::unique_ptr<Entry>>& to, Entry& e) {
+        std::unique_ptr<Entry> own = std::move(from[e.slot]);
+        if (e.slot + 1 != from.size()) {
+            from[e.slot] = std::move(from.back());
+            from[e.slot]->slot = e.slot;
+        }
+        from.pop_back();
+        e.slot = to.size();
+        to.push_back(std::move(own));
+    }
+    void removeFromWorld(Entry& e) {
+        if (!e.object3d || !e.inWorld) return;
+        if (e.rigid) dynamics.removeRigidBody(e.rigid);
+        else dynamics.removeCollisionObject(e.object3d.get());
+        e.inWorld = false;
+    }
+    // Whether the fields the shape was made from are still the same (a mesh's vertices are
+    // not compared: change them with refresh()).
+    bool shapeCurrent(const Entry& e) const {
+        const Collider& c = *e.raw;
+        return c.shape == e.builtShape && c.center == e.builtCenter && c.size == e.builtSize && c.radius == e.builtRadius &&
+               c.height == e.builtHeight && c.trigger == e.builtTrigger && e.object->worldScale() == e.builtScale;
+    }
+    // The body that would move the entry's collider now is the one it was built with.
+    bool bodyCurrent(Entry& e) {
+        bool own = false;
+        Body* b = findBody(e.object, own);
+        if (b != e.body.get() || own != e.ownBody) return false;
+        return !own || b->kinematic == e.kinematic;
     }
 
     void reportOnce(const std::string& message) {
@@ -121,11 +167,7 @@ struct PhysicsWorld::Impl {
     }
 
     void unbuild(Entry& e) {
-        if (e.object3d && e.inWorld) {
-            if (e.rigid) dynamics.removeRigidBody(e.rigid);
-            else dynamics.removeCollisionObject(e.object3d.get());
-        }
-        e.inWorld = false;
+        removeFromWorld(e);
         e.rigid = nullptr;
         e.object3d.reset();
         e.shape.reset();
@@ -214,6 +256,15 @@ struct PhysicsWorld::Impl {
         e.dynamic = own && !b->kinematic;
         e.movedStatic = false;
         e.layer = e.object->layer();
+        e.bodyDirty = false;
+        const Collider& c = *e.raw;
+        e.builtShape = c.shape;
+        e.builtCenter = c.center;
+        e.builtSize = c.size;
+        e.builtRadius = c.radius;
+        e.builtHeight = c.height;
+        e.builtTrigger = c.trigger;
+        e.builtScale = e.object->worldScale();
         e.shape = makeShape(e, e.dynamic);
         if (!e.shape) return;
         e.lastPos = e.object->position();
@@ -283,7 +334,7 @@ struct PhysicsWorld::Impl {
     Entry* entryOfBody(const Body* b) const {
         if (!b || !b->object()) return nullptr;
         for (size_t i = 0; i < b->object()->componentCount(); ++i)
-            if (auto* c = dynamic_cast<Collider*>(b->object()->componentAt(i)); c && c->entry_ && c->entry_->rigid)
+            if (auto* c = dynamic_cast<Collider*>(b->object()->componentAt(i)); c && c->entry_ && !c->entry_->off && c->entry_->rigid)
                 return c->entry_;
         return nullptr;
     }
@@ -297,6 +348,13 @@ struct PhysicsWorld::Impl {
             if (!e.built) {
                 build(e);
                 if (!e.built) continue;
+            }
+            if (e.bodyDirty) {
+                e.bodyDirty = false;
+                if (!bodyCurrent(e)) {
+                    build(e);
+                    if (!e.built) continue;
+                }
             }
             if (e.body && (!e.body->isRunning())) {
                 build(e);
@@ -562,8 +620,9 @@ PhysicsWorld::PhysicsWorld(World& world) : impl_(std::make_unique<Impl>()), worl
 
 PhysicsWorld::~PhysicsWorld() {
     world_.removeModule(this);
-    for (auto& e : impl_->entries)
-        if (Collider* c = e->collider.get()) c->entry_ = nullptr;
+    for (auto* list : {&impl_->entries, &impl_->offList})
+        for (auto& e : *list)
+            if (Collider* c = e->collider.get()) c->entry_ = nullptr;
 }
 
 PhysicsWorld* PhysicsWorld::of(const World& world) { return world.module<PhysicsWorld>(); }
@@ -604,29 +663,70 @@ size_t PhysicsWorld::pairCount() const { return impl_->pairs.size(); }
 size_t PhysicsWorld::buildCount() const { return impl_->builds; }
 
 void PhysicsWorld::add(Collider* c) {
-    if (c->entry_) return;
+    if (Entry* e = c->entry_) {
+        if (!e->off) return;
+        // Switched on again: back into the world as it was built (code's moves while it was
+        // off teleport it at the next step, as any move does).
+        e->off = false;
+        impl_->moveEntry(impl_->offList, impl_->entries, *e);
+        e->bodyDirty = true;
+        if (e->built && !impl_->shapeCurrent(*e)) e->built = false;
+        if (e->built) {
+            e->layer = e->object->layer();
+            if (e->rigid && e->dynamic) {
+                // A dynamic body comes back at rest, as a new one would.
+                e->rigid->setLinearVelocity(btVector3(0, 0, 0));
+                e->rigid->setAngularVelocity(btVector3(0, 0, 0));
+                e->rigid->clearForces();
+                e->rigid->activate(true);
+            }
+            impl_->addToWorld(*e);
+        }
+        return;
+    }
     auto e = std::make_unique<Entry>();
     e->owner = this;
     e->collider = c;
     e->raw = c;
     e->object = c->object();
     c->entry_ = e.get();
+    e->slot = impl_->entries.size();
     impl_->entries.push_back(std::move(e));
 }
 
 void PhysicsWorld::remove(Collider* c) {
     Entry* e = c->entry_;
+    if (!e || e->off) return;
+    impl_->removeFromWorld(*e);
+    e->off = true;
+    e->offSince = impl_->collections;
+    impl_->moveEntry(impl_->entries, impl_->offList, *e);
+}
+
+void PhysicsWorld::forget(Collider* c) {
+    Entry* e = c->entry_;
     if (!e) return;
     c->entry_ = nullptr;
     impl_->unbuild(*e);
-    auto& v = impl_->entries;
-    v.erase(std::remove_if(v.begin(), v.end(), [&](auto& x) { return x.get() == e; }), v.end());
+    e->offSince = impl_->collections;
+    auto& list = e->off ? impl_->offList : impl_->entries;
+    std::vector<std::unique_ptr<Entry>> gone;
+    impl_->moveEntry(list, gone, *e);
 }
 
 void PhysicsWorld::bodyChanged(SceneObject* object) {
-    // Colliders on the object and below it take the body (or its absence) at the next step.
-    for (auto& e : impl_->entries)
-        if (e->object == object || e->object->isChildOf(object)) e->built = false;
+    // Colliders on the object and below it look for their body again at the next step and are
+    // built again only when it is another one (a body switched off and on with its collider is
+    // the same body). A descendant with a running body of its own keeps it.
+    auto mark = [](auto& self, SceneObject* o, bool top) -> void {
+        if (!top)
+            if (Body* b = o->getComponent<Body>(); b && b->isRunning()) return;
+        for (size_t i = 0; i < o->componentCount(); ++i)
+            if (auto* c = dynamic_cast<Collider*>(o->componentAt(i)); c && c->entry_) c->entry_->bodyDirty = true;
+        for (size_t i = 0; i < o->childCount(); ++i)
+            if (SceneObject* child = o->child(i)) self(self, child, false);
+    };
+    mark(mark, object, true);
 }
 
 Vec3 PhysicsWorld::velocityOf(const Body* body) const {
@@ -668,6 +768,7 @@ void PhysicsWorld::onAfterStep() {
         }
     }
     std::swap(impl_->pairs, impl_->scratch);
+    const long collection = ++impl_->collections;
     if (events.empty()) return;
 
     auto deliver = [&](Collider* self, Collider* other, bool trigger, bool begin) {
@@ -700,8 +801,10 @@ void PhysicsWorld::onAfterStep() {
     for (auto& ev : events) {
         Collider* a = ev.pair.a.get();
         Collider* b = ev.pair.b.get();
-        // A side that is gone (switched off, destroyed) ends its pairs without reports.
-        if (!a || !b || !a->entry_ || !b->entry_) continue;
+        // A side that is gone (switched off, destroyed) ends its pairs without reports, even when
+        // it is on again by now: a pair it had before it went off is not reported as ended.
+        if (!a || !b || !a->entry_ || !b->entry_ || a->entry_->off || b->entry_->off) continue;
+        if (!ev.begin && (a->entry_->offSince >= collection - 1 || b->entry_->offSince >= collection - 1)) continue;
         deliver(a, b, ev.pair.trigger, ev.begin);
         a = ev.pair.a.get();
         b = ev.pair.b.get();
@@ -713,7 +816,7 @@ void PhysicsWorld::onAfterStep() {
 // ---- components -------------------------------------------------------------------------------
 
 Collider::~Collider() {
-    if (entry_) entry_->owner->remove(this);
+    if (entry_) entry_->owner->forget(this);
 }
 
 void Collider::onEnabled() {
