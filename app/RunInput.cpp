@@ -1,5 +1,6 @@
 #include "RunInput.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -69,6 +70,20 @@ long statusKb(const std::string& name) {
 }
 
 long residentKb() { return statusKb("VmRSS:"); }
+
+// The bytes the program holds from the allocator now, in kB. Under a sanitizer this is the
+// sanitizer's own count of live blocks: its allocator keeps freed blocks back for a while (to
+// catch a use after free), so there the resident size grows with them and only this figure says
+// whether the program's memory does.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+long heapKb() { return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024); }
+#else
+long heapKb() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
+}
+#endif
 
 long peakKb() {
     if (const long kb = statusKb("VmHWM:")) return kb;
@@ -333,7 +348,7 @@ void Recorder::frame(float seconds) {
 int soak(eng::Runtime& session, long frames, float frameTime, std::uint32_t seed, Recorder* recorder) {
     SoakInput input(session, seed ^ 0x9e3779b9u);  // apart from the world's own random source
     const long warmUp = std::min<long>(frames, std::max<long>(frames / 5, 1));
-    long warmKb = 0;
+    long warmKb = 0, warmHeapKb = 0;
     long loads = 0;
     for (long i = 0; i < frames; ++i) {
         for (const Event& e : input.next()) {
@@ -346,12 +361,18 @@ int soak(eng::Runtime& session, long frames, float frameTime, std::uint32_t seed
         }
         session.world().frame(frameTime);
         if (recorder) recorder->frame(frameTime);
-        if (i + 1 == warmUp) warmKb = residentKb();
+        if (i + 1 == warmUp) {
+            warmKb = residentKb();
+            warmHeapKb = heapKb();
+        }
     }
     const long endKb = residentKb();
+    const long endHeapKb = heapKb();
     std::printf("soak: %ld frames, %ld scene changes asked for, seed %" PRIu32 "\n", frames, loads, seed);
     std::printf("memory: resident %ld kB after the warm-up of %ld frames, %ld kB at the end (%+ld kB); peak %ld kB\n",
                 warmKb, warmUp, endKb, endKb - warmKb, peakKb());
+    std::printf("heap: %ld kB in use after the warm-up, %ld kB at the end (%+ld kB)\n", warmHeapKb, endHeapKb,
+                endHeapKb - warmHeapKb);
     printEndState(session);
     return 0;
 }

@@ -7,7 +7,7 @@
 // The soak presses and releases the movement keys, drags on the widgets under the pointer (the
 // joysticks, the buttons) with one or two fingers, and changes scenes now and then, all drawn
 // from one seeded random source; at the end it reports the resident memory after a warm-up,
-// at the end, and at its peak. The recording (docs/input-recording.md) holds the seed, the first
+// at the end, and at its peak, and the heap in use after the warm-up and at the end. The recording (docs/input-recording.md) holds the seed, the first
 // scene, the screen size, and for each frame the key and pointer input and scene changes it
 // got, then its length; a replay feeds them back at the same frames, so a run that starts from
 // the same store ends in the same state.

@@ -8,6 +8,7 @@
 #include "core/Time.h"
 #include "platform/Window.h"
 #include "render/Renderer.h"
+#include "screen/Screen.h"
 #include "runtime/Runtime.h"
 
 bool runWindowed(eng::Runtime& session, const WindowRunOptions& o, std::shared_ptr<eng::CaptureSink> capture,
@@ -54,7 +55,7 @@ bool runWindowed(eng::Runtime& session, const WindowRunOptions& o, std::shared_p
         // into a burst of fixed steps); the target frame rate, when set, is kept by sleeping.
         auto last = Clock::now();
         bool first = true;
-        for (long n = 0; !window->quitRequested() && (o.frames < 0 || n < o.frames); ++n) {
+        for (long n = 0; !window->quitRequested() && !eng::screen::quitRequested() && (o.frames < 0 || n < o.frames); ++n) {
             const auto now = Clock::now();
             float dt = std::chrono::duration<float>(now - last).count();
             last = now;

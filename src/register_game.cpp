@@ -9,6 +9,8 @@ void registerDiagnostics();
 void registerUi();
 void registerJoysticks();
 void registerAds();
+void registerAppearance();
+void registerEffects();
 void registerEnemies();
 
 void registerGameTypes() {
@@ -22,5 +24,7 @@ void registerGameTypes() {
     registerUi();
     registerJoysticks();
     registerAds();
+    registerAppearance();
+    registerEffects();
     registerEnemies();
 }

@@ -41,16 +41,16 @@ def keys(*k): return [list(x) for x in k]
 dump("animation/BlackWarrior.json", {
     "parameters": {"State": 0},
     "clips": {
-        "idle": {"length": 2.0, "tracks": [{"path": "Model", "property": "position", "keys": keys((0, 0, 0, 0), (1, 0, 0.12, 0), (2, 0, 0, 0))}]},
-        "attack": {"length": 1.2,
+        "idle": {"length": 2.0, "modelClip": "idle", "tracks": [{"path": "Model", "property": "position", "keys": keys((0, 0, 0, 0), (1, 0, 0.12, 0), (2, 0, 0, 0))}]},
+        "attack": {"length": 1.2, "modelClip": "attack",
                    "events": [{"time": 0.5, "method": "atk1"}, {"time": 1.0, "method": "Gongji344"}],
                    "tracks": [{"path": "Model/Blade", "property": "rotation", "keys": keys((0, 0, 0, 30), (0.5, -80, 0, 30), (1.2, 0, 0, 30))}]},
-        "heavy": {"length": 1.6,
+        "heavy": {"length": 1.6, "modelClip": "attack",
                   "events": [{"time": 0.4, "method": "atk1"}, {"time": 0.8, "method": "atk1"}, {"time": 1.2, "method": "atk1"}],
                   "tracks": [{"path": "Model", "property": "rotation", "keys": keys((0, 0, 0, 0), (0.8, 0, 180, 0), (1.6, 0, 360, 0))}]},
-        "defence": {"length": 1.5, "events": [{"time": 1.5, "method": "DaiJI"}],
+        "defence": {"length": 1.5, "modelClip": "defend", "events": [{"time": 1.5, "method": "DaiJI"}],
                     "tracks": [{"path": "Model", "property": "scale", "keys": keys((0, 1, 1, 1), (0.3, 1.1, 0.9, 1.1), (1.5, 1, 1, 1))}]},
-        "dead": {"length": 1.5, "tracks": [{"path": "Model", "property": "rotation", "keys": keys((0, 0, 0, 0), (1.5, -85, 0, 0))}]},
+        "dead": {"length": 1.5, "modelClip": "death"},
     },
     "layers": [{
         "name": "Base", "default": "Idle",
@@ -94,6 +94,10 @@ objs.append({"name": "SpainPos",
                           {"name": "Mid", "position": [0, 1, -70]},
                           {"name": "BossPos", "position": [0, 1, -160]}]})
 objs.append({"template": "templates/Player.json", "name": "Player", "position": [0, 1, 0]})
+objs.append({"name": "Sky", "scale": [300, 300, 300], "components": [
+    {"kind": "MeshHolder", "fields": {"primitive": "SkyDome"}},
+    {"kind": "MeshRenderer", "fields": {"shader": "shaders/sky.glsl"}},
+    {"kind": "Cloud", "fields": {"scrollSpeed": 0.001}}]})
 objs.append({"template": "templates/GameCamera.json", "name": "GameCamera", "position": [0, 3.5, 5]})
 objs.append({"name": "Sun", "rotation": [50, 200, 0],
              "components": [{"kind": "Light", "fields": {"color": [0.85, 0.85, 1, 1], "intensity": 0.9, "ambient": [0.3, 0.3, 0.4, 1]}}]})
@@ -168,13 +172,9 @@ objs.append({"name": "Boss", "tag": "bos", "position": [0, 2, -174], "active": F
         {"kind": "caa"}],
     "children": [
         {"name": "Model", "children": [
-            mesh("Body", "Capsule", [0, 0, 0], [1.6, 1.4, 1.2], dark),
-            mesh("Chest", "Box", [0, 0.6, 0.45], [1.7, 1.1, 0.5], [0.2, 0.18, 0.24, 1]),
-            mesh("Head", "Sphere", [0, 2.05, 0], [0.9, 0.9, 0.9], dark),
-            mesh("Helm", "Box", [0, 2.45, 0], [1.0, 0.25, 1.0], [0.35, 0.1, 0.12, 1]),
-            mesh("Eyes", "Box", [0, 2.1, 0.42], [0.6, 0.12, 0.1], [1, 0.25, 0.1, 1], shader="shaders/unlit.glsl"),
-            mesh("ShoulderL", "Sphere", [-1.05, 1.1, 0], [0.8, 0.6, 0.8], [0.35, 0.1, 0.12, 1]),
-            mesh("ShoulderR", "Sphere", [1.05, 1.1, 0], [0.8, 0.6, 0.8], [0.35, 0.1, 0.12, 1]),
+            # The skinned figure (built by tools/figures), feet at the capsule's foot, facing +Z.
+            {"name": "Figure", "position": [0, -2.1, 0], "scale": [2.2, 2.2, 2.2],
+             "components": [{"kind": "ModelSource", "fields": {"model": "Model/Boss/BlackWarrior.gltf", "name": "Warrior"}}]},
             {"name": "Blade", "position": [1.3, 0.6, 0.4], "rotation": [0, 0, 30],
              "children": [mesh("Edge", "Box", [0, 1.2, 0], [0.15, 2.6, 0.35], [0.75, 0.75, 0.85, 1])]},
             {"name": "Muzzle", "position": [0, 1.2, 1.4]}]},
@@ -186,23 +186,15 @@ objs.append({"name": "Spike", "layer": "hazards", "active": False,
                    {"kind": "Shanghai"}, {"kind": "lj", "fields": {"time": 1.2}}],
     "children": [mesh("Spike%d" % k, "Box", [(k % 3 - 1) * 0.6, -0.2, (k // 3 - 1) * 0.6], [0.2, 1.2, 0.2], [0.6, 0.1, 0.15, 1], rot=[0, 45, 0]) for k in range(9)]})
 
-# The stage's own UI, for a run that starts here; coming from the first scene, the first UI
-# manager stays and this one switches itself off.
-ui = {"name": "StageUI", "components": [{"kind": "UIManger", "fields": {
-        "UIZhongShang": ref("/StageUI/Defeat"), "UIShengli": ref("/StageUI/Victory"), "UIBos": ref("/StageUI/BossBar"),
-        "sm": ref("/StageUI/HUD"), "bcz": ref("/StageUI/Bcz")}}],
-      "children": [
-        {"name": "HUD", "components": [{"kind": "UISMain", "fields": {"uihead": ref("/StageUI/HUD/Head"), "k1": ref("/StageUI/HUD/K1"), "k2": ref("/StageUI/HUD/K2")}}],
-         "children": [{"name": "Head", "components": [{"kind": "UIHead", "fields": {"im": ref("/StageUI/HUD/Head/Bar")}}],
-                       "children": [{"name": "Bar", "components": [{"kind": "Image", "fields": {"fillAmount": 1.0}}]}]},
-                      {"name": "K1", "components": [{"kind": "Image"}]}, {"name": "K2", "components": [{"kind": "Image"}]}]},
-        {"name": "BossBar", "active": False, "components": [{"kind": "UIBos", "fields": {"bl": ref("/StageUI/BossBar/Fill")}}],
-         "children": [{"name": "Fill", "components": [{"kind": "Image", "fields": {"fillAmount": 1.0}}]}]},
-        {"name": "Defeat", "active": False}, {"name": "Victory", "active": False}, {"name": "Bcz", "active": False},
-        {"name": "changeMap", "active": False, "components": [{"kind": "UIMapChange"}],
-         "children": [{"name": "Progress", "components": [{"kind": "Image"}, {"kind": "Slider", "fields": {"interactable": False}},
-                                                           {"kind": "UIProgressBar", "fields": {"cname": "Main"}}]}]}]}
+# The game's UI, as every stage has it (templates/GameUI.json): a run that starts here has its HUD
+# and pause panel; coming from the first scene, the first UI manager stays and this one switches
+# itself off. The bounds keep the player on the stage: past the arena's end it goes back to the start.
+ui = {"template": "templates/GameUI.json", "name": "StageUI"}
+def bounds(zmin):
+    return {"name": "Bounds", "components": [{"kind": "StageBounds", "fields": {
+        "areas": [{"min": [-16, -40, zmin], "max": [16, 40, 12]}]}}]}
 objs.append(ui)
+objs.append(bounds(-192))
 dump("scenes/Stage1.json", {"objects": objs})
 
 # ---- the skill boss's controllers --------------------------------------------------------------
@@ -230,6 +222,10 @@ objs.append({"name": "SpainPos",
                           {"name": "Mid", "position": [0, 1, -60]},
                           {"name": "BossPos", "position": [0, 1, -120]}]})
 objs.append({"template": "templates/Player.json", "name": "Player", "position": [0, 1, 0]})
+objs.append({"name": "Sky", "scale": [300, 300, 300], "components": [
+    {"kind": "MeshHolder", "fields": {"primitive": "SkyDome"}},
+    {"kind": "MeshRenderer", "fields": {"shader": "shaders/sky.glsl"}},
+    {"kind": "Cloud", "fields": {"scrollSpeed": 0.001}}]})
 objs.append({"template": "templates/GameCamera.json", "name": "GameCamera", "position": [0, 3.5, 5]})
 objs.append({"name": "Sun", "rotation": [45, 160, 0],
              "components": [{"kind": "Light", "fields": {"color": [1, 0.9, 0.75, 1], "intensity": 1.0, "ambient": [0.42, 0.36, 0.32, 1]}}]})
@@ -319,6 +315,6 @@ objs.append({"name": "SkillBoss", "tag": "bos", "position": [0, 3, -134], "activ
                                                              {"kind": "Bs"}],
                        "children": [mesh("Core", "Sphere", [0, 0, 0], [1.2, 1.2, 1.2], [1, 0.15, 0.2, 1], shader="shaders/unlit.glsl")]}]},
     ] + [{"name": "Spawn%d" % i, "position": [(i - 1) * 2.5, 1.5 - abs(i - 1) * 0.5, 2.0]} for i in range(3)]})
-ui2 = json.loads(json.dumps(ui).replace('"cname": "Main"', '"cname": "Main"'))
-objs.append(ui2)
+objs.append(ui)
+objs.append(bounds(-152))
 dump("scenes/Stage2.json", {"objects": objs})

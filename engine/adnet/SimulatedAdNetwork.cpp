@@ -25,6 +25,13 @@ bool readAdSettings(const std::string& text, const std::string& source, AdSettin
     } catch (const nlohmann::json::parse_error& e) {
         error = source + ": not valid JSON at byte " + std::to_string(e.byte) + ": " + e.what();
         return false;
+    } catch (const nlohmann::json::exception& e) {
+        // A number beyond the range of a double ("1e400") is refused as out of range, not as a
+        // syntax error.
+        const std::string what = e.what();
+        const size_t at = what.find("] ");
+        error = source + ": not valid JSON: " + (at == std::string::npos ? what : what.substr(at + 2));
+        return false;
     }
     if (!j.is_object()) {
         error = source + ": the settings must be an object";

@@ -12,6 +12,7 @@
 #include "core/SceneObject.h"
 #include "core/Time.h"
 #include "core/World.h"
+#include "model/Model.h"
 #include "scene/Resources.h"
 
 namespace eng {
@@ -91,9 +92,12 @@ std::vector<AnimationCall> calls(const json& j, const std::string& where) {
 }
 
 AnimationClip clipOf(const std::string& name, const json& j, const std::string& where) {
-    checkKeys(j, {"length", "events", "tracks"}, where);
+    checkKeys(j, {"length", "events", "tracks", "modelClip"}, where);
     AnimationClip c;
     c.name = name;
+    if (j.contains("modelClip")) c.modelClip = text(j["modelClip"], where + ".modelClip");
+    if (c.modelClip.empty() && j.contains("modelClip")) throw Fault(where + ".modelClip: must name a clip");
+    c.lengthGiven = j.contains("length");
     if (j.contains("length")) c.length = number(j["length"], where + ".length");
     if (!(c.length > 0.0f)) throw Fault(where + ".length: must be above 0");
     if (j.contains("events"))
@@ -321,7 +325,49 @@ int AnimationControl::getInt(const std::string& parameter) const {
 }
 
 float AnimationControl::lengthOf(const AnimationController::State& s) const {
-    return s.clip >= 0 ? asset_->clips[size_t(s.clip)].length : 1.0f;
+    if (s.clip < 0) return 1.0f;
+    const AnimationClip& c = asset_->clips[size_t(s.clip)];
+    if (!c.lengthGiven && !c.modelClip.empty())
+        if (const ModelClip* mc = modelClipOf(s.clip); mc && mc->length > 0.0f) return mc->length;
+    return c.length;
+}
+
+ModelInstance* AnimationControl::modelInstance() const {
+    if (auto* m = static_cast<ModelInstance*>(model_.get()); m && !m->isDestroyed()) return m;
+    model_ = Ref<Component>();
+    SceneObject* o = object();
+    ModelInstance* found = o->getComponent<ModelInstance>();
+    if (!found) {
+        auto all = o->getComponentsInTree<ModelInstance>();  // active ones: a hidden library is passed over
+        if (!all.empty()) found = all.front();
+    }
+    if (!found) return nullptr;
+    model_ = Ref<Component>(found);
+    modelClips_.assign(asset_->clips.size(), nullptr);
+    modelClipLooked_.assign(asset_->clips.size(), false);
+    return found;
+}
+
+const ModelClip* AnimationControl::modelClipOf(int clip) const {
+    const AnimationClip& c = asset_->clips[size_t(clip)];
+    if (c.modelClip.empty()) return nullptr;
+    ModelInstance* m = modelInstance();
+    if (!m || !m->model) return nullptr;
+    if (!modelClipLooked_[size_t(clip)]) {
+        modelClipLooked_[size_t(clip)] = true;
+        const int i = m->model->findClip(c.modelClip);
+        modelClips_[size_t(clip)] = i >= 0 ? &m->model->clips[size_t(i)] : nullptr;
+        if (i < 0) {
+            const std::string msg = "animation: " + asset_->source + ": clip \"" + c.name + "\" plays \"" + c.modelClip +
+                                    "\", which the model \"" + m->model->source + "\" under \"" + object()->path() +
+                                    "\" does not have";
+            if (std::find(reported_.begin(), reported_.end(), msg) == reported_.end()) {
+                reported_.push_back(msg);
+                log().error(msg);
+            }
+        }
+    }
+    return modelClips_[size_t(clip)];
 }
 
 void AnimationControl::call(const AnimationCall& c) {
@@ -523,6 +569,8 @@ void AnimationControl::update(float seconds) {
             }
             if (!st.loop) to = std::min(to, len);
             applyTracks(*clip, to);
+            if (const ModelClip* mc = modelClipOf(st.clip))
+                if (ModelInstance* m = modelInstance()) m->pose(*mc, to);
         } else if (st.loop) {
             to = std::fmod(to, len);
         } else {

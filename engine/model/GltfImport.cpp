@@ -45,8 +45,10 @@ struct Confinement {
     }
 };
 
-// A file outside the folder "exists", so that the read refuses it by name.
-bool fileExists(const std::string& file, void*) {
+// A file outside the folder (any file, for a model read from memory without one) "exists", so
+// that the read refuses it by name, and the disk is never looked at for it.
+bool fileExists(const std::string& file, void* user) {
+    if (!static_cast<const Confinement*>(user)->inside(file)) return true;
     std::error_code ec;
     return fs::is_regular_file(file, ec);
 }
@@ -56,7 +58,9 @@ std::string expandPath(const std::string& file, void*) { return file; }
 bool readWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& file, void* user) {
     auto* c = static_cast<Confinement*>(user);
     if (!c->inside(file)) {
-        if (err) *err += "\"" + file + "\" lies outside the model's folder\n";
+        if (err)
+            *err += "\"" + file + (c->folder.empty() ? "\": the model has no folder to read files from\n"
+                                                   : "\" lies outside the model's folder\n");
         return false;
     }
     std::ifstream in(file, std::ios::binary);
@@ -786,17 +790,23 @@ std::shared_ptr<const Model> Model::loadFile(const std::string& path, std::strin
 
 std::shared_ptr<const Model> Model::load(const std::string& assetPath, std::string& error) {
     static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<const Model>> cache;
+    // Held weakly: a model is shared while anything holds it (its instances do) and let go
+    // with the last of them, so a scene's characters leave with the scene.
+    static std::map<std::string, std::weak_ptr<const Model>> cache;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (auto it = cache.find(assetPath); it != cache.end()) return it->second;
+        if (auto it = cache.find(assetPath); it != cache.end())
+            if (auto held = it->second.lock()) return held;
     }
     const auto full = resources::resolve(assetPath, error);
     if (!full) return nullptr;
     auto model = loadFile(*full, error, assetPath);
     if (!model) return nullptr;
     std::lock_guard<std::mutex> lock(mutex);
-    return cache.emplace(assetPath, model).first->second;
+    std::weak_ptr<const Model>& slot = cache[assetPath];
+    if (auto held = slot.lock()) return held;  // another thread read it meanwhile
+    slot = model;
+    return model;
 }
 
 }  // namespace eng

@@ -7,6 +7,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "core/Log.h"
 #include "core/SceneObject.h"
 #include "core/World.h"
 #include "render/MeshRenderer.h"
@@ -141,56 +142,25 @@ void ModelInstance::pose(const ModelClip& clip, float seconds) {
 
 void ModelInstance::bind(ClassBuilder<ModelInstance>&) {}
 
-// ---- skinning ----------------------------------------------------------------------------------
-
-std::vector<Mat4> SkinnedMesh::boneMatrices() const {
-    std::vector<Mat4> out(bones.size(), Mat4(1.0f));
-    for (size_t i = 0; i < bones.size(); ++i)
-        if (SceneObject* b = bones[i].get())
-            out[i] = b->localToWorld() * (mesh && i < mesh->bindPoses.size() ? mesh->bindPoses[i] : Mat4(1.0f));
-    return out;
-}
-
-std::vector<Vec3> SkinnedMesh::skinnedPositions() const {
-    std::vector<Vec3> out;
-    if (!mesh) return out;
-    const std::vector<Mat4> m = boneMatrices();
-    out.reserve(mesh->positions.size());
-    const bool weighted = mesh->boneWeights.size() == mesh->positions.size();
-    for (size_t v = 0; v < mesh->positions.size(); ++v) {
-        const Vec4 p(mesh->positions[v], 1.0f);
-        if (!weighted) {
-            out.push_back(Vec3(p));
-            continue;
-        }
-        Vec4 sum(0.0f);
-        const BoneWeight& w = mesh->boneWeights[v];
-        for (int k = 0; k < 4; ++k) {
-            const int b = w.bone[size_t(k)];
-            if (w.weight[size_t(k)] == 0.0f || b < 0 || size_t(b) >= m.size()) continue;
-            sum += w.weight[size_t(k)] * (m[size_t(b)] * p);
-        }
-        out.push_back(Vec3(sum));
+void ModelSource::onCreate() {
+    if (instance_ || model.empty()) return;
+    std::string error;
+    ModelPtr m = Model::load(model, error);
+    if (!m) {
+        log().error("model \"" + model + "\" on \"" + object()->path() + "\" (ModelSource): " + error);
+        return;
     }
-    return out;
+    instance_ = m->instantiate(world(), object(), name);
 }
 
-std::pair<Vec3, Vec3> SkinnedMesh::bounds() const {
-    const std::vector<Vec3> p = skinnedPositions();
-    if (p.empty()) return {Vec3(0.0f), Vec3(0.0f)};
-    Vec3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
-    for (const Vec3& x : p) {
-        lo = glm::min(lo, x);
-        hi = glm::max(hi, x);
-    }
-    return {lo, hi};
+void ModelSource::bind(ClassBuilder<ModelSource>& c) {
+    c.field("model", &ModelSource::model);
+    c.field("name", &ModelSource::name);
 }
-
-void SkinnedMesh::bind(ClassBuilder<SkinnedMesh>&) {}
 
 void registerModelTypes() {
     registerComponent<ModelInstance>("ModelInstance");
-    registerComponent<SkinnedMesh>("SkinnedMesh");
+    registerComponent<ModelSource>("ModelSource");
 }
 
 }  // namespace eng

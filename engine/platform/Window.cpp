@@ -35,7 +35,8 @@ int sdlUsers = 0;
 std::optional<Key> keyOf(SDL_Keycode k) {
     switch (k) {
     case SDLK_SPACE: return Key::Space;
-    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: return Key::Escape;  // a phone's back button
     case SDLK_RETURN:
     case SDLK_KP_ENTER: return Key::Enter;
     case SDLK_TAB: return Key::Tab;
@@ -265,8 +266,17 @@ void Window::onInput() {
             }
             if (!e.key.repeat)
                 if (std::optional<Key> key = keyOf(e.key.keysym.sym)) down ? keys::press(*key) : keys::release(*key);
+            // Editing keys for a focused input field (held keys repeat).
+            if (down)
+                if (UiModule* ui = world_.module<UiModule>()) {
+                    if (e.key.keysym.sym == SDLK_BACKSPACE) ui->eraseText();
+                    if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) ui->endTextEdit();
+                }
             break;
         }
+        case SDL_TEXTINPUT:
+            if (UiModule* ui = world_.module<UiModule>()) ui->typeText(e.text.text);
+            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;

@@ -1,4 +1,5 @@
 #include "render/FrameCapture.h"
+#include "render/SkinnedMesh.h"
 
 #include "core/Bind.h"
 #include "render/Camera.h"
@@ -17,6 +18,7 @@ void registerRenderTypes() {
     registerComponent<MeshHolder>("MeshHolder");
     registerComponent<MeshRenderer>("MeshRenderer");
     registerComponent<SpriteRenderer>("SpriteRenderer");
+    registerComponent<SkinnedMesh>("SkinnedMesh");
     registerComponent<ImageEffect>("ImageEffect");
 }
 

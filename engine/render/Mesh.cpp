@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <utility>
 
 #include "core/Log.h"
 
@@ -208,8 +209,19 @@ MeshPtr quad() {
     return m;
 }
 
+MeshPtr skyDome() {
+    // The sphere's triangles turned round, and its normals pointing in, so it shows from inside.
+    MeshPtr m = sphereOnly(0.5f, 32, 16);
+    for (size_t i = 0; i + 2 < m->indices.size(); i += 3) std::swap(m->indices[i + 1], m->indices[i + 2]);
+    for (Vec3& n : m->normals) n = -n;
+    m->name = "SkyDome";
+    m->markChanged();
+    return m;
+}
+
 MeshPtr byName(const std::string& name) {
     if (name == "Box" || name == "Cube") return box();
+    if (name == "SkyDome") return skyDome();
     if (name == "Sphere") return sphere();
     if (name == "Capsule") return capsule();
     if (name == "Plane") return plane();

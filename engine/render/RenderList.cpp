@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "core/Log.h"
 #include "core/SceneObject.h"
 #include "core/World.h"
@@ -62,12 +64,26 @@ const RenderListBuilder::Bounds* RenderListBuilder::bounds(const MeshPtr& m) {
     return &b;
 }
 
+const BoneSpheres* RenderListBuilder::spheres(const MeshPtr& m) {
+    Skin& s = skins_[m.get()];
+    if (s.owner.lock() != m) s = Skin{m};
+    if (s.version != m->version()) {
+        s.version = m->version();
+        s.spheres = BoneSpheres::of(*m);
+        if (s.spheres.spheres.empty())
+            log().error("skinned mesh \"" + m->name + "\" not drawn: it has no bone weights or bind poses");
+    }
+    return s.spheres.spheres.empty() ? nullptr : &s.spheres;
+}
+
 void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList& out) {
     out.clear();
     size_t quadsUsed = 0;
     // Forget meshes that are gone, now and then, so the cache does not grow without bound.
-    if (bounds_.size() > 4 * (scene.meshRenderers().size() + 64))
+    if (bounds_.size() > 4 * (scene.meshRenderers().size() + scene.skinnedMeshes().size() + 64))
         for (auto it = bounds_.begin(); it != bounds_.end();) it = it->second.owner.expired() ? bounds_.erase(it) : ++it;
+    if (skins_.size() > 4 * (scene.skinnedMeshes().size() + 64))
+        for (auto it = skins_.begin(); it != skins_.end();) it = it->second.owner.expired() ? skins_.erase(it) : ++it;
 
     // Gather every sub-mesh of every enabled mesh renderer, once for all cameras.
     gathered_.clear();
@@ -97,6 +113,75 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
             g.center = center;
             g.radius = b->radius * scale;
             g.full = &holder->mesh();
+            gathered_.push_back(g);
+        }
+    }
+
+    // Skinned meshes: their bones into the palette, their bounds from the posed bone spheres.
+    // Bone world matrices are worked out once a frame per bone (parents first, kept), and the
+    // parts of one character that share its bones and bind poses share one run of the palette.
+    const size_t firstSkinned = gathered_.size();
+    boneWorlds_.clear();
+    palettes_.clear();
+    auto worldOf = [this](auto& self, const SceneObject* o) -> Mat4 {
+        if (auto it = boneWorlds_.find(o); it != boneWorlds_.end()) return it->second;
+        const Mat4 local = glm::translate(Mat4(1.0f), o->localPosition()) * glm::mat4_cast(o->localRotation()) *
+                           glm::scale(Mat4(1.0f), o->localScale());
+        const Mat4 w = o->parent() ? self(self, o->parent()) * local : local;
+        boneWorlds_.emplace(o, w);
+        return w;
+    };
+    for (SkinnedMesh* sm : scene.skinnedMeshes()) {
+        if (!sm->mesh || sm->materials.empty() || sm->bones.empty() || !bounds(sm->mesh)) continue;
+        const BoneSpheres* sp = spheres(sm->mesh);
+        if (!sp) continue;
+        const std::vector<Mat4>& binds = sm->mesh->bindPoses;
+        const size_t n = sm->bones.size();
+        // A run already in the palette with the same bones and bind poses?
+        std::uint32_t first = std::uint32_t(out.bones.size());
+        bool shared = false;
+        const SceneObject* lead = sm->bones[0].get();
+        if (auto runs = palettes_.find(lead); runs != palettes_.end()) {
+            for (const Palette& p : runs->second) {
+                if (p.count != n || p.owner->bones.size() != n) continue;
+                const std::vector<Mat4>& pb = p.owner->mesh->bindPoses;
+                bool same = pb.size() == binds.size() &&
+                            (pb.data() == binds.data() || std::memcmp(pb.data(), binds.data(), pb.size() * sizeof(Mat4)) == 0);
+                for (size_t i = 0; same && i < n; ++i) same = p.owner->bones[i].get() == sm->bones[i].get();
+                if (same) {
+                    first = p.first;
+                    shared = true;
+                    break;
+                }
+            }
+        }
+        if (!shared) {
+            out.bones.resize(out.bones.size() + n, Mat4(1.0f));
+            for (size_t i = 0; i < n; ++i)
+                if (const SceneObject* b = sm->bones[i].get())
+                    out.bones[first + i] = worldOf(worldOf, b) * (i < binds.size() ? binds[i] : Mat4(1.0f));
+            palettes_[lead].push_back({n, first, sm});
+        }
+        Vec3 lo, hi;
+        boneScratch_.assign(out.bones.begin() + std::ptrdiff_t(first), out.bones.begin() + std::ptrdiff_t(first + n));
+        if (!sp->posedBounds(boneScratch_, 0, lo, hi)) continue;
+        const Vec3 center = (lo + hi) * 0.5f;
+        const float radius = glm::length(hi - lo) * 0.5f;
+        for (size_t s = 0; s < sm->mesh->subMeshes.size(); ++s) {
+            const Material* mat = sm->materials[std::min(s, sm->materials.size() - 1)].get();
+            if (!mat || !mat->shader()) continue;
+            Gathered g;
+            g.item.kind = DrawKind::Skinned;
+            g.item.source = sm;
+            g.item.material = mat;
+            g.item.shader = mat->shader().get();
+            g.item.mesh = &sm->mesh;
+            g.item.subMesh = int(s);
+            g.item.boneFirst = first;
+            g.item.boneCount = std::uint32_t(n);
+            g.center = center;
+            g.radius = radius;
+            g.full = &sm->mesh;
             gathered_.push_back(g);
         }
     }
@@ -135,7 +220,8 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
             float(h) / (2.0f * std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)) * 0.5f));
         visible.clear();
         visible.reserve(gathered_.size());
-        for (const Gathered& g : gathered_) {
+        for (size_t gi = 0; gi < firstSkinned; ++gi) {
+            const Gathered& g = gathered_[gi];
             if (!frustum.sphereVisible(g.center, g.radius)) continue;
             const float d = glm::length(g.center - v.eye);
             Visible vis{&g, g.full, d};
@@ -184,6 +270,20 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
             if (joins) ++v.batches.back().count;
             else v.batches.push_back({v.opaque.size() - 1, 1});
         }
+        // Skinned items: culled by their posed bounds, sorted as the opaque ones.
+        for (size_t gi = firstSkinned; gi < gathered_.size(); ++gi) {
+            const Gathered& g = gathered_[gi];
+            if (!frustum.sphereVisible(g.center, g.radius)) continue;
+            DrawItem& item = v.skinned.emplace_back(g.item);
+            item.distance = glm::length(g.center - v.eye);
+        }
+        std::sort(v.skinned.begin(), v.skinned.end(), [](const DrawItem& x, const DrawItem& y) {
+            if (x.shader != y.shader) return x.shader < y.shader;
+            if (x.material != y.material) return x.material < y.material;
+            if (x.mesh->get() != y.mesh->get()) return x.mesh->get() < y.mesh->get();
+            if (x.subMesh != y.subMesh) return x.subMesh < y.subMesh;
+            return x.distance < y.distance;
+        });
         // Sprites: blended after the opaque meshes, every one (they are not culled).
         for (SpriteRenderer* s : scene.spriteRenderers()) {
             DrawItem& item = v.blended.emplace_back();
@@ -218,9 +318,12 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
         // The camera's image effects, in their order on its object.
         const SceneObject* o = cam->object();
         for (size_t i = 0; i < o->componentCount(); ++i)
-            if (auto* e = dynamic_cast<const ImageEffect*>(o->componentAt(i));
-                e && e->enabled() && !e->isDestroyed() && e->material() && e->material()->shader())
-                v.effects.push_back({e, e->material().get()});
+            if (auto* e = dynamic_cast<ImageEffect*>(o->componentAt(i)); e && e->enabled() && !e->isDestroyed()) {
+                e->prepare(*cam, w, h);
+                if (!e->material() || !e->material()->shader()) continue;
+                const Material* low = e->lowResMaterial() && e->lowResMaterial()->shader() ? e->lowResMaterial().get() : nullptr;
+                v.effects.push_back({e, e->material().get(), low, e->lowResDivisor()});
+            }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/SceneObject.h"
 #include "render/Camera.h"
 #include "render/MeshRenderer.h"
+#include "render/SkinnedMesh.h"
 
 namespace eng {
 namespace {
@@ -32,6 +33,7 @@ RenderScene::RenderScene(World& world) : world_(world) {
         pickUp(root, lights_);
         pickUp(root, meshes_);
         pickUp(root, sprites_);
+        pickUp(root, skinned_);
     }
     world_.addModule(this);
 }
@@ -42,10 +44,12 @@ void RenderScene::add(Camera* c) { addOnce(cameras_, c); }
 void RenderScene::add(Light* l) { addOnce(lights_, l); }
 void RenderScene::add(MeshRenderer* r) { addOnce(meshes_, r); }
 void RenderScene::add(SpriteRenderer* s) { addOnce(sprites_, s); }
+void RenderScene::add(SkinnedMesh* s) { addOnce(skinned_, s); }
 void RenderScene::remove(Camera* c) { removeFrom(cameras_, c); }
 void RenderScene::remove(Light* l) { removeFrom(lights_, l); }
 void RenderScene::remove(MeshRenderer* r) { removeFrom(meshes_, r); }
 void RenderScene::remove(SpriteRenderer* s) { removeFrom(sprites_, s); }
+void RenderScene::remove(SkinnedMesh* s) { removeFrom(skinned_, s); }
 void RenderScene::add(QuadSource* q) { addOnce(quads_, q); }
 void RenderScene::remove(QuadSource* q) { removeFrom(quads_, q); }
 

@@ -31,10 +31,11 @@ std::shared_ptr<Shader> Shader::find(const std::string& assetPath, std::string& 
     return s;
 }
 
-std::string Shader::stageSource(GlslTarget target, ShaderStage stage) const {
+std::string Shader::stageSource(GlslTarget target, ShaderStage stage, const std::string& defines) const {
     std::string head = target == GlslTarget::Gl33Core ? "#version 330 core\n"
                                                       : "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler3D;\n";
     head += stage == ShaderStage::Vertex ? "#define VERTEX 1\n" : "#define FRAGMENT 1\n";
+    head += defines;
     // Keep the file's line numbers in compiler messages.
     head += "#line 1\n";
     return head + source_;

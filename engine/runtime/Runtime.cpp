@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/MainThread.h"
 #include "input/InputFrame.h"
+#include "model/Model.h"
 #include "particles/Particles.h"
 #include "physics/Physics.h"
 #include "render/FrameCapture.h"
@@ -28,6 +29,7 @@ void Runtime::registerTypes(void (*registerGame)()) {
         registerPhysicsTypes();
         registerRenderTypes();
         registerAnimationTypes();
+        registerModelTypes();
         registerParticleTypes();
         ads::registerAdTypes();
     });

@@ -4,6 +4,9 @@
 #include "widgets/Canvas.h"
 
 namespace eng::screen {
+namespace {
+bool quit = false;
+}  // namespace
 
 // The size is held once, by the widget toolkit.
 int width() { return int(eng::screenSize().x); }
@@ -12,5 +15,8 @@ void setSize(int width, int height) {
     const Vec2 now = eng::screenSize();
     eng::setScreenSize(Vec2(width > 0 ? float(width) : now.x, height > 0 ? float(height) : now.y));
 }
+
+void requestQuit() { quit = true; }
+bool quitRequested() { return quit; }
 
 }  // namespace eng::screen

@@ -7,6 +7,7 @@
 #include "core/Reflection.h"
 #include "core/SceneObject.h"
 #include "widgets/Canvas.h"
+#include "widgets/InputField.h"
 #include "widgets/UiView.h"
 
 namespace eng {
@@ -106,6 +107,30 @@ void UiModule::buildIndex() const {
     }
     indexValid_ = true;
     indexFrame_ = world_.frameIndex();
+}
+
+InputField* UiModule::focusedField() const {
+    for (size_t i = 0; i < world_.rootCount(); ++i)
+        for (InputField* f : world_.rootAt(i)->getComponentsInTree<InputField>(false))
+            if (f->focused && f->interactable) return f;
+    return nullptr;
+}
+
+void UiModule::typeText(const std::string& utf8) {
+    if (InputField* f = focusedField()) f->setText(f->text + utf8);
+}
+
+void UiModule::eraseText() {
+    InputField* f = focusedField();
+    if (!f || f->text.empty()) return;
+    // The whole last character: back over its continuation bytes.
+    size_t end = f->text.size() - 1;
+    while (end > 0 && (static_cast<unsigned char>(f->text[end]) & 0xC0) == 0x80) --end;
+    f->setText(f->text.substr(0, end));
+}
+
+void UiModule::endTextEdit() {
+    if (InputField* f = focusedField()) f->endEdit();
 }
 
 Widget* UiModule::hitTest(Vec2 screen) const {

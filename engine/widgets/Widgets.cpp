@@ -3,6 +3,7 @@
 
 #include "core/SceneObject.h"
 #include "widgets/Button.h"
+#include "core/World.h"
 #include "widgets/InputField.h"
 #include "widgets/Layout.h"
 #include "widgets/Slider.h"
@@ -95,6 +96,15 @@ void InputField::setText(const std::string& value) {
     text = v;
     if (Text* t = textWidget.get()) t->text = text;
     invokeCalls(onValueChanged, *this, "onValueChanged", Value(text));
+}
+
+void InputField::onPointerClick(PointerEvent&) {
+    if (!interactable) return;
+    // One field at a time takes the keyboard.
+    for (size_t i = 0; i < world().rootCount(); ++i)
+        for (InputField* f : world().rootAt(i)->getComponentsInTree<InputField>(true))
+            if (f != this) f->focused = false;
+    focused = true;
 }
 
 void InputField::endEdit() {

@@ -153,6 +153,16 @@ void installWidgetConsole(Console& console) {
             w->setValue(static_cast<float>(v.asFloat()));
             return true;
         });
+    // Where a widget's centre is on the screen, in pixels from the upper left corner (for a driver
+    // outside the game, such as a real pointer under a virtual display).
+    console.addBuiltin(
+        "screenCentre",
+        [](const BuiltinTarget& t) -> std::optional<Value> {
+            if (!canvasOf(*t.object)) return std::nullopt;
+            const Canvas* canvas = nullptr;
+            return Value(centreOf(*t.object, canvas));
+        },
+        [](const BuiltinTarget&, const Value&) -> bool { throw ScriptError(".screenCentre is read-only"); });
     console.addBuiltin(
         "fontSize",
         [](const BuiltinTarget& t) -> std::optional<Value> {

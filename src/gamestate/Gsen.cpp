@@ -59,6 +59,13 @@ void Gsen::Load() {
     SenenKftimezk = settings::getFloat(&world(), "Scene_kf_timezk", SenenKftimezk);
     prname = settings::getString(&world(), "P_Name", prname);
     ccc = settings::getInt(&world(), "Language", 0);
+    if (ccc < 0 || ccc > 4) {
+        // A stored value no language answers to (an edited or damaged store): said, and the
+        // game comes up in the first language; the store keeps what it holds until a save.
+        eng::log().error("Gsen.Load: the stored language " + std::to_string(ccc) +
+                         " is not one of the five (0 to 4): language 0 is shown");
+        ccc = 0;
+    }
     startRoutine(ssssss());
 }
 

@@ -1,6 +1,7 @@
 // Registers the inventory subsystem's classes with reflection; nothing else.
 #include "core/Bind.h"
 #include "inventory/Descrip.h"
+#include "inventory/ItemPanels.h"
 #include "inventory/packet.h"
 #include "inventory/wpp.h"
 
@@ -15,4 +16,6 @@ void registerInventory() {
     eng::registerRecord<Descrip>("Descrip");
     eng::registerRecord<wpp>("wpp");
     eng::registerRecord<packet>("packet");
+    eng::registerComponent<UIzhuangnbei>("UIzhuangnbei");
+    eng::registerComponent<UIWPxx>("UIWPxx");
 }

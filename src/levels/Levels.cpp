@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/SceneObject.h"
 #include "core/World.h"
+#include "gamestate/Gsen.h"
 #include "levels/LevelM.h"
 #include "levels/LoadingScreens.h"
 #include "levels/MapChangeMap.h"
@@ -10,6 +11,7 @@
 #include "levels/UIMapChange.h"
 #include "player/PanelLink.h"
 #include "player/Player.h"
+#include "ui/StagePanels.h"
 #include "ui/UIManger.h"
 
 namespace {
@@ -26,6 +28,14 @@ void SpainPos::onStart() {
         reportOnce(where + ": the stage has no layer named \"dimian\": the player has no ground to land on");
     SpainPos* holder = ScenePos.get();
     if (!holder) return;
+    // The game state's spawn points and boss are the stage's: the revival at the start and
+    // the restart read them there, and the first scene's would lead nowhere after a change.
+    if (Gsen* g = Gsen::gse.get()) {
+        g->chusheng = holder->pos;
+        g->bos = holder->bos;
+    }
+    // A run's clear time counts from here, not from the button that asked for the stage.
+    stageArrived();
     Player* p = Player::_Player.get();
     if (!p) return reportOnce(where + ": there is no player to place");
     if (holder->pos.empty()) return reportOnce(where + ": no spawn points (pos is empty): the player stays where it is");
@@ -49,6 +59,7 @@ void SpainPos::bind(eng::ClassBuilder<SpainPos>& c) {
     c.field("transformbos", &SpainPos::transformbos);
     c.field("transformbosspain", &SpainPos::transformbosspain);
     c.field("nextScene", &SpainPos::nextScene);
+    c.field("bos", &SpainPos::bos);
 }
 
 // ---- LevelM ---------------------------------------------------------------------------------------

@@ -19,6 +19,11 @@ void showPercent(eng::Ref<eng::Slider>& bar, int percent) {
     if (eng::Slider* s = bar.get()) s->setValue(float(percent) / 100.0f);
 }
 
+void hidePanel(eng::Ref<eng::Slider>& bar) {
+    if (eng::Slider* b = bar.get())
+        if (eng::SceneObject* panel = b->object()->parent()) panel->setActive(false);
+}
+
 // The bar counts up one percent a frame behind the load's progress; the scene takes over once
 // the bar is full, after the panel (the bar's parent) has been hidden.
 eng::Routine loadScene(Screen s, std::shared_ptr<eng::AsyncLoad> load) {
@@ -55,18 +60,28 @@ void shown(eng::Component& owner, Screen s) {
     if (!holder) return reportOnce(where + ": SpainPos.ScenePos is not there: no scene to change to");
     const std::string next = holder->nextScene;
     if (next.empty()) return;
-    if (next != s.loadedLast) {
-        eng::SceneManager* scenes = owner.world().module<eng::SceneManager>();
+    eng::SceneManager* scenes = owner.world().module<eng::SceneManager>();
+    // A screen that has loaded nothing yet takes the scene it came up in as the one loaded last
+    // (one overlay serves every stage, each opened first or later).
+    if (s.loadedLast.empty() && scenes) s.loadedLast = scenes->activeScene();
+    // The scene loaded last counts only while it is the scene in force: a scene changed to in
+    // another way (a script, a test) is loaded again rather than taken for the one on screen.
+    const bool alreadyThere = next == s.loadedLast && (!scenes || scenes->activeScene() == next);
+    if (!alreadyThere) {
         if (!scenes) return reportOnce(where + ": no scene manager: scene \"" + next + "\" cannot load");
-        if (!scenes->hasScene(next))
-            return eng::log().error(where + ": scene \"" + next + "\" is not in the scene list: nothing loads");
+        if (!scenes->hasScene(next)) {
+            eng::log().error(where + ": scene \"" + next + "\" is not in the scene list: nothing loads");
+            return hidePanel(s.bar);
+        }
         s.load = scenes->loadSceneAsync(next);
         s.load->setAllowActivation(false);
         s.loadedLast = next;
         owner.startRoutine(loadScene(s, s.load));
         return;
     }
-    // The target is the scene already loaded: back to its start point, nothing loads.
+    // The target is the scene already loaded: back to its start point, nothing loads, and the
+    // panel hides again (left shown, no later showing could enable the screen again).
+    hidePanel(s.bar);
     Player* p = Player::_Player.get();
     if (!p) return reportOnce(where + ": there is no player to put back on the start point");
     eng::SceneObject* start = holder->pos.empty() ? nullptr : holder->pos[0].get();

@@ -18,6 +18,8 @@ public:
     eng::Ref<eng::SceneObject> transformbos;       // the boss position
     eng::Ref<eng::SceneObject> transformbosspain;  // not used
     std::string nextScene;
+    /// The stage's boss object (the game state's boss while the stage is loaded); may be empty.
+    eng::Ref<eng::SceneObject> bos;
 
     void onCreate() override;
     void onStart() override;

@@ -3,6 +3,7 @@
 #include "levels/LevelM.h"
 #include "levels/LoadingScreens.h"
 #include "levels/MapChangeMap.h"
+#include "levels/SceneLoaders.h"
 #include "levels/SpainPos.h"
 #include "levels/UIMapChange.h"
 
@@ -13,4 +14,9 @@ void registerLevels() {
     eng::registerComponent<UIMapChange>("UIMapChange");
     eng::registerComponent<UIProgressBar>("UIProgressBar");
     eng::registerComponent<UIChangmapPb>("UIChangmapPb");
+    eng::registerComponent<SceneManger1>("SceneManger1");
+    eng::registerComponent<Scene>("Scene");
+    eng::registerRecord<SceManger>("SceManger");
+    eng::registerRecord<StageArea>("StageArea");
+    eng::registerComponent<StageBounds>("StageBounds");
 }

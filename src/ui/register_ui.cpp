@@ -6,6 +6,9 @@
 #include "ui/UIMain.h"
 #include "ui/UIManger.h"
 #include "ui/UISMain.h"
+#include "ui/Back.h"
+#include "ui/Screens.h"
+#include "ui/StagePanels.h"
 
 void registerUi() {
     eng::registerComponent<UIHead>("UIHead");
@@ -14,4 +17,14 @@ void registerUi() {
     eng::registerComponent<UIBg>("UIBg");
     eng::registerComponent<UISMain>("UISMain");
     eng::registerComponent<UIManger>("UIManger");
+    eng::registerComponent<UIFH>("UIFH");
+    eng::registerComponent<UIMMai>("UIMMai");
+    eng::registerComponent<UIRole>("UIRole");
+    eng::registerComponent<UISet>("UISet");
+    eng::registerComponent<UIGKX>("UIGKX");
+    eng::registerComponent<UIJL>("UIJL");
+    eng::registerComponent<UIGz>("UIGz");
+    eng::registerComponent<UIBack>("UIBack");
+    eng::registerComponent<LocalText>("LocalText");
+    eng::registerComponent<FrameCalls>("FrameCalls");
 }

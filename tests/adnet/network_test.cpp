@@ -196,6 +196,7 @@ TEST(AdSettingsFile, ReadsEveryKeyAndRefusesAFaultyFileWhole) {
         {"{\"ids\": [1]}", "\"ids\" must be an object"},
         {"{\"ids\": {\"banner\": \"b\"", "not valid JSON"},
         {"[]", "must be an object"},
+        {"{\"network\": {\"loadLatency\": 1e400}}", "not valid JSON: number overflow parsing '1e400'"},
     };
     for (const auto& c : bad) {
         AdSettings before = s;

@@ -7,6 +7,8 @@
 #include "core/Log.h"
 #include "core/Time.h"
 #include "core/World.h"
+#include "core/SceneObject.h"
+#include "model/Model.h"
 
 using namespace eng;
 
@@ -229,3 +231,96 @@ TEST(AnimationAsset, FaultsNameTheSourceAndThePlace) {
 }
 
 }  // namespace
+
+// A controller clip that names a model clip poses the model under the controller's object: the
+// model's nodes follow the clip's time (looped, or held at the end), the clip lasts as long as
+// the model's when it gives no length, and a name the model lacks is reported once.
+TEST(AnimationModelClips, StatesPoseTheModelUnderTheObject) {
+    registerAnimationTypes();
+    registerModelTypes();
+    timeState() = TimeState{};
+    auto model = std::make_shared<Model>();
+    model->source = "Model/Test/Figure.gltf";
+    model->nodes.resize(2);
+    model->nodes[0].name = "Bip001";
+    model->nodes[0].children = {1};
+    model->nodes[1].name = "Arm";
+    model->nodes[1].parent = 0;
+    model->nodes[1].position = Vec3(0, 1, 0);
+    model->roots = {0};
+    ModelClip wave;
+    wave.name = "wave";
+    wave.length = 2.0f;
+    ModelClip::Channel turn;
+    turn.node = 1;
+    turn.target = ModelClip::Target::Rotation;
+    turn.times = {0.0f, 2.0f};
+    const Quat q0 = angleAxis(0.0f, Vec3(0, 0, 1)), q1 = angleAxis(90.0f, Vec3(0, 0, 1));
+    turn.values = {Vec4(q0.x, q0.y, q0.z, q0.w), Vec4(q1.x, q1.y, q1.z, q1.w)};
+    wave.channels.push_back(turn);
+    ModelClip jump;
+    jump.name = "jump";
+    jump.length = 1.0f;
+    ModelClip::Channel lift;
+    lift.node = 0;
+    lift.target = ModelClip::Target::Translation;
+    lift.interpolation = ModelClip::Interpolation::Step;
+    lift.times = {0.0f, 0.5f};
+    lift.values = {Vec4(0, 0, 0, 0), Vec4(0, 3, 0, 0)};
+    jump.channels.push_back(lift);
+    model->clips = {wave, jump};
+
+    std::string error;
+    auto asset = AnimationController::parse(R"({
+      "parameters": {"State": 0},
+      "clips": {"wave": {"modelClip": "wave"}, "hop": {"length": 0.5, "modelClip": "jump"},
+                "lost": {"modelClip": "nope"}},
+      "layers": [{"default": "Wave", "states": [
+        {"name": "Wave", "clip": "wave"}, {"name": "Hop", "clip": "hop", "loop": false},
+        {"name": "Lost", "clip": "lost"}],
+        "transitions": [{"from": "*", "to": "Hop", "when": [{"parameter": "State", "value": 4}]},
+                        {"from": "*", "to": "Lost", "when": [{"parameter": "State", "value": 9}]}]}]
+    })", "animation/Figure.json", error);
+    ASSERT_TRUE(asset) << error;
+    World world;
+    SceneObject* hero = world.createObject("Hero");
+    model->instantiate(world, hero, "Body");
+    SceneObject* arm = world.find("Arm");
+    SceneObject* hip = world.find("Bip001");
+    ASSERT_TRUE(arm && hip);
+    auto* anim = hero->addComponent<AnimationControl>();
+    anim->use(asset);
+    auto angleOf = [&] { return glm::degrees(glm::angle(arm->localRotation())); };
+    struct Step {
+        float seconds;
+        float angle, normalized;
+    } steps[] = {{0.0f, 0.0f, 0.0f}, {0.5f, 22.5f, 0.25f}, {1.0f, 67.5f, 0.75f}, {1.0f, 22.5f, 0.25f}};
+    for (const Step& s : steps) {
+        anim->evaluate(s.seconds);
+        EXPECT_NEAR(angleOf(), s.angle, 0.05f) << s.seconds;
+        EXPECT_NEAR(anim->normalizedTime(0), s.normalized, 1e-4f);
+    }
+    // Its own length wins; step keys; held at the end (it does not loop).
+    anim->setInt("State", 4);
+    anim->evaluate(0.25f);
+    EXPECT_EQ(anim->currentState(0), "Hop");
+    EXPECT_NEAR(hip->localPosition().y, 0.0f, 1e-5f);
+    anim->evaluate(0.3f);
+    EXPECT_NEAR(hip->localPosition().y, 3.0f, 1e-5f);
+    EXPECT_NEAR(anim->normalizedTime(0), 1.0f, 1e-5f);
+    // A model clip that is not there: reported once, the pose kept.
+    auto capture = std::make_shared<CaptureSink>();
+    log().addSink(capture);
+    anim->setInt("State", 9);
+    anim->evaluate(0.1f);
+    anim->evaluate(0.1f);
+    int lost = 0;
+    for (auto& l : capture->lines())
+        lost += l.find("plays \"nope\"") != std::string::npos && l.find("Model/Test/Figure.gltf") != std::string::npos;
+    EXPECT_EQ(lost, 1);
+    EXPECT_NEAR(hip->localPosition().y, 3.0f, 1e-5f);
+    log().removeSink(capture);
+    // An empty model clip name is a fault of the file.
+    EXPECT_FALSE(AnimationController::parse(R"({"clips": {"x": {"modelClip": ""}}, "layers": []})", "a.json", error));
+    EXPECT_NE(error.find("clip \"x\".modelClip"), std::string::npos) << error;
+}

@@ -3,7 +3,6 @@
 # file of tests/fuzz/corpus/NAME/, and ctest runs that (fuzz.NAME), so every input that ever
 # found a fault keeps being tried. With GAME_FUZZ (a clang build with the fuzzer's
 # instrumentation, made by `./run-tests --fuzz NAME SECONDS`) it is linked with libFuzzer.
-# Still to come: the settings file and glTF import, each once its reader lands.
 option(GAME_FUZZ "Link the fuzz targets with libFuzzer (clang)" OFF)
 
 function(fuzz_target name)
@@ -29,3 +28,5 @@ fuzz_target(console engine_console)
 fuzz_target(store engine_store)
 fuzz_target(text engine_render)
 fuzz_target(picture engine_render)
+fuzz_target(gltf engine_model)
+fuzz_target(ad_settings engine_adnet nlohmann_json::nlohmann_json)

@@ -148,7 +148,9 @@ TEST_F(LevelsTest, TheSceneLoadedLastOnlyPutsThePlayerBackAndAnEmptyTargetDoesNo
         UIManger::M->mapchange(c.target);
         steps(150);
         EXPECT_EQ(session->scenes().activeScene(), "TestStage") << c.target;
-        EXPECT_TRUE(overlay->activeSelf()) << c.target;  // nothing hides it
+        // An empty target does nothing; the scene loaded last hides the overlay again, so that
+        // the next map change can show it (and so enable its loading screen) once more.
+        EXPECT_EQ(overlay->activeSelf(), !c.backToStart) << c.target;
         EXPECT_FLOAT_EQ(bar->value, 0.0f) << c.target;
         const float fromStart = glm::length(player->object()->position() - find("/SpainPos/Start")->position());
         EXPECT_EQ(fromStart < 0.2f, c.backToStart) << c.target;

@@ -191,3 +191,17 @@ TEST(ModelBadInput, DamagedBytesNeverCrash) {
     }
     EXPECT_GT(refused, runs / 4);
 }
+
+TEST(ModelBadInput, AModelReadFromMemoryWithoutAFolderReadsNoFile) {
+    // Its buffers lie beside it, and the current folder is theirs: still none is read, and the
+    // refusal says why rather than that the file lies outside a folder there is none of.
+    const fs::path before = fs::current_path();
+    fs::current_path(kSimpleSkin);
+    const auto bytes = rawgltf::readBytes("SimpleSkin.gltf");
+    std::string error;
+    ModelPtr m = Model::parse(bytes, "memory.gltf", "", error);
+    fs::current_path(before);
+    EXPECT_FALSE(m);
+    EXPECT_EQ(error.rfind("memory.gltf: ", 0), 0u) << error;
+    EXPECT_NE(error.find(".bin\": the model has no folder to read files from"), std::string::npos) << error;
+}

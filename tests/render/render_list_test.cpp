@@ -20,6 +20,9 @@
 #include "widgets/Layout.h"
 #include "widgets/Text.h"
 #include "scene/Resources.h"
+#include "SkinnedBar.h"
+
+#include <glm/gtc/matrix_transform.hpp>
 
 using namespace eng;
 
@@ -376,4 +379,78 @@ TEST(WidgetList, CanvasWidgetsAndLooseTextsBecomeWidgetDrawsAndQuads) {
     const float* q = &g.vertices[6 * WidgetGeometry::floatsPerVertex];
     const float* corner = q + 2 * WidgetGeometry::floatsPerVertex;  // the third vertex: max x, max y
     EXPECT_NEAR(corner[0] - q[0], list.items[1].rect.width * 0.5f, 1e-3f);
+}
+
+// Skinned meshes are culled by their posed bounds, not their rest shape: a figure whose upper
+// half is bent into the view is listed, bent away it is not; its bones are in the frame's palette
+// at the item's place, and a disabled one leaves the list.
+TEST_F(RenderListTest, SkinnedMeshesAreCulledByTheirPoseAndCarryTheirBones) {
+    // The camera looks along +Z; the figure stands just right of its view, so an upper half bent
+    // towards the camera's axis is seen and one bent away is not.
+    cameraObject->setPosition(Vec3(0, 1, 0));
+    camera->fieldOfView = 30.0f;
+    testfigures::SkinnedBar bar(world, Vec3(3.1f, 0, 3.5f), materials[0]);
+    const MeshPtr mesh = bar.skin->mesh;
+    struct Case {
+        float bend;
+        bool listed;
+    } cases[] = {{90.0f, true}, {-90.0f, false}, {90.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bend);
+        bar.bend(c.bend);
+        const RenderList& l = build();
+        ASSERT_EQ(l.cameras.size(), 1u);
+        ASSERT_EQ(l.bones.size(), 2u);
+        // The upper bone's matrix moves the bind-space tip where the pose puts it.
+        const Vec3 tip = Vec3(l.bones[1] * Vec4(0, 2, 0, 1));
+        EXPECT_NEAR(glm::length(tip - Vec3(bar.upper->localToWorld() * Vec4(0, 1, 0, 1))), 0.0f, 1e-4f);
+        const auto& items = l.cameras[0].skinned;
+        EXPECT_EQ(items.size(), c.listed ? 1u : 0u);
+        for (const DrawItem& d : items) {
+            EXPECT_EQ(d.kind, DrawKind::Skinned);
+            EXPECT_EQ(d.boneFirst, 0u);
+            EXPECT_EQ(d.boneCount, 2u);
+            EXPECT_EQ(d.mesh->get(), mesh.get());
+        }
+        EXPECT_TRUE(l.cameras[0].opaque.empty());
+    }
+    // The posed bounds hold every posed vertex, whatever the pose.
+    for (float bend : {0.0f, 45.0f, 135.0f}) {
+        bar.bend(bend);
+        const BoneSpheres s = BoneSpheres::of(*mesh);
+        Vec3 lo, hi;
+        ASSERT_TRUE(s.posedBounds(bar.skin->boneMatrices(), 0, lo, hi));
+        for (const Vec3& p : bar.skin->skinnedPositions()) {
+            EXPECT_TRUE(glm::all(glm::greaterThanEqual(p, lo - 1e-4f)) && glm::all(glm::lessThanEqual(p, hi + 1e-4f)))
+                << bend;
+        }
+    }
+    // A second part on the same bones with the same bind poses shares the bones' run of the
+    // palette; one with other bind poses gets its own.
+    bar.bend(90.0f);
+    auto* same = bar.root->parent()->addComponent<SkinnedMesh>();
+    same->mesh = testfigures::skinnedBarMesh(0.1f);
+    same->materials = {materials[1]};
+    same->bones = bar.skin->bones;
+    auto* other = world.createObject("Other")->addComponent<SkinnedMesh>();
+    other->mesh = testfigures::skinnedBarMesh(0.1f);
+    other->mesh->bindPoses[1] = glm::translate(Mat4(1.0f), Vec3(0, -0.5f, 0));
+    other->materials = {materials[1]};
+    other->bones = bar.skin->bones;
+    {
+        const RenderList& l = build();
+        ASSERT_EQ(l.bones.size(), 4u);
+        std::map<const Component*, std::uint32_t> firstOf;
+        for (const DrawItem& d : l.cameras[0].skinned) firstOf[d.source] = d.boneFirst;
+        ASSERT_EQ(firstOf.size(), 3u);
+        EXPECT_EQ(firstOf[bar.skin], firstOf[same]);
+        EXPECT_NE(firstOf[bar.skin], firstOf[other]);
+        // Its own bind pose in its own run: the upper bone's world matrix times it.
+        const Vec3 want = Vec3(bar.upper->localToWorld() * Vec4(0, -0.5f, 0, 1));
+        EXPECT_NEAR(glm::length(Vec3(l.bones[firstOf[other] + 1][3]) - want), 0.0f, 1e-5f);
+    }
+    same->setEnabled(false);
+    other->setEnabled(false);
+    bar.skin->setEnabled(false);
+    EXPECT_TRUE(build().bones.empty());
 }

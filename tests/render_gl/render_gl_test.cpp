@@ -25,6 +25,7 @@
 #include "render/Renderer.h"
 #include "scene/Resources.h"
 #include "screen/Screen.h"
+#include "SkinnedBar.h"
 
 using namespace eng;
 
@@ -297,6 +298,8 @@ TEST_F(GlFixture, FirstSceneHudShowsItsTexts) {
     Runtime session(GAME_ASSET_DIR, &registerGameTypes);
     std::string error;
     ASSERT_TRUE(session.start("", &error)) << error;
+    // The game opens on its main menu; the HUD under it is what this case looks at.
+    if (SceneObject* menu = session.world().findByPath("/MainMenu")) menu->setActive(false);
     WindowSettings ws;
     ws.hidden = true;
     ws.vsync = false;
@@ -412,6 +415,8 @@ TEST_F(GlFixture, MouseAndTouchDriveTheJoysticks) {
     auto r = std::make_unique<Renderer>(session.world(), rs);
     World& w = session.world();
     w.frame(1.0f / 60.0f);
+    // The game opens on its main menu; the joysticks are on the HUD under it.
+    if (SceneObject* menu = w.findByPath("/MainMenu")) menu->setActive(false);
     SceneObject* move = w.findByPath("/Canvasz/HUD/MoveStick");
     SceneObject* view = w.findByPath("/Canvasz/HUD/ViewStick");
     ASSERT_TRUE(move && view);
@@ -628,4 +633,132 @@ void main() { fragColor = textureLod(_Volume, vec3(vUv, _Slice), _Level); }
             const Vec4 mean = format == TexelFormat::Rgba8 ? Vec4(0.5f, 0.5f, 0.5f, 1) : Vec4(0.3125f, 0.3125f, 0.3125f, 1);
             for (int k = 0; k < 3; ++k) EXPECT_NEAR(p.at(10, 10)[k], mean[k], 0.01f) << "channel " << k;
         }
+}
+
+// A skinned figure bent at its joint is drawn where its CPU-skinned vertices project, on GL 3.3
+// core and on GLES 3.0 alike: every triangle's projected centre is covered, nothing is drawn
+// outside the projected vertices, the unbent upper half's place stays empty, and the two
+// contexts' silhouettes agree.
+TEST_F(GlFixture, SkinnedFigureMatchesItsPoseOnGl33AndGles30) {
+    auto isClear = [](Vec4 c) { return c.b > 0.9f && c.r < 0.1f && c.g < 0.1f; };
+    std::vector<std::vector<bool>> silhouettes;
+    for (bool useGles : {false, true}) {
+        SCOPED_TRACE(useGles ? "GLES 3.0" : "GL 3.3 core");
+        TearDown();
+        open(useGles);
+        Camera* cam = camera(Vec4(0, 0, 1, 1));
+        cam->object()->setPosition(Vec3(0, 1, -5));
+        std::string error;
+        auto material = std::make_shared<Material>(*Material::shared("shaders/lit.glsl", error));
+        material->setColor("_Color", Vec4(1, 0, 0, 1));
+        testfigures::SkinnedBar bar(*world, Vec3(0.0f), material);
+        bar.bend(90.0f);  // the upper half points along -X (a quarter turn about +Z)
+        const Picture p = frame();
+        const Mat4 viewProj = cam->projection(cam->aspectFor(p.width, p.height)) * cam->view();
+        auto toPixel = [&](Vec3 w) {
+            const Vec4 c = viewProj * Vec4(w, 1.0f);
+            const Vec3 ndc = Vec3(c) / c.w;
+            return Vec2((ndc.x * 0.5f + 0.5f) * float(p.width), (0.5f - ndc.y * 0.5f) * float(p.height));
+        };
+        const std::vector<Vec3> posed = bar.skin->skinnedPositions();
+        Vec2 lo(1e9f), hi(-1e9f);
+        for (const Vec3& v : posed) {
+            lo = glm::min(lo, toPixel(v));
+            hi = glm::max(hi, toPixel(v));
+        }
+        // The CPU-skinned triangles filled in at pixel centres, both windings (the outline of a
+        // closed mesh): the GPU's picture must cover the same pixels.
+        const Mesh& mesh = *bar.skin->mesh;
+        std::vector<bool> expected(size_t(p.width) * p.height, false);
+        for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+            const Vec2 a = toPixel(posed[mesh.indices[t]]), b = toPixel(posed[mesh.indices[t + 1]]),
+                       c = toPixel(posed[mesh.indices[t + 2]]);
+            auto edge = [](Vec2 u, Vec2 v, Vec2 q) { return (v.x - u.x) * (q.y - u.y) - (v.y - u.y) * (q.x - u.x); };
+            const float area = edge(a, b, c);
+            if (std::abs(area) < 1e-4f) continue;
+            const Vec2 mn = glm::max(glm::floor(glm::min(a, glm::min(b, c))), Vec2(0.0f));
+            const Vec2 mx = glm::min(glm::ceil(glm::max(a, glm::max(b, c))), Vec2(float(p.width - 1), float(p.height - 1)));
+            for (int y = int(mn.y); y <= int(mx.y); ++y)
+                for (int x = int(mn.x); x <= int(mx.x); ++x) {
+                    const Vec2 q(float(x) + 0.5f, float(y) + 0.5f);
+                    const float w0 = edge(b, c, q) / area, w1 = edge(c, a, q) / area, w2 = edge(a, b, q) / area;
+                    if (w0 >= 0 && w1 >= 0 && w2 >= 0) expected[size_t(y) * p.width + x] = true;
+                }
+        }
+        size_t want = 0, missing = 0, extra = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                const bool e = expected[size_t(y) * p.width + x], drawn = !isClear(p.at(x, y));
+                want += e ? 1 : 0;
+                missing += e && !drawn ? 1 : 0;
+                extra += drawn && !e ? 1 : 0;
+            }
+        EXPECT_GT(want, 1000u);
+        // Pixels on the outline may fall either way.
+        EXPECT_LE(missing, want / 50) << want;
+        EXPECT_LE(extra, want / 50) << want;
+        int outside = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                const bool in = x >= lo.x - 2 && x <= hi.x + 2 && y >= lo.y - 2 && y <= hi.y + 2;
+                outside += !in && !isClear(p.at(x, y)) ? 1 : 0;
+            }
+        EXPECT_EQ(outside, 0);
+        // Where the upper half would stand unbent: empty.
+        const Vec2 straight = toPixel(Vec3(0, 1.8f, 0));
+        EXPECT_TRUE(isClear(p.at(int(straight.x), int(straight.y))));
+        // The bent half reaches out to the left of the screen's middle (-X is the viewer's left).
+        const Vec2 tip = toPixel(Vec3(-0.8f, 1.0f, 0));
+        EXPECT_LT(tip.x, float(p.width) / 2 - 30);
+        EXPECT_FALSE(isClear(p.at(int(tip.x), int(tip.y))));
+        std::vector<bool> mask(size_t(p.width) * p.height);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) mask[size_t(y) * p.width + x] = !isClear(p.at(x, y));
+        silhouettes.push_back(std::move(mask));
+    }
+    ASSERT_EQ(silhouettes.size(), 2u);
+    size_t covered = 0, differ = 0;
+    for (size_t i = 0; i < silhouettes[0].size(); ++i) {
+        covered += silhouettes[0][i] ? 1 : 0;
+        differ += silhouettes[0][i] != silhouettes[1][i] ? 1 : 0;
+    }
+    EXPECT_GT(covered, 2000u);
+    EXPECT_LE(differ, covered / 100);
+}
+
+// One material per sub-mesh on the skinned path: the lower half of the bent figure in one
+// colour, the upper half in another, on both contexts.
+TEST_F(GlFixture, SkinnedSubMeshesDrawWithTheirOwnMaterials) {
+    for (bool useGles : {false, true}) {
+        SCOPED_TRACE(useGles ? "GLES 3.0" : "GL 3.3 core");
+        TearDown();
+        open(useGles);
+        Camera* cam = camera(Vec4(0, 0, 1, 1));
+        cam->object()->setPosition(Vec3(0, 1, -5));
+        std::string error;
+        auto red = std::make_shared<Material>(*Material::shared("shaders/lit.glsl", error));
+        red->setColor("_Color", Vec4(1, 0, 0, 1));
+        auto green = std::make_shared<Material>(*Material::shared("shaders/lit.glsl", error));
+        green->setColor("_Color", Vec4(0, 1, 0, 1));
+        testfigures::SkinnedBar bar(*world, Vec3(0.0f), red);
+        // The side quads come ring by ring from the foot: the first half of them is the lower half.
+        Mesh& m = *bar.skin->mesh;
+        const std::uint32_t sides = 8 * 4 * 6, half = sides / 2;
+        m.subMeshes = {{0, half}, {half, std::uint32_t(m.indices.size()) - half}};
+        m.markChanged();
+        bar.skin->materials = {red, green};
+        bar.bend(90.0f);
+        const Picture p = frame();
+        const Mat4 viewProj = cam->projection(cam->aspectFor(p.width, p.height)) * cam->view();
+        auto at = [&](Vec3 w) {
+            const Vec4 c = viewProj * Vec4(w, 1.0f);
+            const Vec3 ndc = Vec3(c) / c.w;
+            return p.at(int((ndc.x * 0.5f + 0.5f) * float(p.width)), int((0.5f - ndc.y * 0.5f) * float(p.height)));
+        };
+        const Vec4 low = at(Vec3(0, 0.4f, -0.2f)), high = at(Vec3(-0.7f, 1.0f, -0.2f));
+        EXPECT_GT(low.r, 0.3f);
+        EXPECT_LT(low.g, 0.1f);
+        EXPECT_GT(high.g, 0.3f);
+        EXPECT_LT(high.r, 0.1f);
+    }
 }

@@ -16,7 +16,11 @@ using namespace eng;
 namespace {
 
 struct Hud : UiFixture {
-    Hud() { loadMain(); }
+    // The game opens on its main menu; these cases play on the first scene's HUD under it.
+    Hud() {
+        loadMain();
+        if (SceneObject* menu = world->findByPath("/MainMenu")) menu->setActive(false);
+    }
     SceneObject* at(const std::string& path) {
         SceneObject* o = world->findByPath(path);
         EXPECT_NE(o, nullptr) << path;
@@ -129,7 +133,8 @@ TEST_F(Hud, PanelsShowAndHideThroughTheManager) {
     // The first scene's spawn holder takes the target; its loading screen refuses a scene that
     // is not in the scene list and loads nothing.
     m.mapchange("Stage9");
-    EXPECT_TRUE(at("/Canvasz/changeMap")->activeSelf());
+    // The overlay does not stay up over a load that never starts: the player would be stuck.
+    EXPECT_FALSE(at("/Canvasz/changeMap")->activeSelf());
     EXPECT_EQ(SpainPos::ScenePos->nextScene, "Stage9");
     EXPECT_EQ(linesWith("scene \"Stage9\" is not in the scene list: nothing loads"), 1);
     at("/Canvasz/changeMap")->setActive(false);
@@ -155,11 +160,14 @@ TEST_F(Hud, PanelsShowAndHideThroughTheManager) {
         EXPECT_EQ(detail->activeSelf(), c.detailAfter) << c.a << c.pic;
     }
     detail->setActive(true);
+    SceneObject* cell3 = at("/Canvasz/Equipment/Grid/Cell3");
     m.Upzb(3, "textures/ui/lotus.png", 2);  // with a picture the detail panel stays
     EXPECT_TRUE(detail->activeSelf());
+    EXPECT_TRUE(cell3->activeSelf());
+    EXPECT_EQ(at("/Canvasz/Equipment/Grid/Cell3/Text")->getComponent<Text>()->text, "2");
     m.Upzb(3, "", 0);
     EXPECT_FALSE(detail->activeSelf());
-    EXPECT_EQ(linesWith("UIzhuangnbei is not there: Updatebj reaches nothing"), 1);
+    EXPECT_FALSE(cell3->activeSelf());
     m.ShowXi(4);
     EXPECT_TRUE(detail->activeSelf());
 }

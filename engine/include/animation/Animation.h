@@ -5,7 +5,8 @@
 // A controller asset (JSON under assets/animation/, see docs/animation-format.md) is shared by
 // every object that plays it; each AnimationControl keeps its own parameters and playback.
 // Clips are timelines of events and simple transform tracks (position, rotation, scale of the
-// object or of a descendant by relative path).
+// object or of a descendant by relative path), and may play a clip of a model (model/Model.h):
+// the first active ModelInstance in the object's tree (the object first, then depth first) is posed.
 //
 // Each frame, and at once through evaluate(), each layer:
 //   1. takes the first transition whose source is the current state (or any state) and whose
@@ -20,10 +21,14 @@
 #include <vector>
 
 #include "core/Bind.h"
+#include "core/Handle.h"
 #include "core/Component.h"
 #include "core/Value.h"
 
 namespace eng {
+
+struct ModelClip;
+class ModelInstance;
 
 struct AnimationCall {
     std::string method;
@@ -45,6 +50,11 @@ struct AnimationClip {
     float length = 1.0f;  // seconds
     std::vector<Event> events;
     std::vector<Track> tracks;
+    /// A clip of the model under the controller's object that this clip also plays (its nodes
+    /// posed at the clip's time); "" for none. Without a length of its own the clip lasts as
+    /// long as the model's clip.
+    std::string modelClip;
+    bool lengthGiven = false;
 };
 
 struct AnimationController {
@@ -127,12 +137,18 @@ private:
     void report(const std::string& msg);
     void applyTracks(const AnimationClip& clip, float t);
     float lengthOf(const AnimationController::State& s) const;
+    /// The model clip that controller clip `clip` plays, or null (looked up once a model is found).
+    const ModelClip* modelClipOf(int clip) const;
+    ModelInstance* modelInstance() const;
 
     std::shared_ptr<const AnimationController> asset_;
     std::vector<int> values_;
     std::vector<LayerState> layers_;
     bool failed_ = false;
-    std::vector<std::string> reported_;
+    mutable std::vector<std::string> reported_;
+    mutable Ref<Component> model_;                       // the ModelInstance posed by model clips
+    mutable std::vector<const ModelClip*> modelClips_;   // by controller clip, for model_
+    mutable std::vector<bool> modelClipLooked_;
 };
 
 /// Registers AnimationControl with reflection.

@@ -3,7 +3,7 @@
 // materials, textures, skins, a tree of nodes and animation clips.
 //
 //   std::string error;
-//   auto robot = Model::load("models/robot.glb", error);   // a resource by path, read once
+//   auto robot = Model::load("models/robot.glb", error);   // a resource by path, shared while held
 //   if (!robot) { log().error(error); return; }           // names the file and the element
 //   SceneObject* figure = robot->instantiate(world, parent);  // the node tree as scene objects
 //   figure->getComponent<ModelInstance>()->pose(robot->clips[0], 0.5f);
@@ -41,6 +41,7 @@
 #include "core/Math.h"
 #include "render/Material.h"
 #include "render/Mesh.h"
+#include "render/SkinnedMesh.h"
 #include "render/Texture.h"
 
 namespace eng {
@@ -105,8 +106,9 @@ public:
     std::vector<TexturePtr> textures;
     std::vector<ModelClip> clips;
 
-    /// Reads a model from the asset folder, once per path (later loads share the first); nullptr
-    /// with `error` set on any fault.
+    /// Reads a model from the asset folder, once per path while it is held (later loads share it;
+    /// once nothing holds it, neither an instance nor a caller, it is let go and read again when
+    /// next asked for); nullptr with `error` set on any fault.
     static std::shared_ptr<const Model> load(const std::string& assetPath, std::string& error);
     /// Reads a model from any file (tools, tests). `source` names it in messages; "" uses `path`.
     static std::shared_ptr<const Model> loadFile(const std::string& path, std::string& error,
@@ -144,27 +146,26 @@ public:
     static void bind(ClassBuilder<ModelInstance>& c);
 };
 
-/// A mesh deformed by an ordered list of bones (scene objects): bone i moves the vertices whose
-/// weights name i, by its world matrix times the mesh's bind pose i. The skinned positions are
-/// in world space.
-class SkinnedMesh : public Component {
+/// Places a model by asset path: when it is made, the model is instantiated under its object
+/// (named `name`, or after the file). Scene files and templates place models this way:
+///   {"kind": "ModelSource", "fields": {"model": "Model/Player/GirlPlayer/Girl.gltf"}}
+/// A model that cannot be read is logged with the object's path and leaves the object empty.
+class ModelSource : public Component {
 public:
-    MeshPtr mesh;
-    std::vector<MaterialPtr> materials;  // one per sub-mesh
-    std::vector<Ref<SceneObject>> bones;
-    Ref<SceneObject> rootBone;
+    std::string model;
+    std::string name;
 
-    /// Bone i's world matrix times bind pose i (identity for a missing bone or bind pose).
-    std::vector<Mat4> boneMatrices() const;
-    /// Every vertex, posed, in world space.
-    std::vector<Vec3> skinnedPositions() const;
-    /// The posed bounds in world space (min, max), for culling.
-    std::pair<Vec3, Vec3> bounds() const;
+    void onCreate() override;
+    /// The instance's top object, or null when none was made.
+    SceneObject* instance() const { return instance_.get(); }
 
-    static void bind(ClassBuilder<SkinnedMesh>& c);
+    static void bind(ClassBuilder<ModelSource>& c);
+
+private:
+    Ref<SceneObject> instance_;
 };
 
-/// Registers ModelInstance and SkinnedMesh with reflection.
+/// Registers ModelInstance and ModelSource with reflection (SkinnedMesh is a render type).
 void registerModelTypes();
 
 }  // namespace eng

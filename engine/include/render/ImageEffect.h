@@ -9,7 +9,8 @@
 //   Camera   { ... }
 //   ImageEffect { shader: "shaders/effect_tint.glsl" }   // then any number more
 //
-// The pass is a triangle over the whole picture: the shader's vertex stage gets no attributes and
+// Passes also read the scene's depth (`_CameraDepthTexture`, window depth 0..1, 1 where nothing
+// was drawn). The pass is a triangle over the whole picture: the shader's vertex stage gets no attributes and
 // makes the corners from gl_VertexID (see assets/shaders/effect_tint.glsl); `vUv` runs 0..1.
 #include <string>
 
@@ -18,6 +19,8 @@
 #include "render/Material.h"
 
 namespace eng {
+
+class Camera;
 
 class ImageEffect : public Component {
 public:
@@ -28,11 +31,26 @@ public:
     /// The pass's material (made from `shader` on creation); set properties on it from code.
     const MaterialPtr& material() const { return material_; }
     void setMaterial(MaterialPtr m) { material_ = std::move(m); }
+    /// Called once a frame for each enabled effect while the render list is made (after every
+    /// after-frame hook, before the camera draws): the place to put values that follow the
+    /// camera's final pose on the material. `width` x `height` is the screen.
+    virtual void prepare(const Camera& /*camera*/, int /*width*/, int /*height*/) {}
+    /// A pass drawn first into a picture 1/`divisor` of the screen's size (at least 1x1), with
+    /// the same inputs as the effect's own pass, which then reads its result as `_LowResTex`
+    /// (filtered linearly): for costly effects whose result is smooth (clouds, haze). Null: none.
+    void setLowResPass(MaterialPtr material, int divisor) {
+        lowRes_ = std::move(material);
+        lowResDivisor_ = divisor < 1 ? 1 : divisor;
+    }
+    const MaterialPtr& lowResMaterial() const { return lowRes_; }
+    int lowResDivisor() const { return lowResDivisor_; }
 
     static void bind(ClassBuilder<ImageEffect>& c);
 
 private:
     MaterialPtr material_;
+    MaterialPtr lowRes_;
+    int lowResDivisor_ = 1;
 };
 
 }  // namespace eng

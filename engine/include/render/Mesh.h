@@ -77,7 +77,9 @@ MeshPtr capsule(float radius = 0.5f, float height = 2.0f, int segments = 24, int
 MeshPtr plane(float size = 10.0f, int divisions = 10);
 /// In the XY plane facing -Z (towards a camera that looks along +Z), 1 unit square.
 MeshPtr quad();
-/// By name: "Box", "Sphere", "Capsule", "Plane", "Quad"; nullptr for another name.
+/// A sphere of diameter 1 seen from inside (its faces turned inwards): a sky around a camera.
+MeshPtr skyDome();
+/// By name: "Box", "Sphere", "Capsule", "Plane", "Quad", "SkyDome"; nullptr for another name.
 MeshPtr byName(const std::string& name);
 }  // namespace primitives
 

@@ -10,20 +10,21 @@
 //       for (const DrawBatch& b : v.batches)  // runs of one shader, material, mesh, sub-mesh
 //           ... v.opaque[b.first .. b.first + b.count) ...
 //
-// Each thing drawn is a DrawItem of a kind. A new kind of drawable (particle systems, skinned
-// meshes) adds a DrawKind, fills its items in the builder and gets one case in the backend's
+// Each thing drawn is a DrawItem of a kind. A new kind of drawable (particle systems) adds a DrawKind, fills its items in the builder and gets one case in the backend's
 // draw of an item; an image effect is an ImagePass on the camera's chain.
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Math.h"
 #include "render/FontAtlas.h"
 #include "render/Material.h"
 #include "render/Mesh.h"
+#include "render/SkinnedMesh.h"
 #include "render/Texture.h"
 #include "widgets/UiView.h"
 
@@ -33,11 +34,13 @@ class Camera;
 class Component;
 class ImageEffect;
 class RenderScene;
+class SceneObject;
 class World;
 
 enum class DrawKind {
     Mesh,    // a sub-mesh with a material, depth-tested, opaque
     Sprite,  // a textured quad, blended after the opaque items, seen from both sides
+    Skinned, // a sub-mesh of a skinned mesh, posed on the GPU by its bones in the frame's palette
     Quads,   // a particle system's camera-facing quads in one mesh: one draw call, blended
 };
 
@@ -52,6 +55,8 @@ struct DrawItem {
     int subMesh = 0;
     Mat4 model{1.0f};
     float distance = 0.0f;              // from the eye to the bounding sphere's centre
+    // Skinned: its bone matrices are RenderList::bones[boneFirst .. boneFirst + boneCount).
+    std::uint32_t boneFirst = 0, boneCount = 0;
     // Sprite
     const TexturePtr* texture = nullptr;  // null or empty: white
     Vec4 color{1.0f};
@@ -69,6 +74,9 @@ struct DrawBatch {
 struct ImagePass {
     const ImageEffect* effect = nullptr;
     const Material* material = nullptr;
+    /// Drawn first at 1/lowResDivisor of the picture's size; the pass reads it as `_LowResTex`.
+    const Material* lowRes = nullptr;
+    int lowResDivisor = 1;
 };
 
 struct CameraView {
@@ -87,6 +95,8 @@ struct CameraView {
     /// Per opaque item, in the same order: its model matrix (16 floats), then its normal matrix (9).
     std::vector<float> instances;
     static constexpr size_t floatsPerInstance = 25;
+    /// Visible skinned items, sorted as the opaque ones, drawn after them (one draw each).
+    std::vector<DrawItem> skinned;
     /// Blended items after the opaque ones, in the order their renderers were enabled.
     std::vector<DrawItem> blended;
     /// The camera's image effects, in order; empty: the camera draws straight to the screen.
@@ -102,8 +112,12 @@ struct SceneLight {
 struct RenderList {
     SceneLight light;
     std::vector<CameraView> cameras;  // in depth order
+    /// The bone palette: every enabled skinned mesh's bone matrices (world matrix times bind
+    /// pose), one mesh after another, worked out once a frame for all cameras.
+    std::vector<Mat4> bones;
     void clear() {
         cameras.clear();
+        bones.clear();
         light = SceneLight{};
     }
 };
@@ -125,6 +139,23 @@ private:
     /// Null when the mesh cannot be drawn (empty or inconsistent).
     const Bounds* bounds(const MeshPtr& mesh);
     std::map<const Mesh*, Bounds> bounds_;
+    struct Skin {
+        std::weak_ptr<Mesh> owner;
+        std::uint64_t version = 0;
+        BoneSpheres spheres;
+    };
+    /// Null when the mesh has no bone weights to be posed by.
+    const BoneSpheres* spheres(const MeshPtr& mesh);
+    std::map<const Mesh*, Skin> skins_;
+    std::vector<Mat4> boneScratch_;
+    std::unordered_map<const SceneObject*, Mat4> boneWorlds_;  // this frame's bone world matrices
+    struct Palette {
+        size_t count;
+        std::uint32_t first;
+        const SkinnedMesh* owner;
+    };
+    /// This frame's runs of the palette, by their first bone.
+    std::unordered_map<const SceneObject*, std::vector<Palette>> palettes_;
     struct Gathered {
         DrawItem item;
         Vec3 center;

@@ -1,5 +1,5 @@
 #pragma once
-// The drawables of one world: its enabled cameras, lights, mesh renderers and sprite renderers,
+// The drawables of one world: its enabled cameras, lights, mesh renderers, sprite renderers and skinned meshes,
 // registered by the components themselves as they are switched on and off. No GL here: the render
 // list reads it each frame, and so do game components that look for the main camera.
 //
@@ -22,6 +22,7 @@ class Mesh;
 class Light;
 class MeshRenderer;
 class SpriteRenderer;
+class SkinnedMesh;
 
 /// Something drawn as camera-facing quads in one draw call (a particle system): it writes its
 /// quads for a camera into `out` (positions, uvs, colours and indices; `out` arrives empty).
@@ -47,11 +48,13 @@ public:
     void add(Light* l);
     void add(MeshRenderer* r);
     void add(SpriteRenderer* s);
+    void add(SkinnedMesh* s);
     void add(QuadSource* q);
     void remove(Camera* c);
     void remove(Light* l);
     void remove(MeshRenderer* r);
     void remove(SpriteRenderer* s);
+    void remove(SkinnedMesh* s);
     void remove(QuadSource* q);
 
     /// Enabled cameras in order of depth (equal depths: in the order they were enabled).
@@ -63,6 +66,7 @@ public:
     /// Enabled renderers in the order they were enabled.
     const std::vector<MeshRenderer*>& meshRenderers() const { return meshes_; }
     const std::vector<SpriteRenderer*>& spriteRenderers() const { return sprites_; }
+    const std::vector<SkinnedMesh*>& skinnedMeshes() const { return skinned_; }
     const std::vector<QuadSource*>& quadSources() const { return quads_; }
 
 private:
@@ -71,6 +75,7 @@ private:
     std::vector<Light*> lights_;
     std::vector<MeshRenderer*> meshes_;
     std::vector<SpriteRenderer*> sprites_;
+    std::vector<SkinnedMesh*> skinned_;
     std::vector<QuadSource*> quads_;
 };
 

@@ -54,7 +54,8 @@ public:
     std::vector<std::uint8_t> readPixels(int& width, int& height) const;
 
     /// Compiles a shader for the renderer's target; "" when it links, else the compiler's log.
-    std::string compile(const Shader& shader);
+    /// `skinned` compiles its skinned variant (with SKINNED defined).
+    std::string compile(const Shader& shader, bool skinned = false);
     FontAtlas& font();
     /// Text of the GL implementation ("4.5 (Core Profile) Mesa ..., llvmpipe").
     std::string glDescription() const;

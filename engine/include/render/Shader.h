@@ -9,6 +9,10 @@
 //   #ifdef FRAGMENT
 //   ...
 //   #endif
+//
+// A shader that also draws skinned meshes has an "#ifdef SKINNED" part in its vertex stage that
+// reads the bone indices (location 11) and weights (location 12) and the frame's bone palette
+// (`uBones`, four texels a matrix, 1024 texels a row, from `uBoneBase`); see lit.glsl.
 #include <memory>
 #include <string>
 
@@ -27,8 +31,12 @@ public:
 
     const std::string& name() const { return name_; }
     const std::string& source() const { return source_; }
-    /// The full text of one stage for one target.
-    std::string stageSource(GlslTarget target, ShaderStage stage) const;
+    /// The full text of one stage for one target; `defines` ("#define SKINNED 1\n") go after
+    /// the stage's define.
+    std::string stageSource(GlslTarget target, ShaderStage stage, const std::string& defines = "") const;
+    /// Whether the source has a skinned variant (an "#ifdef SKINNED" section in its vertex
+    /// stage: bones from the frame's palette in place of the per-instance placement).
+    bool hasSkinnedVariant() const { return source_.find("SKINNED") != std::string::npos; }
 
 private:
     std::string name_;

@@ -9,4 +9,8 @@ int width();
 int height();
 void setSize(int width, int height);
 
+/// The game asks to end (a menu's quit answer); the window's loop ends after the frame.
+void requestQuit();
+bool quitRequested();
+
 }  // namespace eng::screen

@@ -29,7 +29,8 @@ public:
     void endEdit();
 
     void onStart() override;
-    void onPointerClick(PointerEvent&) override { focused = interactable; }
+    /// Focuses this field (and no other).
+    void onPointerClick(PointerEvent&) override;
     bool takesPress() const override { return true; }
 
     static void bind(ClassBuilder<InputField>& c);

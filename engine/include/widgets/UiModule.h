@@ -48,6 +48,15 @@ public:
     void queueDown(Vec2 screen, int pointerId = 0) { queuePointer({PointerInput::Kind::Down, screen, pointerId}); }
     void queueUp(Vec2 screen, int pointerId = 0) { queuePointer({PointerInput::Kind::Up, screen, pointerId}); }
 
+    /// Text typed on the keyboard (UTF-8), for the focused input field: appended to its text.
+    /// eraseText takes its last character away, endTextEdit ends its edit (Enter). Nothing is
+    /// focused: nothing happens.
+    void typeText(const std::string& utf8);
+    void eraseText();
+    void endTextEdit();
+    /// The focused, shown input field, or nullptr.
+    class InputField* focusedField() const;
+
     /// Where a pointer is (screen pixels) and whether it is held.
     Vec2 pointerPosition(int pointerId = 0) const;
     bool pointerHeld(int pointerId = 0) const;

@@ -44,7 +44,14 @@ struct MeshGpu {
     std::weak_ptr<Mesh> owner;
     std::uint64_t version = 0;
     GLuint vao = 0, vbo = 0, ibo = 0;
+    GLuint bones = 0;  // bone indices and weights (locations 11 and 12), for skinned meshes
+    size_t vertexCount = 0;                // what the buffers hold
+    std::vector<std::uint32_t> indices;    // kept to tell a change of shape from moved vertices
+    int rewrites = 0;                      // vertex-only updates so far
 };
+
+// The frame's bone palette as a float texture: four texels a matrix, this many texels a row.
+constexpr int kBoneTexelsPerRow = 1024;
 
 struct TextureGpu {
     std::weak_ptr<Texture2D> owner;
@@ -58,9 +65,11 @@ struct Texture3DGpu {
     GLuint id = 0;
 };
 
-// An off-screen picture: a colour texture and a depth buffer.
+// An off-screen picture: a colour texture and a depth texture (image-effect passes read the
+// scene's depth). Passes draw through `passFbo`, the colour alone, so that a pass that writes this
+// picture never has the depth it reads attached.
 struct Target {
-    GLuint fbo = 0, color = 0, depth = 0;
+    GLuint fbo = 0, passFbo = 0, color = 0, depth = 0;
     int width = 0, height = 0;
     int failedWidth = 0, failedHeight = 0;  // a size the driver refused (reported once)
 };
@@ -155,7 +164,12 @@ struct Renderer::Impl {
     RendererSettings settings;
     std::string error;
     std::map<const Shader*, Program> programs;
+    std::map<const Shader*, Program> skinnedPrograms;  // the shaders' skinned variants
+    GLuint boneTexture = 0;
+    int boneRows = 0;  // rows the bone texture has room for
     std::map<const Mesh*, MeshGpu> meshes;
+    std::vector<float> vertexScratch;
+    std::uint64_t vertexRewrites = 0;
     std::map<const Texture2D*, TextureGpu> textures;
     std::map<const Texture3D*, Texture3DGpu> volumes;
     // The frame's drawables: the world's render scene, or the renderer's own when it has none.
@@ -168,11 +182,18 @@ struct Renderer::Impl {
     // The image-effect chain's two pictures (a pass reads one and writes the other) and the
     // attribute-less vertex array its passes draw with.
     Target targets[2];
+    Target lowTarget;  // an effect's small picture
     GLuint effectVao = 0;
     TexturePtr white = [] {
         auto t = std::make_shared<Texture2D>(1, 1, Vec4(1.0f));
         t->mipmaps = false;
         t->filter = TextureFilter::Nearest;
+        return t;
+    }();
+    // Read as `_LowResTex` when an effect's small picture is missing: nothing added, all let through.
+    TexturePtr noLowRes = [] {
+        auto t = std::make_shared<Texture2D>(1, 1, Vec4(0.0f, 0.0f, 0.0f, 1.0f));
+        t->mipmaps = false;
         return t;
     }();
     MeshPtr quad = primitives::quad();
@@ -191,24 +212,31 @@ struct Renderer::Impl {
     std::int64_t framesDrawn = 0;
 
     Renderer* self = nullptr;
-    std::set<const Shader*> failedShaders;
-    bool compileFor(const Shader& s) {
-        if (failedShaders.count(&s)) return false;
-        const std::string e = self->compile(s);
+    std::set<const Shader*> failedShaders, failedSkinned;
+    bool compileFor(const Shader& s, bool skinned = false) {
+        std::set<const Shader*>& failed = skinned ? failedSkinned : failedShaders;
+        if (failed.count(&s)) return false;
+        const std::string e = self->compile(s, skinned);
         if (e.empty()) return true;
-        failedShaders.insert(&s);
-        log().error("shader \"" + s.name() + "\" does not compile: " + e);
+        failed.insert(&s);
+        log().error("shader \"" + s.name() + "\"" + (skinned ? " (skinned)" : "") + " does not compile: " + e);
         return false;
     }
     Program* program(const Shader& s);
+    /// The skinned variant of the item's shader, or of the lit shader when it has none.
+    Program* skinnedProgram(const Shader& s);
+    void uploadBones();
+    void drawSkinned(const CameraView& v);
     MeshGpu* mesh(const MeshPtr& m);
     GLuint texture(const TexturePtr& t);
     GLuint volume(const Texture3DPtr& t);
     void applyMaterial(Program& p, const Material& m, int& unit);
-    bool ensureTarget(Target& t, int w, int h);
+    /// `filtered`: read with linear filtering (a picture of another size than the screen's).
+    bool ensureTarget(Target& t, int w, int h, bool filtered = false);
     void drawCameras(World& world);
     void drawView(const CameraView& v, int w, int h);
     void runEffects(const CameraView& v, int w, int h);
+    void passInputs(Program& p, const Material& m, const CameraView& v, GLuint picture, GLuint lowRes, int w, int h);
     void drawWidgets(World& world);
     void ensureFont();
     void rebuildGuiFont();
@@ -274,13 +302,18 @@ Renderer::~Renderer() {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vbo);
         glDeleteBuffers(1, &m.ibo);
+        if (m.bones) glDeleteBuffers(1, &m.bones);
     }
+    for (auto& [k, p] : impl_->skinnedPrograms) glDeleteProgram(p.id);
+    if (impl_->boneTexture) glDeleteTextures(1, &impl_->boneTexture);
     for (auto& [k, t] : impl_->textures) glDeleteTextures(1, &t.id);
     for (auto& [k, t] : impl_->volumes) glDeleteTextures(1, &t.id);
-    for (Target& t : impl_->targets) {
+    for (Target* tp : {&impl_->targets[0], &impl_->targets[1], &impl_->lowTarget}) {
+        Target& t = *tp;
         glDeleteFramebuffers(1, &t.fbo);
+        glDeleteFramebuffers(1, &t.passFbo);
         glDeleteTextures(1, &t.color);
-        glDeleteRenderbuffers(1, &t.depth);
+        glDeleteTextures(1, &t.depth);
     }
     glDeleteVertexArrays(1, &impl_->effectVao);
     for (auto& [k, p] : impl_->programs) glDeleteProgram(p.id);
@@ -303,11 +336,12 @@ std::string Renderer::glDescription() const {
     return std::string(version ? version : "?") + ", " + (renderer ? renderer : "?");
 }
 
-std::string Renderer::compile(const Shader& shader) {
+std::string Renderer::compile(const Shader& shader, bool skinned) {
     std::string log;
     const GlslTarget t = impl_->settings.target;
-    GLuint vs = compileStage(GL_VERTEX_SHADER, shader.stageSource(t, ShaderStage::Vertex), log);
-    GLuint fs = compileStage(GL_FRAGMENT_SHADER, shader.stageSource(t, ShaderStage::Fragment), log);
+    const std::string defines = skinned ? "#define SKINNED 1\n" : "";
+    GLuint vs = compileStage(GL_VERTEX_SHADER, shader.stageSource(t, ShaderStage::Vertex, defines), log);
+    GLuint fs = compileStage(GL_FRAGMENT_SHADER, shader.stageSource(t, ShaderStage::Fragment, defines), log);
     if (!vs || !fs) {
         if (vs) glDeleteShader(vs);
         if (fs) glDeleteShader(fs);
@@ -329,7 +363,7 @@ std::string Renderer::compile(const Shader& shader) {
         glDeleteProgram(p);
         return "link: " + std::string(msg.c_str());
     }
-    Program& slot = impl_->programs[&shader];
+    Program& slot = (skinned ? impl_->skinnedPrograms : impl_->programs)[&shader];
     if (slot.id) glDeleteProgram(slot.id);
     slot = Program{p, {}};
     return "";
@@ -341,24 +375,29 @@ Program* Renderer::Impl::program(const Shader& s) {
     return nullptr;
 }
 
+Program* Renderer::Impl::skinnedProgram(const Shader& shader) {
+    const Shader& s = shader.hasSkinnedVariant() || !litShader ? shader : *litShader;
+    auto it = skinnedPrograms.find(&s);
+    if (it != skinnedPrograms.end() && it->second.id) return &it->second;
+    if (!compileFor(s, true)) return nullptr;
+    it = skinnedPrograms.find(&s);
+    return it != skinnedPrograms.end() && it->second.id ? &it->second : nullptr;
+}
+
 MeshGpu* Renderer::Impl::mesh(const MeshPtr& m) {
     if (!m || m->positions.empty()) return nullptr;
     MeshGpu& g = meshes[m.get()];
-    if (g.owner.lock() != m) g = MeshGpu{m, 0, g.vao, g.vbo, g.ibo};  // an old mesh at the same address
+    if (g.owner.lock() != m) g = MeshGpu{m, 0, g.vao, g.vbo, g.ibo, g.bones};  // an old mesh at the same address
     if (g.version == m->version()) return &g;
     if (std::string bad = m->validate(); !bad.empty()) {
         log().error("mesh \"" + m->name + "\" not drawn: " + bad);
         g.version = m->version();
         return nullptr;
     }
-    if (!g.vao) {
-        glGenVertexArrays(1, &g.vao);
-        glGenBuffers(1, &g.vbo);
-        glGenBuffers(1, &g.ibo);
-    }
     // Interleaved: position 3, normal 3, uv 2, colour 4.
     const size_t n = m->positions.size();
-    std::vector<float> v(n * 12);
+    std::vector<float>& v = vertexScratch;
+    v.resize(n * 12);
     for (size_t i = 0; i < n; ++i) {
         float* d = &v[i * 12];
         const Vec3 p = m->positions[i];
@@ -368,6 +407,28 @@ MeshGpu* Renderer::Impl::mesh(const MeshPtr& m) {
         const float tmp[12] = {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y, c.r, c.g, c.b, c.a};
         std::memcpy(d, tmp, sizeof tmp);
     }
+    if (g.vao && g.vertexCount == n && g.indices == m->indices && !g.bones && m->boneWeights.empty()) {
+        // Only the vertices changed (a mesh reshaped on the CPU each frame): rewrite them in place,
+        // and keep such a mesh in a buffer meant for frequent writes. (A skinned mesh is uploaded
+        // whole: its bone weights may have changed with its vertices.)
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        if (++g.rewrites == 2)
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_DYNAMIC_DRAW);
+        else
+            glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(v.size() * sizeof(float)), v.data());
+        ++vertexRewrites;
+        g.version = m->version();
+        m->ensureSubMesh();
+        return &g;
+    }
+    if (!g.vao) {
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
+    }
+    g.vertexCount = n;
+    g.indices = m->indices;
+    g.rewrites = 0;
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
@@ -389,6 +450,27 @@ MeshGpu* Renderer::Impl::mesh(const MeshPtr& m) {
         glEnableVertexAttribArray(a);
         glVertexAttribPointer(a, a < 8 ? 4 : 3, GL_FLOAT, GL_FALSE, 25 * sizeof(float), nullptr);
         glVertexAttribDivisor(a, 1);
+    }
+    // Bone indices and weights for skinned meshes (as floats: every GL takes them so).
+    if (m->boneWeights.size() == n) {
+        if (!g.bones) glGenBuffers(1, &g.bones);
+        std::vector<float> b(n * 8);
+        for (size_t i = 0; i < n; ++i) {
+            const BoneWeight& w = m->boneWeights[i];
+            for (int k = 0; k < 4; ++k) {
+                b[i * 8 + size_t(k)] = float(std::max(w.bone[size_t(k)], 0));
+                b[i * 8 + 4 + size_t(k)] = w.weight[size_t(k)];
+            }
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, g.bones);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.size() * sizeof(float)), b.data(), GL_STATIC_DRAW);
+        for (GLuint a = 11; a <= 12; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                                  reinterpret_cast<void*>((a - 11) * 4 * sizeof(float)));
+        }
+    } else {
+        for (GLuint a = 11; a <= 12; ++a) glDisableVertexAttribArray(a);
     }
     glBindVertexArray(0);
     g.version = m->version();
@@ -438,6 +520,7 @@ void Renderer::Impl::applyMaterial(Program& p, const Material& m, int& unit) {
             glActiveTexture(GL_TEXTURE0 + unit);
             glBindTexture(GL_TEXTURE_3D, volume(*v3));
             glUniform1i(l, unit++);
+            mainTex |= name == "_MainTex";  // a volume named so is the main texture: no white picture over it
         }
     }
     if (!m.has("_Color"))
@@ -501,28 +584,39 @@ GLuint Renderer::Impl::volume(const Texture3DPtr& t) {
     return g.id;
 }
 
-bool Renderer::Impl::ensureTarget(Target& t, int w, int h) {
+bool Renderer::Impl::ensureTarget(Target& t, int w, int h, bool filtered) {
     if (t.fbo && t.width == w && t.height == h) return true;
     if (t.failedWidth == w && t.failedHeight == h) return false;
     if (!t.fbo) {
         glGenFramebuffers(1, &t.fbo);
+        glGenFramebuffers(1, &t.passFbo);
         glGenTextures(1, &t.color);
-        glGenRenderbuffers(1, &t.depth);
+        glGenTextures(1, &t.depth);
     }
     t.width = w;
     t.height = h;
     glBindTexture(GL_TEXTURE_2D, t.color);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // A picture of the screen's size is read texel for texel: unfiltered reads give the same
+    // colours at pixel centres and cost a software renderer far less.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filtered ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filtered ? GL_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    // Depth textures are sampled unfiltered (GLES 3.0 filters none).
+    glBindTexture(GL_TEXTURE_2D, t.depth);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, t.depth, 0);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, t.passFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+    complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!complete) {
         log().error("renderer: no off-screen picture of " + std::to_string(w) + "x" + std::to_string(h) +
@@ -534,9 +628,81 @@ bool Renderer::Impl::ensureTarget(Target& t, int w, int h) {
     return complete;
 }
 
+void Renderer::Impl::uploadBones() {
+    if (list.bones.empty()) return;
+    const size_t texels = list.bones.size() * 4;
+    const int rows = int((texels + kBoneTexelsPerRow - 1) / kBoneTexelsPerRow);
+    if (!boneTexture) glGenTextures(1, &boneTexture);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, boneTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (rows > boneRows) {
+        boneRows = std::max(rows, boneRows * 2);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kBoneTexelsPerRow, boneRows, 0, GL_RGBA, GL_FLOAT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    // Whole rows, then the part of the last one.
+    const int full = int(texels / kBoneTexelsPerRow);
+    const float* data = &list.bones[0][0][0];
+    if (full > 0) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kBoneTexelsPerRow, full, GL_RGBA, GL_FLOAT, data);
+    if (const int rest = int(texels % kBoneTexelsPerRow); rest > 0)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, full, rest, 1, GL_RGBA, GL_FLOAT,
+                        data + size_t(full) * kBoneTexelsPerRow * 4);
+}
+
+void Renderer::Impl::drawSkinned(const CameraView& v) {
+    if (v.skinned.empty() || !boneTexture) return;
+    const int boneUnit = 15;  // above any material's textures
+    glActiveTexture(GL_TEXTURE0 + boneUnit);
+    glBindTexture(GL_TEXTURE_2D, boneTexture);
+    const Shader* curShader = nullptr;
+    const Material* curMat = nullptr;
+    const Mesh* curMesh = nullptr;
+    Program* p = nullptr;
+    for (const DrawItem& it : v.skinned) {
+        if (it.shader != curShader) {
+            curShader = it.shader;
+            p = skinnedProgram(*it.shader);
+            if (p) {
+                glUseProgram(p->id);
+                glUniformMatrix4fv(p->loc("uViewProj"), 1, GL_FALSE, &v.viewProj[0][0]);
+                glUniform3fv(p->loc("uLightDir"), 1, &list.light.direction.x);
+                glUniform3fv(p->loc("uLightColor"), 1, &list.light.color.x);
+                glUniform3fv(p->loc("uAmbient"), 1, &list.light.ambient.x);
+                glUniform1i(p->loc("uBones"), boneUnit);
+            }
+            curMat = nullptr;
+        }
+        if (!p) continue;
+        MeshGpu* gpu = mesh(*it.mesh);
+        if (!gpu || !gpu->bones) continue;
+        if (it.material != curMat) {
+            int unit = 0;
+            applyMaterial(*p, *it.material, unit);
+            curMat = it.material;
+        }
+        const Mesh* drawMesh = it.mesh->get();
+        if (drawMesh != curMesh) {
+            glBindVertexArray(gpu->vao);
+            curMesh = drawMesh;
+        }
+        glUniform1i(p->loc("uBoneBase"), GLint(it.boneFirst));
+        const SubMesh& sm = drawMesh->subMeshes[size_t(it.subMesh)];
+        glDrawElements(GL_TRIANGLES, GLsizei(sm.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(size_t(sm.indexStart) * sizeof(std::uint32_t)));
+        ++drawCalls;
+        ++meshesDrawn;
+        trianglesDrawn += long(sm.indexCount / 3);
+    }
+}
+
 void Renderer::Impl::drawCameras(World& world) {
     const int w = screen::width(), h = screen::height();
     builder.build(*scene, w, h, list);
+    uploadBones();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, w, h);
     if (list.cameras.empty()) {
@@ -602,6 +768,7 @@ void Renderer::Impl::drawView(const CameraView& v, int w, int h) {
                 glUniform3fv(p->loc("uLightDir"), 1, &light.direction.x);
                 glUniform3fv(p->loc("uLightColor"), 1, &light.color.x);
                 glUniform3fv(p->loc("uAmbient"), 1, &light.ambient.x);
+                if (GLint l = p->loc("uEye"); l >= 0) glUniform3fv(l, 1, &v.eye.x);
                 instanced = glGetAttribLocation(p->id, "aModel") == 4;
             }
             curMat = nullptr;
@@ -646,6 +813,7 @@ void Renderer::Impl::drawView(const CameraView& v, int w, int h) {
         meshesDrawn += int(b.count);
         trianglesDrawn += long(sm.indexCount / 3) * long(b.count);
     }
+    drawSkinned(v);
     // Blended items after the opaque ones.
     if (v.blended.empty()) return;
     Program* sp = program(*unlitShader);
@@ -686,11 +854,45 @@ void Renderer::Impl::drawView(const CameraView& v, int w, int h) {
             }
             break;
         case DrawKind::Mesh:
+        case DrawKind::Skinned:
             break;  // opaque only
         }
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+}
+
+void Renderer::Impl::passInputs(Program& p, const Material& m, const CameraView& v, GLuint picture, GLuint lowRes,
+                                int w, int h) {
+    int unit = 0;
+    applyMaterial(p, m, unit);
+    if (GLint l = p.loc("_MainTex"); l >= 0) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, picture);
+        glUniform1i(l, unit);
+    }
+    ++unit;
+    if (GLint l = p.loc("_CameraDepthTexture"); l >= 0) {
+        // The scene's depth, drawn into the first picture.
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, targets[0].depth);
+        glUniform1i(l, unit);
+    }
+    ++unit;
+    if (GLint l = p.loc("_LowResTex"); l >= 0) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, lowRes ? lowRes : texture(noLowRes));
+        glUniform1i(l, unit);
+    }
+    if (GLint l = p.loc("_MainTex_TexelSize"); l >= 0)
+        glUniform4f(l, 1.0f / float(w), 1.0f / float(h), float(w), float(h));
+    if (GLint l = p.loc("uViewProj"); l >= 0) glUniformMatrix4fv(l, 1, GL_FALSE, &v.viewProj[0][0]);
+    if (GLint l = p.loc("uFrustumCorners"); l >= 0) {
+        Mat4 rays(0.0f);
+        for (int k = 0; k < 4; ++k) rays[k] = Vec4(v.cornerRays[k], 0.0f);
+        glUniformMatrix4fv(l, 1, GL_FALSE, &rays[0][0]);
+    }
+    if (GLint l = p.loc("uEye"); l >= 0) glUniform3fv(l, 1, &v.eye.x);
 }
 
 void Renderer::Impl::runEffects(const CameraView& v, int w, int h) {
@@ -704,7 +906,8 @@ void Renderer::Impl::runEffects(const CameraView& v, int w, int h) {
         const size_t dst = 1 - src;
         // Without a second picture this pass is the last: the rest of the chain is left out.
         const bool toScreen = i + 1 == n || !ensureTarget(targets[dst], w, h);
-        const Material& m = *v.effects[i].material;
+        const ImagePass& pass = v.effects[i];
+        const Material& m = *pass.material;
         Program* p = program(*m.shader());
         if (!p && compileFor(*m.shader())) p = program(*m.shader());
         if (!p) {
@@ -715,25 +918,26 @@ void Renderer::Impl::runEffects(const CameraView& v, int w, int h) {
             glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
             break;
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, toScreen ? 0 : targets[dst].fbo);
+        // The pass's small picture first, when it has one (left out when it does not compile).
+        GLuint lowRes = 0;
+        if (pass.lowRes) {
+            const int lw = std::max(w / pass.lowResDivisor, 1), lh = std::max(h / pass.lowResDivisor, 1);
+            Program* lp = program(*pass.lowRes->shader());
+            if (!lp && compileFor(*pass.lowRes->shader())) lp = program(*pass.lowRes->shader());
+            if (lp && ensureTarget(lowTarget, lw, lh, true)) {
+                glBindFramebuffer(GL_FRAMEBUFFER, lowTarget.passFbo);
+                glViewport(0, 0, lw, lh);
+                glUseProgram(lp->id);
+                passInputs(*lp, *pass.lowRes, v, targets[src].color, 0, w, h);
+                glDrawArrays(GL_TRIANGLES, 0, 3);
+                ++drawCalls;
+                lowRes = lowTarget.color;
+            }
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, toScreen ? 0 : targets[dst].passFbo);
         glViewport(0, 0, w, h);
         glUseProgram(p->id);
-        int unit = 0;
-        applyMaterial(*p, m, unit);
-        if (GLint l = p->loc("_MainTex"); l >= 0) {
-            glActiveTexture(GL_TEXTURE0 + unit);
-            glBindTexture(GL_TEXTURE_2D, targets[src].color);
-            glUniform1i(l, unit);
-        }
-        if (GLint l = p->loc("_MainTex_TexelSize"); l >= 0)
-            glUniform4f(l, 1.0f / float(w), 1.0f / float(h), float(w), float(h));
-        if (GLint l = p->loc("uViewProj"); l >= 0) glUniformMatrix4fv(l, 1, GL_FALSE, &v.viewProj[0][0]);
-        if (GLint l = p->loc("uFrustumCorners"); l >= 0) {
-            Mat4 rays(0.0f);
-            for (int k = 0; k < 4; ++k) rays[k] = Vec4(v.cornerRays[k], 0.0f);
-            glUniformMatrix4fv(l, 1, GL_FALSE, &rays[0][0]);
-        }
-        if (GLint l = p->loc("uEye"); l >= 0) glUniform3fv(l, 1, &v.eye.x);
+        passInputs(*p, m, v, targets[src].color, lowRes, w, h);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++drawCalls;
         if (toScreen) break;
@@ -891,6 +1095,7 @@ void Renderer::onGuiEnd() {
     st.meshesDrawn = impl_->meshesDrawn;
     st.trianglesDrawn = impl_->trianglesDrawn;
     st.cameras = int(impl_->list.cameras.size());
+    st.vertexRewrites = impl_->vertexRewrites;
     impl_->writeScreenshots();
     if (impl_->settings.present) impl_->settings.present();
     ++impl_->framesDrawn;

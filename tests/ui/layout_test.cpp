@@ -1,0 +1,193 @@
+// The screens at every aspect ratio from 4:3 to 21:9 and in all five languages: no two controls
+// of one screen overlap (the HUD's stay below the banner band as well), every control is on the
+// screen, and every text fits its rectangle, measured with the font the widget pass draws with.
+#include <array>
+#include <sstream>
+
+#include "UiFixture.h"
+#include "gamestate/Language.h"
+#include "render/FontAtlas.h"
+#include "widgets/Text.h"
+#include "widgets/UiView.h"
+
+using namespace eng;
+
+namespace {
+
+constexpr float kBannerBand = 64.0f;  // reference units at the top while a banner shows
+
+struct Ratio {
+    const char* name;
+    int w, h;
+};
+constexpr Ratio kRatios[] = {{"4:3", 1024, 768}, {"3:2", 1080, 720}, {"16:9", 1280, 720},
+                             {"19.5:9", 1560, 720}, {"21:9", 1680, 720}};
+
+struct LayoutCheck : UiFixture {
+    LayoutCheck() {
+        loadMain();
+        std::string tried;
+        fontPath = FontAtlas::findCjkFont("", tried);
+        if (!fontPath.empty()) {
+            std::string error;
+            if (!font.load(fontPath, error)) fontPath.clear();
+        }
+    }
+    SceneObject* at(const std::string& path) {
+        SceneObject* o = world->findByPath(path);
+        EXPECT_NE(o, nullptr) << path;
+        return o;
+    }
+    static bool overlap(const ScreenRect& a, const ScreenRect& b) {
+        const float e = 0.5f;  // touching edges are not an overlap
+        return a.x + e < b.x + b.width && b.x + e < a.x + a.width && a.y + e < b.y + b.height && b.y + e < a.y + a.height;
+    }
+    static std::string str(const ScreenRect& r) {
+        std::ostringstream o;
+        o << "(" << r.x << ", " << r.y << " " << r.width << "x" << r.height << ")";
+        return o.str();
+    }
+    // The shown direct children of `container` with a rectangle of their own, less the ones
+    // that cover the whole container (backgrounds, dimmers) and those named in `skip`.
+    std::vector<SceneObject*> controlsOf(SceneObject* container, std::initializer_list<const char*> skip = {}) {
+        std::vector<SceneObject*> out;
+        const ScreenRect whole = ui::screenRectOf(*container);
+        for (size_t i = 0; i < container->childCount(); ++i) {
+            SceneObject* c = container->child(i);
+            if (!c->activeSelf() || !c->getComponent<LayoutRect>()) continue;
+            bool skipped = false;
+            for (const char* s : skip) skipped = skipped || c->name() == s;
+            const ScreenRect r = ui::screenRectOf(*c);
+            if (skipped || (std::abs(r.width - whole.width) < 1 && std::abs(r.height - whole.height) < 1)) continue;
+            out.push_back(c);
+        }
+        return out;
+    }
+    // Each check returns its faults, one line each; the cases expect none.
+    std::vector<std::string> faults;
+    void fault(const std::string& line) { faults.push_back(line); }
+    void noOverlap(const std::string& where, const std::vector<SceneObject*>& controls, float topBand = 0.0f) {
+        const Vec2 screen = screenSize();
+        for (size_t i = 0; i < controls.size(); ++i) {
+            const ScreenRect a = ui::screenRectOf(*controls[i]);
+            if (!(a.x >= -0.5f && a.y >= topBand - 0.5f && a.x + a.width <= screen.x + 0.5f && a.y + a.height <= screen.y + 0.5f))
+                fault(where + ": " + controls[i]->path() + " " + str(a) + " leaves the screen" +
+                      (topBand > 0 ? " or reaches into the banner band" : ""));
+            for (size_t j = i + 1; j < controls.size(); ++j) {
+                const ScreenRect b = ui::screenRectOf(*controls[j]);
+                if (overlap(a, b))
+                    fault(where + ": " + controls[i]->path() + " " + str(a) + " overlaps " + controls[j]->path() + " " + str(b));
+            }
+        }
+    }
+    // Every shown text under `root` lies inside its rectangle, laid out as the widget pass does.
+    void textsFit(const std::string& where, SceneObject* root) {
+        for (Text* t : root->getComponentsInTree<Text>(false)) {
+            if (t->text.empty() || !t->object()->activeInHierarchy()) continue;
+            const ScreenRect r = ui::screenRectOf(*t->object());
+            Canvas* canvas = canvasOf(*t->object());
+            const int px = std::max(1, int(float(t->fontSize) * (canvas ? canvas->scale() : 1.0f) + 0.5f));
+            const int a = static_cast<int>(t->alignment);
+            const HAlign h = a % 3 == 0 ? HAlign::Left : a % 3 == 1 ? HAlign::Center : HAlign::Right;
+            const VAlign v = a / 3 == 0 ? VAlign::Top : a / 3 == 1 ? VAlign::Middle : VAlign::Bottom;
+            const auto glyphs = font.layout(t->text, {r.x, r.y}, {r.width, r.height}, px, h, v, true);
+            Vec2 mn(1e9f), mx(-1e9f);
+            for (const PlacedGlyph& g : glyphs) {
+                mn = glm::min(mn, g.min);
+                mx = glm::max(mx, g.max);
+            }
+            if (glyphs.empty()) continue;
+            const float e = 1.0f;
+            if (!(mn.x >= r.x - e && mn.y >= r.y - e && mx.x <= r.x + r.width + e && mx.y <= r.y + r.height + e)) {
+                std::ostringstream o;
+                o << where << ": \"" << t->text << "\" on " << t->object()->path() << " (" << px << " px) spans ("
+                  << mn.x << ", " << mn.y << ")-(" << mx.x << ", " << mx.y << ") outside " << str(r);
+                fault(o.str());
+            }
+        }
+    }
+    std::string fontPath;
+    FontAtlas font{1024};
+};
+
+}  // namespace
+
+TEST_F(LayoutCheck, EveryScreenAtEveryRatioAndInEveryLanguageKeepsItsControlsApartAndItsTextsIn) {
+    if (fontPath.empty()) GTEST_SKIP() << "no CJK font installed (fonts-noto-cjk): texts cannot be measured";
+    Language* l = Language::l.get();
+    ASSERT_NE(l, nullptr);
+    SceneObject* canvasz = at("/Canvasz");
+    SceneObject* hud = at("/Canvasz/HUD");
+    SceneObject* menu = at("/MainMenu");
+    // Everything that can show at once with the HUD: the boss bar, the play clock.
+    at("/Canvasz/BossBar")->setActive(true);
+    for (const Ratio& ratio : kRatios) {
+        setScreenSize(Vec2(float(ratio.w), float(ratio.h)));
+        frame();
+        const float band = kBannerBand * canvasOf(*hud)->scale();
+        for (int lang = 0; lang < 5; ++lang) {
+            l->ChangerLanguage(static_cast<GLanguage>(lang));
+            const std::string where = std::string(ratio.name) + " language " + std::to_string(lang);
+            // The HUD, the clocks and the boss bar together, below the banner band.
+            std::vector<SceneObject*> hudControls = controlsOf(hud);
+            for (const char* p : {"/Canvasz/RunTime", "/Canvasz/BossBar", "/Canvasz/BossBar/Portrait", "/Canvasz/BossBar/BossName"})
+                hudControls.push_back(at(p));
+            noOverlap(where + " HUD", hudControls, band);
+            textsFit(where + " HUD", hud);
+            textsFit(where + " boss bar", at("/Canvasz/BossBar"));
+            textsFit(where + " clock", at("/Canvasz/RunTime"));
+            // Each panel alone (they cover the HUD).
+            struct Panel {
+                const char* path;
+                const char* container;
+            } panels[] = {{"/Canvasz/DefeatPanel", "/Canvasz/DefeatPanel"},
+                          {"/Canvasz/VictoryPanel", "/Canvasz/VictoryPanel"},
+                          {"/Canvasz/Results", "/Canvasz/Results"},
+                          {"/Canvasz/ItemDetail", "/Canvasz/ItemDetail"},
+                          {"/Canvasz/Equipment", "/Canvasz/Equipment/Grid"},
+                          {"/Canvasz/PausePanel", "/Canvasz/PausePanel/PauseCard"},
+                          {"/Canvasz/PausePanel/PauseSettings", "/Canvasz/PausePanel/PauseSettings"},
+                          {"/Canvasz/changeMap", "/Canvasz/changeMap"}};
+            for (const Panel& p : panels) {
+                SceneObject* panel = at(p.path);
+                const bool was = panel->activeSelf();
+                panel->setActive(true);
+                if (std::string(p.path) == "/Canvasz/PausePanel/PauseSettings") at("/Canvasz/PausePanel")->setActive(true);
+                if (std::string(p.path) == "/Canvasz/Equipment")
+                    for (size_t i = 0; i < at(p.container)->childCount(); ++i) at(p.container)->child(i)->setActive(true);
+                noOverlap(where + " " + p.path, controlsOf(at(p.container)));
+                if (std::string(p.path) == "/Canvasz/Equipment") noOverlap(where + " " + p.path, controlsOf(panel));
+                textsFit(where + " " + p.path, panel);
+                panel->setActive(was);
+                if (std::string(p.path) == "/Canvasz/PausePanel/PauseSettings") at("/Canvasz/PausePanel")->setActive(false);
+            }
+            // The main menu: its title and buttons with each page in turn, and the quit question.
+            for (const char* page : {"Stages", "Stage", "Name", "Settings", "About"}) {
+                SceneObject* pg = at(std::string("/MainMenu/") + page);
+                for (const char* other : {"Stages", "Stage", "Name", "Settings", "About"})
+                    at(std::string("/MainMenu/") + other)->setActive(std::string(other) == page);
+                noOverlap(where + " menu " + page, controlsOf(menu, {"QuitAsk"}));
+                noOverlap(where + " menu " + page + " page", controlsOf(pg));
+                textsFit(where + " menu " + page, menu);
+            }
+            at("/MainMenu/QuitAsk")->setActive(true);
+            noOverlap(where + " quit question", controlsOf(at("/MainMenu/QuitAsk/QuitCard")));
+            textsFit(where + " quit question", at("/MainMenu/QuitAsk"));
+            at("/MainMenu/QuitAsk")->setActive(false);
+        }
+    }
+    (void)canvasz;
+    for (const std::string& f : faults) ADD_FAILURE() << f;
+}
+
+TEST_F(LayoutCheck, TheCheckSeesATextThatRunsOutOfItsButtonAndTwoControlsThatMeet) {
+    if (fontPath.empty()) GTEST_SKIP() << "no CJK font installed (fonts-noto-cjk): texts cannot be measured";
+    SceneObject* label = at("/Canvasz/HUD/Jump/JumpLabel");
+    label->getComponent<Text>()->text = "ジャンプジャンプジャンプジャンプジャンプジャンプ";
+    textsFit("case", at("/Canvasz/HUD/Jump"));
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_NE(faults[0].find("outside"), std::string::npos) << faults[0];
+    noOverlap("case", {at("/Canvasz/HUD/Jump"), at("/Canvasz/HUD/Jump/JumpLabel")});
+    ASSERT_EQ(faults.size(), 2u);
+    EXPECT_NE(faults[1].find("overlaps"), std::string::npos) << faults[1];
+}
