@@ -98,6 +98,11 @@ struct Pair {
     bool sameAs(const Pair& o) const { return a.handle() == o.a.handle() && b.handle() == o.b.handle(); }
 };
 
+struct Event {
+    Pair pair;
+    bool begin;
+};
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
@@ -114,6 +119,7 @@ struct PhysicsWorld::Impl {
     long collections = 0;                         // pair collections so far (one a step)
     std::vector<Pair> pairs;  // in touch after the last step, sorted
     std::vector<Pair> scratch;
+    std::vector<Event> events;  // the last step's begin and end reports (kept for its room)
     std::vector<std::string> reported;
     size_t builds = 0;
 
@@ -751,11 +757,15 @@ void PhysicsWorld::onAfterStep() {
     impl_->collectPairs();
     std::vector<Pair>& now = impl_->scratch;
     std::vector<Pair>& before = impl_->pairs;
-    struct Event {
-        Pair pair;
-        bool begin;
-    };
+    // Kept from step to step, so that a steady state of reports allocates nothing.
     std::vector<Event> events;
+    events.swap(impl_->events);
+    events.clear();
+    struct GiveBack {
+        std::vector<Event>& from;
+        std::vector<Event>& to;
+        ~GiveBack() { to.swap(from); }
+    } giveBack{events, impl_->events};
     size_t i = 0, j = 0;
     while (i < now.size() || j < before.size()) {
         if (j == before.size() || (i < now.size() && now[i] < before[j])) {
