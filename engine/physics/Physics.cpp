@@ -6,6 +6,8 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <type_traits>
+#include <typeinfo>
 
 #include "core/Log.h"
 #include "core/SceneObject.h"
@@ -21,6 +23,21 @@ Quat quat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 
 float maxAbs(float a, float b) { return std::max(std::fabs(a), std::fabs(b)); }
 
+// Collider and Body are final: a component is one exactly when its type is, which is cheaper to
+// ask than a cast through the hierarchy (these are asked on every switch on and off).
+template <class T>
+T* exactly(Component* c) {
+    static_assert(std::is_final_v<T>);
+    return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+}
+template <class T>
+T* firstOn(const SceneObject* o) {
+    for (size_t i = 0; i < o->componentCount(); ++i)
+        if (Component* c = o->componentAt(i); !c->isDestroyed())
+            if (T* t = exactly<T>(c)) return t;
+    return nullptr;
+}
+
 }  // namespace
 
 namespace physics_detail {
@@ -29,33 +46,36 @@ namespace physics_detail {
 /// switched off keeps its shape and library object, out of the library's world, so that
 /// switching it on again costs no build.
 struct Entry {
-    PhysicsWorld* owner = nullptr;  // the module of the collider's world
-    Ref<Collider> collider;
+    // Read by every step (kept together, at the front).
     Collider* raw = nullptr;
     SceneObject* object = nullptr;
-    Ref<Body> body;            // the body that moves this collider (own or an ancestor's), if any
+    Body* bodyRaw = nullptr;   // `body` as it was found at the build (checked again when dirty)
+    std::unique_ptr<btCollisionObject> object3d;  // a btRigidBody when a body moves it
+    btRigidBody* rigid = nullptr;
+    bool built = false;
+    bool bodyDirty = false;    // a body came or went on the object or above: look again
     bool ownBody = false;      // the body is on the collider's own object
     bool dynamic = false;      // moved by the solver (writes its pose back)
     bool movedStatic = false;  // a fixed collider that code has moved: now kinematic
-    bool built = false;
+    bool kinematic = false;
+    bool off = false;          // switched off: out of the world, in the off list
+    bool inWorld = false;
     int layer = 0;
+    float mass = 0.0f;
     Vec3 lastPos{0.0f};
     Quat lastRot{1, 0, 0, 0};
     Vec3 centerScaled{0.0f};
+
+    PhysicsWorld* owner = nullptr;  // the module of the collider's world
+    Ref<Collider> collider;
+    Ref<Body> body;            // the body that moves this collider (own or an ancestor's), if any
     // applied body settings, to notice changes
-    float mass = 0.0f;
     bool gravity = true;
-    bool kinematic = false;
     bool lockRotation = false;
     float drag = 0.0f;
 
     std::unique_ptr<btTriangleMesh> mesh;
     std::unique_ptr<btCollisionShape> shape;
-    std::unique_ptr<btCollisionObject> object3d;  // a btRigidBody when a body moves it
-    btRigidBody* rigid = nullptr;
-    bool inWorld = false;
-    bool off = false;            // switched off: out of the world, in the off list
-    bool bodyDirty = false;      // a body came or went on the object or above: look again
     size_t slot = 0;             // index in its list (on or off)
     long offSince = -1;          // pair collections made when it was last switched off
     // what the shape was made from, to notice changes made while switched off
@@ -81,9 +101,8 @@ struct PairFilter : btOverlapFilterCallback {
         auto* ea = static_cast<Entry*>(a->getUserPointer());
         auto* eb = static_cast<Entry*>(b->getUserPointer());
         if (!ea || !eb) return true;
-        const bool aBody = static_cast<bool>(ea->body), bBody = static_cast<bool>(eb->body);
-        if (!aBody && !bBody) return false;
-        if (aBody && bBody && ea->body.handle() == eb->body.handle()) return false;
+        // The body each was built with (a body that went since is built again before a step).
+        if (ea->bodyRaw == eb->bodyRaw) return false;  // both fixed, or parts of one body
         return (matrix[ea->layer] >> eb->layer) & 1u;
     }
 };
@@ -162,7 +181,7 @@ struct PhysicsWorld::Impl {
     bool bodyCurrent(Entry& e) {
         bool own = false;
         Body* b = findBody(e.object, own);
-        if (b != e.body.get() || own != e.ownBody) return false;
+        if (b != e.body.get() || b != e.bodyRaw || own != e.ownBody) return false;
         return !own || b->kinematic == e.kinematic;
     }
 
@@ -184,7 +203,7 @@ struct PhysicsWorld::Impl {
     Body* findBody(SceneObject* o, bool& own) {
         own = false;
         for (SceneObject* p = o; p; p = p->parent()) {
-            if (Body* b = p->getComponent<Body>(); b && b->isRunning()) {
+            if (Body* b = firstOn<Body>(p); b && b->isRunning()) {
                 own = p == o;
                 return b;
             }
@@ -258,6 +277,7 @@ struct PhysicsWorld::Impl {
         bool own = false;
         Body* b = findBody(e.object, own);
         e.body = b;
+        e.bodyRaw = b;
         e.ownBody = own;
         e.dynamic = own && !b->kinematic;
         e.movedStatic = false;
@@ -340,7 +360,7 @@ struct PhysicsWorld::Impl {
     Entry* entryOfBody(const Body* b) const {
         if (!b || !b->object()) return nullptr;
         for (size_t i = 0; i < b->object()->componentCount(); ++i)
-            if (auto* c = dynamic_cast<Collider*>(b->object()->componentAt(i)); c && c->entry_ && !c->entry_->off && c->entry_->rigid)
+            if (auto* c = exactly<Collider>(b->object()->componentAt(i)); c && c->entry_ && !c->entry_->off && c->entry_->rigid)
                 return c->entry_;
         return nullptr;
     }
@@ -349,12 +369,26 @@ struct PhysicsWorld::Impl {
     // (`forQuery`): the same but the forces, with the bounds of moved colliders brought up to
     // date at once (a step does that for all of them).
     void sync(bool forQuery = false) {
-        for (auto& ep : entries) {
-            Entry& e = *ep;
+        // Entries, their objects and their bodies lie apart in memory: each is fetched a few
+        // entries ahead, the entry first and what it points at once the entry is there.
+        constexpr size_t kEntryAhead = 8, kTargetsAhead = 4;
+        const size_t n = entries.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kEntryAhead < n) __builtin_prefetch(entries[i + kEntryAhead].get());
+            if (i + kTargetsAhead < n) {
+                const Entry& f = *entries[i + kTargetsAhead];
+                __builtin_prefetch(f.object);
+                __builtin_prefetch(f.bodyRaw);
+                if (f.object3d) __builtin_prefetch(reinterpret_cast<const char*>(f.object3d.get()) + 64, 1);
+            }
+            Entry& e = *entries[i];
             if (!e.built) {
                 build(e);
                 if (!e.built) continue;
             }
+            // A body that stops running (switched off, destroyed, its object switched off) marks
+            // the colliders it moves dirty, so that a clean entry's body is the running one it
+            // was built with.
             if (e.bodyDirty) {
                 e.bodyDirty = false;
                 if (!bodyCurrent(e)) {
@@ -362,11 +396,7 @@ struct PhysicsWorld::Impl {
                     if (!e.built) continue;
                 }
             }
-            if (e.body && (!e.body->isRunning())) {
-                build(e);
-                if (!e.built) continue;
-            }
-            Body* b = e.body.get();
+            Body* b = e.bodyRaw;
             if (e.ownBody && b && (b->kinematic != e.kinematic || (e.dynamic && b->mass != e.mass))) {
                 build(e);
                 if (!e.built) continue;
@@ -383,7 +413,7 @@ struct PhysicsWorld::Impl {
                 const btTransform pose = poseOf(e, p, q);
                 e.object3d->setWorldTransform(pose);
                 e.object3d->setInterpolationWorldTransform(pose);
-                if (!e.body && !e.movedStatic) {
+                if (!b && !e.movedStatic) {
                     // A fixed collider that code moves (a platform) becomes kinematic.
                     e.movedStatic = true;
                     e.object3d->setCollisionFlags(e.object3d->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -726,9 +756,9 @@ void PhysicsWorld::bodyChanged(SceneObject* object) {
     // the same body). A descendant with a running body of its own keeps it.
     auto mark = [](auto& self, SceneObject* o, bool top) -> void {
         if (!top)
-            if (Body* b = o->getComponent<Body>(); b && b->isRunning()) return;
+            if (Body* b = firstOn<Body>(o); b && b->isRunning()) return;
         for (size_t i = 0; i < o->componentCount(); ++i)
-            if (auto* c = dynamic_cast<Collider*>(o->componentAt(i)); c && c->entry_) c->entry_->bodyDirty = true;
+            if (auto* c = exactly<Collider>(o->componentAt(i)); c && c->entry_) c->entry_->bodyDirty = true;
         for (size_t i = 0; i < o->childCount(); ++i)
             if (SceneObject* child = o->child(i)) self(self, child, false);
     };
@@ -787,6 +817,7 @@ void PhysicsWorld::onAfterStep() {
         auto reach = [&](SceneObject* target) {
             for (size_t k = 0; k < target->componentCount(); ++k) {
                 Component* comp = target->componentAt(k);
+                if (!(comp->hookMask() & kHookContacts)) continue;
                 auto* listener = dynamic_cast<ContactListener*>(comp);
                 if (!listener || comp->isDestroyed() || !comp->isRunning()) continue;
                 Ref<Component> keep(comp);
@@ -803,7 +834,7 @@ void PhysicsWorld::onAfterStep() {
         reach(own);
         // A collider on a descendant of a body also reports to the body's object.
         for (SceneObject* p = own->parent(); p; p = p->parent())
-            if (Body* b = p->getComponent<Body>(); b && b->isRunning()) {
+            if (Body* b = firstOn<Body>(p); b && b->isRunning()) {
                 reach(p);
                 break;
             }

@@ -238,6 +238,28 @@ TEST_F(PhysicsFixture, ASwitchedOffColliderEndsItsPairsWithoutReports) {
     EXPECT_EQ(gateLog->count("overlap+"), 2);
 }
 
+// A part of a body (a collider on a descendant) whose body is destroyed is a fixed collider from
+// then on: its pair with a fixed volume ends, as any pair of two fixed colliders does, and it
+// moves with code as a fixed collider may, meeting no other fixed one.
+TEST_F(PhysicsFixture, APartWhoseBodyIsDestroyedIsFixedFromThenOn) {
+    SceneObject* zone = box("Zone", {0, 0, 0}, {4, 4, 4}, true);
+    auto* zoneLog = zone->addComponent<Recorder>();
+    SceneObject* cart = world->createObject("Cart");
+    cart->addComponent<Body>()->kinematic = true;
+    SceneObject* bumper = box("Bumper", {0, 0, 0}, {1, 1, 1});
+    bumper->setParent(cart);
+    steps(2);
+    ASSERT_EQ(zoneLog->count("overlap+"), 1);
+    world->destroy(cart->getComponent<Body>());
+    steps(2);
+    EXPECT_EQ(zoneLog->count("overlap-"), 1);
+    EXPECT_EQ(physics->pairCount(), 0u);
+    bumper->setPosition({0.5f, 0, 0});
+    steps(2);
+    EXPECT_EQ(zoneLog->count("overlap+"), 1);
+    EXPECT_EQ(physics->pairCount(), 0u);
+}
+
 TEST_F(PhysicsFixture, AKinematicBodyIsNotPushedAndMeshesAreChecked) {
     SceneObject* k = ball("Kinematic", {0, 0, 0});
     k->getComponent<Body>()->kinematic = true;
@@ -565,9 +587,19 @@ TEST(PhysicsPerWorld, EachWorldHasItsOwnModuleAndColliders) {
     // The second world's end leaves the first's physics as it was.
     second->destroyNow(visitor);
     secondPhysics.reset();
+    EXPECT_EQ(second->module<PhysicsWorld>(), nullptr);  // a module that went is not found
     second.reset();
     first->frame(0.02f);
     EXPECT_EQ(QueryFixture::names(firstPhysics->overlapSphere({0, 0, 0}, 1.0f, {kAll, true})), "Gate");
     first->destroyNow(gate);
+    EXPECT_EQ(first->module<PhysicsWorld>(), firstPhysics.get());
     firstPhysics.reset();
+    first.reset();
+    // A world made after another (perhaps in the same place) finds only its own modules.
+    for (int i = 0; i < 3; ++i) {
+        auto next = std::make_unique<World>();
+        EXPECT_EQ(next->module<PhysicsWorld>(), nullptr);
+        PhysicsWorld own(*next);
+        EXPECT_EQ(next->module<PhysicsWorld>(), &own);
+    }
 }

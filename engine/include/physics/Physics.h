@@ -72,6 +72,7 @@ struct Contact {
 /// Implemented by components that want contact reports (multiple inheritance beside Component).
 class ContactListener {
 public:
+    using ReceivesContacts = void;  // marks the component class (see kHookContacts)
     virtual ~ContactListener() = default;
     /// Two solid colliders started / stopped touching.
     virtual void onContactBegin(const Contact&) {}
@@ -102,7 +103,7 @@ struct Hit {
     float distance = 0.0f;
 };
 
-class Collider : public Component {
+class Collider final : public Component {
 public:
     ~Collider() override;
     ShapeKind shape = ShapeKind::Box;
@@ -126,7 +127,7 @@ private:
     physics_detail::Entry* entry_ = nullptr;
 };
 
-class Body : public Component {
+class Body final : public Component {
 public:
     ~Body() override;
     float mass = 1.0f;
