@@ -94,16 +94,18 @@ namespace {
 // Pairs are considered only when a body is involved, the two are not parts of the same body,
 // and the layer matrix lets their layers touch.
 struct PairFilter : btOverlapFilterCallback {
-    const std::uint32_t* matrix = nullptr;
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        // The layer matrix first, from the proxies themselves (each joins with its layer's bit
+        // as its group and the layer's row of the matrix as its mask): most pairs the
+        // broadphase offers end here without a look at the colliders.
+        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask)) return false;
         auto* a = static_cast<btCollisionObject*>(p0->m_clientObject);
         auto* b = static_cast<btCollisionObject*>(p1->m_clientObject);
         auto* ea = static_cast<Entry*>(a->getUserPointer());
         auto* eb = static_cast<Entry*>(b->getUserPointer());
         if (!ea || !eb) return true;
         // The body each was built with (a body that went since is built again before a step).
-        if (ea->bodyRaw == eb->bodyRaw) return false;  // both fixed, or parts of one body
-        return (matrix[ea->layer] >> eb->layer) & 1u;
+        return ea->bodyRaw != eb->bodyRaw;  // not both fixed, nor parts of one body
     }
 };
 
@@ -144,7 +146,6 @@ struct PhysicsWorld::Impl {
 
     Impl() {
         for (auto& m : matrix) m = 0xffffffffu;
-        filter.matrix = matrix;
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
         dynamics.setGravity(bt(gravity));
     }
