@@ -201,9 +201,9 @@ TEST_F(PlayerTest, ASecondPlayerSwitchesItselfOffAndNeverTakesOver) {
     ASSERT_TRUE(session->scenes().loadScene("TestStage", &error)) << error;
     steps(2);
     EXPECT_EQ(Player::_Player.get(), player);
-    auto all = session->world().findWithTag("Player");
+    auto all = session->world().findWithTag("Player");  // players and their hit volumes
     int live = 0;
-    for (auto* o : all) live += o->activeInHierarchy();
+    for (auto* o : all) live += o->activeInHierarchy() && o->getComponent<Player>();
     EXPECT_EQ(live, 1);
     // The surviving player stands on the new stage's start point.
     EXPECT_NEAR(player->object()->position().z, 0.0f, 0.01f);
