@@ -2,6 +2,7 @@
 // movement animation, the victory walk, the single instance and the follow camera.
 #include "stage_fixture.h"
 
+#include "physics/Physics.h"
 #include "player/FollowCamera.h"
 #include "player/PlayerDate.h"
 #include "render/Camera.h"
@@ -194,6 +195,29 @@ TEST_F(PlayerTest, SideKeysGoTheWayTheMovementJoystickPushedThatWayGoes) {
         EXPECT_GT(std::abs(byKey), 1.0f);
         EXPECT_GT(byKey * byStick, 0.0f);
     }
+}
+
+// The hit volume is a trigger part of the player's body on a layer of its own that touches only
+// the enemy bullets' layer: the stage's volumes (on the other layers) meet the solid capsule alone,
+// once, and the volume goes where the player goes.
+TEST_F(PlayerTest, TheHitVolumeTouchesOnlyEnemyBulletsAndGoesWithThePlayer) {
+    eng::SceneObject* hit = find("/Player/Hitbox");
+    ASSERT_NE(hit, nullptr);
+    auto* c = hit->getComponent<eng::Collider>();
+    ASSERT_EQ(player->hitVolume.get(), c);
+    EXPECT_TRUE(c->trigger);
+    EXPECT_EQ(hit->tag(), "Player");
+    const eng::Layers& layers = session->world().layers();
+    const int own = layers.indexOf("playerHit"), bullets = layers.indexOf("enemyBullets");
+    ASSERT_EQ(hit->layer(), own);
+    for (int l = 0; l < 32; ++l) {
+        SCOPED_TRACE(l);
+        EXPECT_EQ(session->physics().layersTouch(own, l), l == bullets);
+    }
+    EXPECT_FALSE(session->physics().layersTouch(bullets, layers.indexOf("bullets")));  // the player's
+    place({3, 0.9f, 4});
+    steps(2);
+    EXPECT_NEAR(glm::length(hit->position() - player->object()->position()), 0.0f, 1e-4f);
 }
 
 TEST_F(PlayerTest, ASecondPlayerSwitchesItselfOffAndNeverTakesOver) {
