@@ -18,7 +18,10 @@
 //     reach their range retire and come back the same way. Against the library alone on the
 //     same bodies (BM_KinematicBullets' direct side). Target: at most 1.1. hits:0 leaves the
 //     volumes untagged (an entry still retires the bullet, as any collider does, but delivers
-//     no hit), hits:1 tags them, so each entry is also a hit on the boss.
+//     no hit), hits:1 tags them, so each entry is also a hit on the boss. Prints the colliders
+//     built again a step and the allocations a launched shot costs in steady state (every
+//     allocation in the game's timed steps, counted by a global operator new, over the shots
+//     taken from the pool): both targets 0.
 //   BM_QueriesAmongBullets: in the same scene, between two steps, a ray along a lane (every
 //     hit, volumes included) and a sphere overlap of radius 5 (solids and volumes); the time
 //     per query includes bringing the 1,100 colliders' places up to date. No target; it shows
@@ -29,7 +32,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -41,6 +47,22 @@
 #include "runtime/Runtime.h"
 #include "core/World.h"
 #include "physics/Physics.h"
+
+// Every allocation of the process is counted; the game-bullets case reads the count across its
+// own timed steps only.
+namespace {
+std::atomic<long> allocations{0};
+}
+void* operator new(std::size_t n) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -454,9 +476,11 @@ void BM_QueriesAmongBullets(benchmark::State& state) {
 // The game's bullets: zdd components from the player's pool, hits delivered to a boss.
 struct Relauncher : eng::Component {
     std::vector<ShotStart> lanes;
+    long launched = 0;
     void onStep() override {
         Player* p = Player::_Player.get();
         while (eng::SceneObject* b = p->jn.take()) {
+            ++launched;
             const int lane = b->getComponent<LaneOf>()->lane;
             const ShotStart& s = lanes[size_t(lane)];
             b->setPosition({s.position.x(), s.position.y(), s.position.z()});
@@ -475,6 +499,7 @@ struct GameShots {
     eng::Runtime rt{"", &registerGameTypes};
     PairCounts counts;
     BosB* boss = nullptr;
+    Relauncher* launcher = nullptr;
     explicit GameShots(bool hits) {
         eng::timeState() = eng::TimeState{};
         eng::World& w = rt.world();
@@ -483,7 +508,7 @@ struct GameShots {
         eng::SceneObject* b = w.createObject("Boss");
         boss = b->addComponent<BosB>();
         boss->Blood = boss->CurBlood = 2000000000;
-        auto* launcher = w.createObject("Launcher")->addComponent<Relauncher>();
+        launcher = w.createObject("Launcher")->addComponent<Relauncher>();
         auto v = [](const btVector3& x) { return eng::Vec3(x.x(), x.y(), x.z()); };
         for (int i = 0; i < kVolumes; ++i) {
             eng::SceneObject* o = w.createObject("Volume");
@@ -513,9 +538,12 @@ struct GameShots {
             Player::_Player->jn.push(o);
         }
     }
+    long allocs = 0;  // allocations made inside run()
     void run() {
         const int before = boss->CurBlood;
+        const long a0 = allocations.load(std::memory_order_relaxed);
         rt.world().frame(kDt);  // one fixed step: launches, moves, hits, retirements
+        allocs += allocations.load(std::memory_order_relaxed) - a0;
         counts.begun += (before - boss->CurBlood) / 100;
         counts.inTouch = rt.physics().pairCount();
     }
@@ -533,6 +561,7 @@ void BM_GameBullets(benchmark::State& state) {
     long n = 0;
     const long hitsBefore = game.counts.begun;
     const size_t buildsBefore = game.rt.physics().buildCount();
+    const long allocsBefore = game.allocs, launchedBefore = game.launcher->launched;
     for (auto _ : state) {
         const bool gameFirst = (n & 1) == 0;
         for (int k = 0; k < 2; ++k) {
@@ -549,8 +578,12 @@ void BM_GameBullets(benchmark::State& state) {
     state.counters["ratio"] = gameSeconds / directSeconds;
     state.counters["hits_per_step"] = double(game.counts.begun - hitsBefore) / double(n);
     state.counters["live"] = double(kShots) - double(Player::_Player->jn.size());
-    // Colliders built again a step: each relaunched bullet's collider and body are made anew.
+    // Colliders built again a step (0: a relaunched bullet's collider goes back as it was built).
     state.counters["builds_per_step"] = double(game.rt.physics().buildCount() - buildsBefore) / double(n);
+    // Allocations in the game's steps for each bullet taken from the pool and launched (target 0).
+    const long launched = game.launcher->launched - launchedBefore;
+    state.counters["shots_per_step"] = double(launched) / double(n);
+    state.counters["allocs_per_shot"] = launched ? double(game.allocs - allocsBefore) / double(launched) : 0.0;
 }
 BENCHMARK(BM_GameBullets)
     ->ArgName("hits")

@@ -28,7 +28,7 @@ dump("templates/PlayerBullet.json", {"objects": [{
     "children": [mesh("Glow", "Sphere", [0, 0, 0], [0.4, 0.4, 0.4], [0.55, 0.9, 1.0, 1], shader="shaders/unlit.glsl"),
                  mesh("Trail", "Sphere", [0, 0, -0.35], [0.22, 0.22, 0.5], [0.3, 0.6, 1.0, 1], shader="shaders/unlit.glsl")]}]})
 dump("templates/BossBullet.json", {"objects": [{
-    "name": "BossBullet", "tag": "bosszd", "layer": "bullets", "active": False,
+    "name": "BossBullet", "tag": "bosszd", "layer": "enemyBullets", "active": False,
     "components": [
         {"kind": "Collider", "fields": {"shape": "Sphere", "radius": 0.45, "trigger": True}},
         {"kind": "Body", "fields": {"kinematic": True, "gravity": False}},
@@ -259,7 +259,7 @@ B = "/SkillBoss"
 gold = [0.85, 0.6, 0.2, 1]
 bullets = {"name": "SkillBullets", "children": []}
 for i in range(3):
-    bullets["children"].append({"name": "Homing%d" % i, "tag": "bosszd", "layer": "bullets", "active": False,
+    bullets["children"].append({"name": "Homing%d" % i, "tag": "bosszd", "layer": "enemyBullets", "active": False,
         "components": [{"kind": "Collider", "fields": {"shape": "Sphere", "radius": 0.45, "trigger": True}},
                        {"kind": "Body", "fields": {"kinematic": True, "gravity": False}},
                        {"kind": "zddd"}],

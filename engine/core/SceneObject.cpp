@@ -83,15 +83,12 @@ Mat4 SceneObject::localToWorld() const {
 
 Mat4 SceneObject::worldToLocal() const { return glm::inverse(localToWorld()); }
 
-Vec3 SceneObject::position() const {
-    return parent_ ? Vec3(parent_->localToWorld() * Vec4(localPosition_, 1.0f)) : localPosition_;
-}
+Vec3 SceneObject::positionUnderParent() const { return Vec3(parent_->localToWorld() * Vec4(localPosition_, 1.0f)); }
 
 void SceneObject::setPosition(const Vec3& p) {
     localPosition_ = parent_ ? Vec3(parent_->worldToLocal() * Vec4(p, 1.0f)) : p;
 }
 
-Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
 
 void SceneObject::setRotation(const Quat& q) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);

@@ -1,6 +1,7 @@
 #include "core/World.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 
@@ -66,6 +67,7 @@ int Layers::indexOf(const std::string& name) const {
 
 World::World() {
     realStart_ = wallSeconds();
+    modulesEpoch_ = nextModulesEpoch();
 }
 
 World::~World() {
@@ -82,7 +84,15 @@ World::~World() {
     routines_.clear();
 }
 
-void World::addModule(FrameModule* s) { modules_.push_back(s); }
+std::uint64_t World::nextModulesEpoch() {
+    static std::atomic<std::uint64_t> next{0};
+    return ++next;
+}
+
+void World::addModule(FrameModule* s) {
+    modules_.push_back(s);
+    modulesEpoch_ = nextModulesEpoch();
+}
 
 void World::cameraRendered(Component& camera) {
     for (auto* s : modules_) s->onCameraRendered(camera);
@@ -90,6 +100,7 @@ void World::cameraRendered(Component& camera) {
 
 void World::removeModule(FrameModule* s) {
     modules_.erase(std::remove(modules_.begin(), modules_.end(), s), modules_.end());
+    modulesEpoch_ = nextModulesEpoch();
 }
 
 // ---- objects ----------------------------------------------------------------------------------

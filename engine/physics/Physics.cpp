@@ -6,6 +6,8 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <type_traits>
+#include <typeinfo>
 
 #include "core/Log.h"
 #include "core/SceneObject.h"
@@ -21,37 +23,66 @@ Quat quat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 
 float maxAbs(float a, float b) { return std::max(std::fabs(a), std::fabs(b)); }
 
+// Collider and Body are final: a component is one exactly when its type is, which is cheaper to
+// ask than a cast through the hierarchy (these are asked on every switch on and off).
+template <class T>
+T* exactly(Component* c) {
+    static_assert(std::is_final_v<T>);
+    return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+}
+template <class T>
+T* firstOn(const SceneObject* o) {
+    for (size_t i = 0; i < o->componentCount(); ++i)
+        if (Component* c = o->componentAt(i); !c->isDestroyed())
+            if (T* t = exactly<T>(c)) return t;
+    return nullptr;
+}
+
 }  // namespace
 
 namespace physics_detail {
 
-/// What the physics world keeps for one enabled collider.
+/// What the physics world keeps for one collider, switched on or off. A collider that is
+/// switched off keeps its shape and library object, out of the library's world, so that
+/// switching it on again costs no build.
 struct Entry {
-    PhysicsWorld* owner = nullptr;  // the module of the collider's world
-    Ref<Collider> collider;
+    // Read by every step (kept together, at the front).
     Collider* raw = nullptr;
     SceneObject* object = nullptr;
-    Ref<Body> body;            // the body that moves this collider (own or an ancestor's), if any
+    Body* bodyRaw = nullptr;   // `body` as it was found at the build (checked again when dirty)
+    std::unique_ptr<btCollisionObject> object3d;  // a btRigidBody when a body moves it
+    btRigidBody* rigid = nullptr;
+    bool built = false;
+    bool bodyDirty = false;    // a body came or went on the object or above: look again
     bool ownBody = false;      // the body is on the collider's own object
     bool dynamic = false;      // moved by the solver (writes its pose back)
     bool movedStatic = false;  // a fixed collider that code has moved: now kinematic
-    bool built = false;
+    bool kinematic = false;
+    bool off = false;          // switched off: out of the world, in the off list
+    bool inWorld = false;
     int layer = 0;
+    float mass = 0.0f;
     Vec3 lastPos{0.0f};
     Quat lastRot{1, 0, 0, 0};
     Vec3 centerScaled{0.0f};
+
+    PhysicsWorld* owner = nullptr;  // the module of the collider's world
+    Ref<Collider> collider;
+    Ref<Body> body;            // the body that moves this collider (own or an ancestor's), if any
     // applied body settings, to notice changes
-    float mass = 0.0f;
     bool gravity = true;
-    bool kinematic = false;
     bool lockRotation = false;
     float drag = 0.0f;
 
     std::unique_ptr<btTriangleMesh> mesh;
     std::unique_ptr<btCollisionShape> shape;
-    std::unique_ptr<btCollisionObject> object3d;  // a btRigidBody when a body moves it
-    btRigidBody* rigid = nullptr;
-    bool inWorld = false;
+    size_t slot = 0;             // index in its list (on or off)
+    long offSince = -1;          // pair collections made when it was last switched off
+    // what the shape was made from, to notice changes made while switched off
+    ShapeKind builtShape = ShapeKind::Box;
+    Vec3 builtCenter{0.0f}, builtSize{0.0f}, builtScale{0.0f};
+    float builtRadius = 0.0f, builtHeight = 0.0f;
+    bool builtTrigger = false;
 };
 
 }  // namespace physics_detail
@@ -63,17 +94,18 @@ namespace {
 // Pairs are considered only when a body is involved, the two are not parts of the same body,
 // and the layer matrix lets their layers touch.
 struct PairFilter : btOverlapFilterCallback {
-    const std::uint32_t* matrix = nullptr;
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        // The layer matrix first, from the proxies themselves (each joins with its layer's bit
+        // as its group and the layer's row of the matrix as its mask): most pairs the
+        // broadphase offers end here without a look at the colliders.
+        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask)) return false;
         auto* a = static_cast<btCollisionObject*>(p0->m_clientObject);
         auto* b = static_cast<btCollisionObject*>(p1->m_clientObject);
         auto* ea = static_cast<Entry*>(a->getUserPointer());
         auto* eb = static_cast<Entry*>(b->getUserPointer());
         if (!ea || !eb) return true;
-        const bool aBody = static_cast<bool>(ea->body), bBody = static_cast<bool>(eb->body);
-        if (!aBody && !bBody) return false;
-        if (aBody && bBody && ea->body.handle() == eb->body.handle()) return false;
-        return (matrix[ea->layer] >> eb->layer) & 1u;
+        // The body each was built with (a body that went since is built again before a step).
+        return ea->bodyRaw != eb->bodyRaw;  // not both fixed, nor parts of one body
     }
 };
 
@@ -87,6 +119,11 @@ struct Pair {
     bool sameAs(const Pair& o) const { return a.handle() == o.a.handle() && b.handle() == o.b.handle(); }
 };
 
+struct Event {
+    Pair pair;
+    bool begin;
+};
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
@@ -98,20 +135,55 @@ struct PhysicsWorld::Impl {
     PairFilter filter;
     std::uint32_t matrix[32];
     Vec3 gravity{0.0f, -9.81f, 0.0f};
-    std::vector<std::unique_ptr<Entry>> entries;
+    std::vector<std::unique_ptr<Entry>> entries;  // switched on, each at its slot
+    std::vector<std::unique_ptr<Entry>> offList;  // switched off, kept built
+    long collections = 0;                         // pair collections so far (one a step)
     std::vector<Pair> pairs;  // in touch after the last step, sorted
     std::vector<Pair> scratch;
+    std::vector<Event> events;  // the last step's begin and end reports (kept for its room)
     std::vector<std::string> reported;
     size_t builds = 0;
 
     Impl() {
         for (auto& m : matrix) m = 0xffffffffu;
-        filter.matrix = matrix;
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
         dynamics.setGravity(bt(gravity));
     }
     ~Impl() {
         for (auto& e : entries) unbuild(*e);
+        for (auto& e : offList) unbuild(*e);
+    }
+
+    // Moves an entry from its list to the end of `to` (swap with the last: no search).
+    static void moveEntry(std::vector<std::unique_ptr<Entry>>& from, std::vector<std::unique_ptr<Entry>>& to, Entry& e) {
+        std::unique_ptr<Entry> own = std::move(from[e.slot]);
+        if (e.slot + 1 != from.size()) {
+            from[e.slot] = std::move(from.back());
+            from[e.slot]->slot = e.slot;
+        }
+        from.pop_back();
+        e.slot = to.size();
+        to.push_back(std::move(own));
+    }
+    void removeFromWorld(Entry& e) {
+        if (!e.object3d || !e.inWorld) return;
+        if (e.rigid) dynamics.removeRigidBody(e.rigid);
+        else dynamics.removeCollisionObject(e.object3d.get());
+        e.inWorld = false;
+    }
+    // Whether the fields the shape was made from are still the same (a mesh's vertices are
+    // not compared: change them with refresh()).
+    bool shapeCurrent(const Entry& e) const {
+        const Collider& c = *e.raw;
+        return c.shape == e.builtShape && c.center == e.builtCenter && c.size == e.builtSize && c.radius == e.builtRadius &&
+               c.height == e.builtHeight && c.trigger == e.builtTrigger && e.object->worldScale() == e.builtScale;
+    }
+    // The body that would move the entry's collider now is the one it was built with.
+    bool bodyCurrent(Entry& e) {
+        bool own = false;
+        Body* b = findBody(e.object, own);
+        if (b != e.body.get() || b != e.bodyRaw || own != e.ownBody) return false;
+        return !own || b->kinematic == e.kinematic;
     }
 
     void reportOnce(const std::string& message) {
@@ -121,11 +193,7 @@ struct PhysicsWorld::Impl {
     }
 
     void unbuild(Entry& e) {
-        if (e.object3d && e.inWorld) {
-            if (e.rigid) dynamics.removeRigidBody(e.rigid);
-            else dynamics.removeCollisionObject(e.object3d.get());
-        }
-        e.inWorld = false;
+        removeFromWorld(e);
         e.rigid = nullptr;
         e.object3d.reset();
         e.shape.reset();
@@ -136,7 +204,7 @@ struct PhysicsWorld::Impl {
     Body* findBody(SceneObject* o, bool& own) {
         own = false;
         for (SceneObject* p = o; p; p = p->parent()) {
-            if (Body* b = p->getComponent<Body>(); b && b->isRunning()) {
+            if (Body* b = firstOn<Body>(p); b && b->isRunning()) {
                 own = p == o;
                 return b;
             }
@@ -210,10 +278,20 @@ struct PhysicsWorld::Impl {
         bool own = false;
         Body* b = findBody(e.object, own);
         e.body = b;
+        e.bodyRaw = b;
         e.ownBody = own;
         e.dynamic = own && !b->kinematic;
         e.movedStatic = false;
         e.layer = e.object->layer();
+        e.bodyDirty = false;
+        const Collider& c = *e.raw;
+        e.builtShape = c.shape;
+        e.builtCenter = c.center;
+        e.builtSize = c.size;
+        e.builtRadius = c.radius;
+        e.builtHeight = c.height;
+        e.builtTrigger = c.trigger;
+        e.builtScale = e.object->worldScale();
         e.shape = makeShape(e, e.dynamic);
         if (!e.shape) return;
         e.lastPos = e.object->position();
@@ -283,7 +361,7 @@ struct PhysicsWorld::Impl {
     Entry* entryOfBody(const Body* b) const {
         if (!b || !b->object()) return nullptr;
         for (size_t i = 0; i < b->object()->componentCount(); ++i)
-            if (auto* c = dynamic_cast<Collider*>(b->object()->componentAt(i)); c && c->entry_ && c->entry_->rigid)
+            if (auto* c = exactly<Collider>(b->object()->componentAt(i)); c && c->entry_ && !c->entry_->off && c->entry_->rigid)
                 return c->entry_;
         return nullptr;
     }
@@ -292,17 +370,34 @@ struct PhysicsWorld::Impl {
     // (`forQuery`): the same but the forces, with the bounds of moved colliders brought up to
     // date at once (a step does that for all of them).
     void sync(bool forQuery = false) {
-        for (auto& ep : entries) {
-            Entry& e = *ep;
+        // Entries, their objects and their bodies lie apart in memory: each is fetched a few
+        // entries ahead, the entry first and what it points at once the entry is there.
+        constexpr size_t kEntryAhead = 8, kTargetsAhead = 4;
+        const size_t n = entries.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kEntryAhead < n) __builtin_prefetch(entries[i + kEntryAhead].get());
+            if (i + kTargetsAhead < n) {
+                const Entry& f = *entries[i + kTargetsAhead];
+                __builtin_prefetch(f.object);
+                __builtin_prefetch(f.bodyRaw);
+                if (f.object3d) __builtin_prefetch(reinterpret_cast<const char*>(f.object3d.get()) + 64, 1);
+            }
+            Entry& e = *entries[i];
             if (!e.built) {
                 build(e);
                 if (!e.built) continue;
             }
-            if (e.body && (!e.body->isRunning())) {
-                build(e);
-                if (!e.built) continue;
+            // A body that stops running (switched off, destroyed, its object switched off) marks
+            // the colliders it moves dirty, so that a clean entry's body is the running one it
+            // was built with.
+            if (e.bodyDirty) {
+                e.bodyDirty = false;
+                if (!bodyCurrent(e)) {
+                    build(e);
+                    if (!e.built) continue;
+                }
             }
-            Body* b = e.body.get();
+            Body* b = e.bodyRaw;
             if (e.ownBody && b && (b->kinematic != e.kinematic || (e.dynamic && b->mass != e.mass))) {
                 build(e);
                 if (!e.built) continue;
@@ -319,7 +414,7 @@ struct PhysicsWorld::Impl {
                 const btTransform pose = poseOf(e, p, q);
                 e.object3d->setWorldTransform(pose);
                 e.object3d->setInterpolationWorldTransform(pose);
-                if (!e.body && !e.movedStatic) {
+                if (!b && !e.movedStatic) {
                     // A fixed collider that code moves (a platform) becomes kinematic.
                     e.movedStatic = true;
                     e.object3d->setCollisionFlags(e.object3d->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -562,8 +657,9 @@ PhysicsWorld::PhysicsWorld(World& world) : impl_(std::make_unique<Impl>()), worl
 
 PhysicsWorld::~PhysicsWorld() {
     world_.removeModule(this);
-    for (auto& e : impl_->entries)
-        if (Collider* c = e->collider.get()) c->entry_ = nullptr;
+    for (auto* list : {&impl_->entries, &impl_->offList})
+        for (auto& e : *list)
+            if (Collider* c = e->collider.get()) c->entry_ = nullptr;
 }
 
 PhysicsWorld* PhysicsWorld::of(const World& world) { return world.module<PhysicsWorld>(); }
@@ -604,29 +700,70 @@ size_t PhysicsWorld::pairCount() const { return impl_->pairs.size(); }
 size_t PhysicsWorld::buildCount() const { return impl_->builds; }
 
 void PhysicsWorld::add(Collider* c) {
-    if (c->entry_) return;
+    if (Entry* e = c->entry_) {
+        if (!e->off) return;
+        // Switched on again: back into the world as it was built (code's moves while it was
+        // off teleport it at the next step, as any move does).
+        e->off = false;
+        impl_->moveEntry(impl_->offList, impl_->entries, *e);
+        e->bodyDirty = true;
+        if (e->built && !impl_->shapeCurrent(*e)) e->built = false;
+        if (e->built) {
+            e->layer = e->object->layer();
+            if (e->rigid && e->dynamic) {
+                // A dynamic body comes back at rest, as a new one would.
+                e->rigid->setLinearVelocity(btVector3(0, 0, 0));
+                e->rigid->setAngularVelocity(btVector3(0, 0, 0));
+                e->rigid->clearForces();
+                e->rigid->activate(true);
+            }
+            impl_->addToWorld(*e);
+        }
+        return;
+    }
     auto e = std::make_unique<Entry>();
     e->owner = this;
     e->collider = c;
     e->raw = c;
     e->object = c->object();
     c->entry_ = e.get();
+    e->slot = impl_->entries.size();
     impl_->entries.push_back(std::move(e));
 }
 
 void PhysicsWorld::remove(Collider* c) {
     Entry* e = c->entry_;
+    if (!e || e->off) return;
+    impl_->removeFromWorld(*e);
+    e->off = true;
+    e->offSince = impl_->collections;
+    impl_->moveEntry(impl_->entries, impl_->offList, *e);
+}
+
+void PhysicsWorld::forget(Collider* c) {
+    Entry* e = c->entry_;
     if (!e) return;
     c->entry_ = nullptr;
     impl_->unbuild(*e);
-    auto& v = impl_->entries;
-    v.erase(std::remove_if(v.begin(), v.end(), [&](auto& x) { return x.get() == e; }), v.end());
+    e->offSince = impl_->collections;
+    auto& list = e->off ? impl_->offList : impl_->entries;
+    std::vector<std::unique_ptr<Entry>> gone;
+    impl_->moveEntry(list, gone, *e);
 }
 
 void PhysicsWorld::bodyChanged(SceneObject* object) {
-    // Colliders on the object and below it take the body (or its absence) at the next step.
-    for (auto& e : impl_->entries)
-        if (e->object == object || e->object->isChildOf(object)) e->built = false;
+    // Colliders on the object and below it look for their body again at the next step and are
+    // built again only when it is another one (a body switched off and on with its collider is
+    // the same body). A descendant with a running body of its own keeps it.
+    auto mark = [](auto& self, SceneObject* o, bool top) -> void {
+        if (!top)
+            if (Body* b = firstOn<Body>(o); b && b->isRunning()) return;
+        for (size_t i = 0; i < o->componentCount(); ++i)
+            if (auto* c = exactly<Collider>(o->componentAt(i)); c && c->entry_) c->entry_->bodyDirty = true;
+        for (size_t i = 0; i < o->childCount(); ++i)
+            if (SceneObject* child = o->child(i)) self(self, child, false);
+    };
+    mark(mark, object, true);
 }
 
 Vec3 PhysicsWorld::velocityOf(const Body* body) const {
@@ -651,11 +788,15 @@ void PhysicsWorld::onAfterStep() {
     impl_->collectPairs();
     std::vector<Pair>& now = impl_->scratch;
     std::vector<Pair>& before = impl_->pairs;
-    struct Event {
-        Pair pair;
-        bool begin;
-    };
+    // Kept from step to step, so that a steady state of reports allocates nothing.
     std::vector<Event> events;
+    events.swap(impl_->events);
+    events.clear();
+    struct GiveBack {
+        std::vector<Event>& from;
+        std::vector<Event>& to;
+        ~GiveBack() { to.swap(from); }
+    } giveBack{events, impl_->events};
     size_t i = 0, j = 0;
     while (i < now.size() || j < before.size()) {
         if (j == before.size() || (i < now.size() && now[i] < before[j])) {
@@ -668,6 +809,7 @@ void PhysicsWorld::onAfterStep() {
         }
     }
     std::swap(impl_->pairs, impl_->scratch);
+    const long collection = ++impl_->collections;
     if (events.empty()) return;
 
     auto deliver = [&](Collider* self, Collider* other, bool trigger, bool begin) {
@@ -676,6 +818,7 @@ void PhysicsWorld::onAfterStep() {
         auto reach = [&](SceneObject* target) {
             for (size_t k = 0; k < target->componentCount(); ++k) {
                 Component* comp = target->componentAt(k);
+                if (!(comp->hookMask() & kHookContacts)) continue;
                 auto* listener = dynamic_cast<ContactListener*>(comp);
                 if (!listener || comp->isDestroyed() || !comp->isRunning()) continue;
                 Ref<Component> keep(comp);
@@ -692,7 +835,7 @@ void PhysicsWorld::onAfterStep() {
         reach(own);
         // A collider on a descendant of a body also reports to the body's object.
         for (SceneObject* p = own->parent(); p; p = p->parent())
-            if (Body* b = p->getComponent<Body>(); b && b->isRunning()) {
+            if (Body* b = firstOn<Body>(p); b && b->isRunning()) {
                 reach(p);
                 break;
             }
@@ -700,8 +843,10 @@ void PhysicsWorld::onAfterStep() {
     for (auto& ev : events) {
         Collider* a = ev.pair.a.get();
         Collider* b = ev.pair.b.get();
-        // A side that is gone (switched off, destroyed) ends its pairs without reports.
-        if (!a || !b || !a->entry_ || !b->entry_) continue;
+        // A side that is gone (switched off, destroyed) ends its pairs without reports, even when
+        // it is on again by now: a pair it had before it went off is not reported as ended.
+        if (!a || !b || !a->entry_ || !b->entry_ || a->entry_->off || b->entry_->off) continue;
+        if (!ev.begin && (a->entry_->offSince >= collection - 1 || b->entry_->offSince >= collection - 1)) continue;
         deliver(a, b, ev.pair.trigger, ev.begin);
         a = ev.pair.a.get();
         b = ev.pair.b.get();
@@ -713,7 +858,7 @@ void PhysicsWorld::onAfterStep() {
 // ---- components -------------------------------------------------------------------------------
 
 Collider::~Collider() {
-    if (entry_) entry_->owner->remove(this);
+    if (entry_) entry_->owner->forget(this);
 }
 
 void Collider::onEnabled() {

@@ -1,5 +1,6 @@
 #include "runtime/Runtime.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "adnet/SimulatedAdNetwork.h"
@@ -67,6 +68,11 @@ Runtime::Runtime(std::string assetRoot, void (*registerGame)()) : assetRoot_(std
     if (!assetRoot_.empty()) {
         std::string error;
         if (!scenes_->loadSceneList(error)) error_ = error;
+        // Layers that touch only some others: the rest of each one's row and column is cleared.
+        for (const SceneManager::LayerTouch& t : scenes_->layerTouches())
+            for (int other = 0; other < 32; ++other)
+                physics_->setLayersTouch(t.layer, other,
+                                         std::find(t.touches.begin(), t.touches.end(), other) != t.touches.end());
     }
 }
 

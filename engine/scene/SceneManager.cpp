@@ -1,5 +1,6 @@
 #include "scene/SceneManager.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
@@ -186,6 +187,47 @@ bool SceneManager::loadSceneList(std::string& error) {
             world_.layers().setName(index, v.get<std::string>());
         }
     }
+    std::vector<LayerTouch> touches;
+    if (j.contains("touchOnly")) {
+        const auto& t = j["touchOnly"];
+        if (!t.is_object()) {
+            error = "scenes/scenes.json: \"touchOnly\" must map a layer's name to the names of the only layers it touches";
+            return false;
+        }
+        auto layerOf = [&](const std::string& name, const std::string& where) {
+            const int i = world_.layers().indexOf(name);
+            if (i < 0) error = "scenes/scenes.json: \"touchOnly\": " + where + " \"" + name + "\" is not a named layer";
+            return i;
+        };
+        for (auto& [k, v] : t.items()) {
+            LayerTouch lt;
+            if ((lt.layer = layerOf(k, "layer")) < 0) return false;
+            if (!v.is_array()) {
+                error = "scenes/scenes.json: \"touchOnly\": \"" + k + "\" must list layer names";
+                return false;
+            }
+            for (auto& n : v) {
+                if (!n.is_string()) {
+                    error = "scenes/scenes.json: \"touchOnly\": \"" + k + "\" must list layer names";
+                    return false;
+                }
+                const int other = layerOf(n.get<std::string>(), "the layer touched by \"" + k + "\",");
+                if (other < 0) return false;
+                lt.touches.push_back(other);
+            }
+            touches.push_back(std::move(lt));
+        }
+        // Touching goes both ways: a layer listed by another that has a list of its own lists it.
+        for (const LayerTouch& a : touches)
+            for (int b : a.touches)
+                for (const LayerTouch& other : touches)
+                    if (other.layer == b && std::find(other.touches.begin(), other.touches.end(), a.layer) == other.touches.end()) {
+                        error = "scenes/scenes.json: \"touchOnly\": \"" + world_.layers().name(a.layer) + "\" touches \"" +
+                                world_.layers().name(b) + "\", whose own list leaves it out";
+                        return false;
+                    }
+    }
+    touches_ = std::move(touches);
     scenes_ = std::move(names);
     templates_.clear();  // they were checked against the old layer names
     return true;

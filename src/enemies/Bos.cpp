@@ -319,9 +319,11 @@ bool bossFights() {
 
 void lizi::onStart() {
     mParticleSys = object()->getComponent<eng::ParticleSystem>();
+    // The player's hit volume, the one collider of the player that hazards hit (its solid
+    // capsule only when it has none), so that a particle entering both costs one hit.
     if (eng::ParticleSystem* s = mParticleSys.get())
         if (Player* p = Player::_Player.get())
-            s->setTriggerCollider(0, p->object()->getComponent<eng::Collider>());
+            s->setTriggerCollider(0, p->hitVolume.get() ? p->hitVolume.get() : p->object()->getComponent<eng::Collider>());
 }
 
 void lizi::onParticleTrigger(eng::ParticleSystem& s) {

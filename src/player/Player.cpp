@@ -521,6 +521,7 @@ void Player::bind(eng::ClassBuilder<Player>& c) {
     c.field("jineng", &Player::jineng);
     c.field("zid", &Player::zid);
     c.field("fuhuo", &Player::fuhuo);
+    c.field("hitVolume", &Player::hitVolume);
     c.field("fenghuoz", &Player::fenghuoz);
     c.field("fenghuor", &Player::fenghuor);
     c.field("gg22", &Player::gg22);

@@ -71,6 +71,9 @@ public:
     eng::Ref<eng::SceneObject> jineng;
     eng::Ref<eng::SceneObject> zid;
     eng::Ref<eng::SceneObject> fuhuo;        // the revival point
+    /// The trigger volume that enemy bullets and particle hazards hit (on its own layer, which
+    /// touches only enemy bullets); the solid capsule on the player's object walks.
+    eng::Ref<eng::Collider> hitVolume;
     eng::Ref<eng::SceneObject> fenghuoz, fenghuor;
     eng::Ref<eng::SceneObject> gg22;
     /// Below this height the player has fallen out of the stage: it is reported and put back

@@ -58,6 +58,29 @@ TEST_F(AttackTest, ABulletThatTouchesAWallRetiresAtOnceAndHurtsNoBoss) {
     EXPECT_EQ(player->jn.size(), 1u);
 }
 
+// Fired from inside the player (its launch point moved to the player's centre), the player's own
+// bullet never meets the player's hit volume: it flies out to its range and hurts no one.
+TEST_F(AttackTest, ThePlayersOwnBulletNeverMeetsThePlayersHitVolume) {
+    EntryLog* hits = watchHits();
+    ASSERT_NE(hits, nullptr);
+    const int full = player->pd.blood;
+    atkkk* gun = find("/Player/Model")->getComponent<atkkk>();
+    player->object()->setPosition(Vec3(0, 1, -60));
+    find("/Player/jineng")->setLocalPosition(Vec3(0.0f));
+    steps(1);
+    gun->Atk1();
+    eng::SceneObject* shot = gun->g.get();
+    ASSERT_NE(shot, nullptr);
+    steps(10);
+    EXPECT_TRUE(shot->activeSelf());
+    EXPECT_TRUE(hits->tags.empty());
+    seconds(1.5f);  // 30 at 24 a second
+    EXPECT_FALSE(shot->activeSelf());
+    EXPECT_TRUE(shot->getComponent<zdd>()->ccccc);  // by range
+    EXPECT_TRUE(hits->tags.empty());
+    EXPECT_EQ(player->pd.curBlood, full);
+}
+
 using HazardTest = Stage1Fixture;
 
 TEST_F(HazardTest, AStrikeSweepsClipGrayForItsTimeThenSwitchesPictureAndVolumeOff) {

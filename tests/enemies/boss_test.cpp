@@ -168,6 +168,42 @@ TEST_F(BossTest, TheAttackClipFiresPooledBulletsThatComeBackUnderTheMuzzle) {
     EXPECT_EQ(first->parent(), muzzle);
 }
 
+// The black warrior's bullet flies through the player: its hit volume takes the hit, once, and the
+// solid capsule is not on the bullets' layers at all (without the hit volume the bullet passes
+// through the player and retires by range).
+TEST_F(BossTest, ABossBulletHurtsThroughThePlayersHitVolumeOnceAndPassesItsSolidCapsule) {
+    BosHws* boss = enterArena();
+    boss->Fytime = 1e6f;
+    EntryLog* hits = watchHits();
+    ASSERT_NE(hits, nullptr);
+    const int full = player->pd.blood;
+    player->object()->setPosition(boss->object()->position() + Vec3(0, 0, 10));
+    steps(1);
+    boss->atk1();
+    eng::SceneObject* shot = boss->gemp.get();
+    ASSERT_NE(shot, nullptr);
+    for (int i = 0; i < 100 && shot->activeSelf(); ++i) steps(1);
+    EXPECT_FALSE(shot->activeSelf());
+    EXPECT_FALSE(shot->getComponent<boszd>()->ccccc);  // by the hit, not by range
+    EXPECT_EQ(player->pd.curBlood, full - 100);
+    EXPECT_EQ(hits->tags, std::vector<std::string>{"bosszd"});
+    ASSERT_EQ(BosHws::zdq.size(), 1u);
+    EXPECT_EQ(BosHws::zdq.at(0).get(), shot);
+    seconds(1.0f);
+    EXPECT_EQ(player->pd.curBlood, full - 100);  // nothing more from the same shot
+
+    find("/Player/Hitbox")->setActive(false);
+    player->pd.curBlood = full;
+    boss->atk1();
+    EXPECT_EQ(boss->gemp.get(), shot);
+    seconds(1.5f);  // well past the player
+    EXPECT_TRUE(shot->activeSelf());
+    seconds(2.0f);  // 40 units at 14 a second
+    EXPECT_FALSE(shot->activeSelf());
+    EXPECT_TRUE(shot->getComponent<boszd>()->ccccc);
+    EXPECT_EQ(player->pd.curBlood, full);
+}
+
 TEST_F(BossTest, APoolEntryFromAnEarlierSceneIsNeverHandedOut) {
     BosHws* boss = enterArena();
     boss->Fytime = 1e6f;

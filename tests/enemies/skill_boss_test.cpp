@@ -143,13 +143,16 @@ TEST_F(SkillBossTest, AFountainHurtsOncePerFrameWithEntriesAndNotAtAllForADeadBo
     eng::SceneObject* f = find("/Fountains/Fountain0");
     auto* sys = f->getComponent<eng::ParticleSystem>();
     auto* hazard = f->getComponent<lizi>();
+    // The player's hit volume is the collider it tests, not the solid capsule: a particle
+    // inside both is one entry.
     ASSERT_EQ(sys->triggerColliders.size(), 1u);
-    EXPECT_EQ(sys->triggerColliders[0].get(), player->object()->getComponent<eng::Collider>());
+    ASSERT_NE(player->hitVolume.get(), nullptr);
+    EXPECT_EQ(sys->triggerColliders[0].get(), player->hitVolume.get());
     sys->stop();
     sys->clear();
     // Ten particles born just outside the player, all entering it on the same frame.
     player->pd.curBlood = 1000;
-    player->object()->setPosition(f->position() + Vec3(0, 2.2f, 0));  // its capsule spans 1.4 to 3.2 up
+    player->object()->setPosition(f->position() + Vec3(0, 2.2f, 0));  // its hit volume spans 1.2 to 3.2 up
     steps(1);
     sys->gravity = 0.0f;
     sys->startSpeed = 10.0f;
@@ -159,12 +162,18 @@ TEST_F(SkillBossTest, AFountainHurtsOncePerFrameWithEntriesAndNotAtAllForADeadBo
     sys->simulate(0.18f);  // 1.8 units up: inside the capsule's lower end
     EXPECT_EQ(hazard->enterNum, 10);
     EXPECT_EQ(player->pd.curBlood, 980);  // one hit of 20
+    sys->simulate(0.02f);                 // still inside: no new entry, no hit
+    EXPECT_EQ(player->pd.curBlood, 980);
+    sys->emit(3);                         // the next frame's entries: one hit again
+    sys->simulate(0.18f);
+    EXPECT_EQ(hazard->enterNum, 3);
+    EXPECT_EQ(player->pd.curBlood, 960);
     sys->clear();
     boss->Dead();
     sys->emit(10);
     sys->simulate(0.18f);
     EXPECT_EQ(hazard->enterNum, 10);
-    EXPECT_EQ(player->pd.curBlood, 980);  // the dead boss's hazard hurts no one
+    EXPECT_EQ(player->pd.curBlood, 960);  // the dead boss's hazard hurts no one
 }
 
 }  // namespace

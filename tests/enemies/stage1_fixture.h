@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "register_game.h"
 #include "runtime/Runtime.h"
@@ -19,6 +20,12 @@
 #include "player/UIYG.h"
 #include "ui/UIBos.h"
 #include "ui/UIManger.h"
+
+/// Counts what enters the collider on its own object (put on the player's hit volume).
+struct EntryLog : eng::Component, eng::ContactListener {
+    std::vector<std::string> tags;  // the other side's tag, one per entry
+    void onOverlapBegin(const eng::Contact& c) override { tags.push_back(c.tag); }
+};
 
 struct Stage1Fixture : ::testing::Test {
     Stage1Fixture() {
@@ -60,6 +67,16 @@ struct Stage1Fixture : ::testing::Test {
         return n;
     }
     int playerState() { return player->amt->getInt("State"); }
+    /// The player's hit volume with an EntryLog on it; health full and no regeneration, so that
+    /// every hit shows exactly.
+    EntryLog* watchHits() {
+        eng::SceneObject* hit = find("/Player/Hitbox");
+        EXPECT_NE(hit, nullptr);
+        EXPECT_EQ(player->hitVolume.get(), hit ? hit->getComponent<eng::Collider>() : nullptr);
+        player->ccc2 = 1 << 30;
+        player->pd.curBlood = player->pd.blood;
+        return hit ? hit->addComponent<EntryLog>() : nullptr;
+    }
 
     std::shared_ptr<eng::CaptureSink> capture;
     std::unique_ptr<eng::Runtime> session;

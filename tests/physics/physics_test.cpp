@@ -238,6 +238,28 @@ TEST_F(PhysicsFixture, ASwitchedOffColliderEndsItsPairsWithoutReports) {
     EXPECT_EQ(gateLog->count("overlap+"), 2);
 }
 
+// A part of a body (a collider on a descendant) whose body is destroyed is a fixed collider from
+// then on: its pair with a fixed volume ends, as any pair of two fixed colliders does, and it
+// moves with code as a fixed collider may, meeting no other fixed one.
+TEST_F(PhysicsFixture, APartWhoseBodyIsDestroyedIsFixedFromThenOn) {
+    SceneObject* zone = box("Zone", {0, 0, 0}, {4, 4, 4}, true);
+    auto* zoneLog = zone->addComponent<Recorder>();
+    SceneObject* cart = world->createObject("Cart");
+    cart->addComponent<Body>()->kinematic = true;
+    SceneObject* bumper = box("Bumper", {0, 0, 0}, {1, 1, 1});
+    bumper->setParent(cart);
+    steps(2);
+    ASSERT_EQ(zoneLog->count("overlap+"), 1);
+    world->destroy(cart->getComponent<Body>());
+    steps(2);
+    EXPECT_EQ(zoneLog->count("overlap-"), 1);
+    EXPECT_EQ(physics->pairCount(), 0u);
+    bumper->setPosition({0.5f, 0, 0});
+    steps(2);
+    EXPECT_EQ(zoneLog->count("overlap+"), 1);
+    EXPECT_EQ(physics->pairCount(), 0u);
+}
+
 TEST_F(PhysicsFixture, AKinematicBodyIsNotPushedAndMeshesAreChecked) {
     SceneObject* k = ball("Kinematic", {0, 0, 0});
     k->getComponent<Body>()->kinematic = true;
@@ -317,6 +339,64 @@ TEST_F(PhysicsFixture, KinematicBodiesAreBuiltOnceAndReportEveryPairOfTheirFligh
     fliers[0]->getComponent<Body>()->gravity = false;
     steps(3);
     EXPECT_EQ(physics->buildCount(), colliders + 1);
+}
+
+// A pooled bullet: switched off where it hit, moved, switched on again elsewhere. Its collider
+// goes back as it was built, and its pairs are reported as for any collider: the old one ends
+// without reports, the new one begins and ends with reports to both sides.
+TEST_F(PhysicsFixture, AColliderSwitchedOffAndOnIsNotBuiltAgainAndReportsItsPairs) {
+    SceneObject* a = box("A", {0, 0, 0}, Vec3(2), true);
+    SceneObject* b = box("B", {10, 0, 0}, Vec3(2), true);
+    auto* aLog = a->addComponent<Recorder>();
+    auto* bLog = b->addComponent<Recorder>();
+    SceneObject* shot = ball("Shot", {0, 0, 0});
+    shot->getComponent<Collider>()->radius = 0.25f;
+    shot->getComponent<Collider>()->trigger = true;
+    shot->getComponent<Body>()->kinematic = true;
+    auto* shotLog = shot->addComponent<Recorder>();
+    struct Case {
+        const char* name;
+        bool wholeObject;  // the object switched off (a pool), or only the collider
+        int stepsOff;      // steps taken while off (0: off and on between two steps)
+    } cases[] = {{"object, off one step", true, 1}, {"object, off and on at once", true, 0},
+                 {"collider, off three steps", false, 3}, {"collider, off and on at once", false, 0}};
+    steps(2);
+    const size_t builds = physics->buildCount();
+    ASSERT_EQ(builds, 3u);
+    auto setOn = [&](const Case& c, bool on) {
+        if (c.wholeObject) shot->setActive(on);
+        else shot->getComponent<Collider>()->setEnabled(on);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shot->setPosition({0, 0, 0});
+        steps(2);
+        ASSERT_EQ(physics->pairCount(), 1u);
+        const int aEnds = aLog->count("overlap-"), shotEnds = shotLog->count("overlap-");
+        const int bBegins = bLog->count("overlap+"), shotBegins = shotLog->count("overlap+");
+        setOn(c, false);
+        steps(c.stepsOff);
+        shot->setPosition({10, 0, 0});
+        setOn(c, true);
+        steps(2);
+        EXPECT_EQ(physics->buildCount(), builds);
+        EXPECT_EQ(aLog->count("overlap-"), aEnds);  // the pair it had when it went off: no report
+        EXPECT_EQ(shotLog->count("overlap-"), shotEnds);
+        EXPECT_EQ(bLog->count("overlap+"), bBegins + 1);
+        EXPECT_EQ(shotLog->count("overlap+"), shotBegins + 1);
+        EXPECT_EQ(physics->pairCount(), 1u);
+        shot->setPosition({5, 0, 0});  // out of B: an ordinary end, to both sides
+        steps(1);
+        EXPECT_EQ(bLog->count("overlap-"), bBegins + 1);
+        EXPECT_EQ(shotLog->count("overlap-"), shotEnds + 1);
+        EXPECT_EQ(physics->pairCount(), 0u);
+    }
+    // A shape changed while off is built again, once, when switched on.
+    shot->setActive(false);
+    shot->getComponent<Collider>()->radius = 0.5f;
+    shot->setActive(true);
+    steps(2);
+    EXPECT_EQ(physics->buildCount(), builds + 1);
 }
 
 // A small known scene for queries: a wall, a pillar, a trigger zone and a crate along the axes,
@@ -507,9 +587,19 @@ TEST(PhysicsPerWorld, EachWorldHasItsOwnModuleAndColliders) {
     // The second world's end leaves the first's physics as it was.
     second->destroyNow(visitor);
     secondPhysics.reset();
+    EXPECT_EQ(second->module<PhysicsWorld>(), nullptr);  // a module that went is not found
     second.reset();
     first->frame(0.02f);
     EXPECT_EQ(QueryFixture::names(firstPhysics->overlapSphere({0, 0, 0}, 1.0f, {kAll, true})), "Gate");
     first->destroyNow(gate);
+    EXPECT_EQ(first->module<PhysicsWorld>(), firstPhysics.get());
     firstPhysics.reset();
+    first.reset();
+    // A world made after another (perhaps in the same place) finds only its own modules.
+    for (int i = 0; i < 3; ++i) {
+        auto next = std::make_unique<World>();
+        EXPECT_EQ(next->module<PhysicsWorld>(), nullptr);
+        PhysicsWorld own(*next);
+        EXPECT_EQ(next->module<PhysicsWorld>(), &own);
+    }
 }

@@ -2,6 +2,7 @@
 // movement animation, the victory walk, the single instance and the follow camera.
 #include "stage_fixture.h"
 
+#include "physics/Physics.h"
 #include "player/FollowCamera.h"
 #include "player/PlayerDate.h"
 #include "render/Camera.h"
@@ -196,14 +197,37 @@ TEST_F(PlayerTest, SideKeysGoTheWayTheMovementJoystickPushedThatWayGoes) {
     }
 }
 
+// The hit volume is a trigger part of the player's body on a layer of its own that touches only
+// the enemy bullets' layer: the stage's volumes (on the other layers) meet the solid capsule alone,
+// once, and the volume goes where the player goes.
+TEST_F(PlayerTest, TheHitVolumeTouchesOnlyEnemyBulletsAndGoesWithThePlayer) {
+    eng::SceneObject* hit = find("/Player/Hitbox");
+    ASSERT_NE(hit, nullptr);
+    auto* c = hit->getComponent<eng::Collider>();
+    ASSERT_EQ(player->hitVolume.get(), c);
+    EXPECT_TRUE(c->trigger);
+    EXPECT_EQ(hit->tag(), "Player");
+    const eng::Layers& layers = session->world().layers();
+    const int own = layers.indexOf("playerHit"), bullets = layers.indexOf("enemyBullets");
+    ASSERT_EQ(hit->layer(), own);
+    for (int l = 0; l < 32; ++l) {
+        SCOPED_TRACE(l);
+        EXPECT_EQ(session->physics().layersTouch(own, l), l == bullets);
+    }
+    EXPECT_FALSE(session->physics().layersTouch(bullets, layers.indexOf("bullets")));  // the player's
+    place({3, 0.9f, 4});
+    steps(2);
+    EXPECT_NEAR(glm::length(hit->position() - player->object()->position()), 0.0f, 1e-4f);
+}
+
 TEST_F(PlayerTest, ASecondPlayerSwitchesItselfOffAndNeverTakesOver) {
     std::string error;
     ASSERT_TRUE(session->scenes().loadScene("TestStage", &error)) << error;
     steps(2);
     EXPECT_EQ(Player::_Player.get(), player);
-    auto all = session->world().findWithTag("Player");
+    auto all = session->world().findWithTag("Player");  // players and their hit volumes
     int live = 0;
-    for (auto* o : all) live += o->activeInHierarchy();
+    for (auto* o : all) live += o->activeInHierarchy() && o->getComponent<Player>();
     EXPECT_EQ(live, 1);
     // The surviving player stands on the new stage's start point.
     EXPECT_NEAR(player->object()->position().z, 0.0f, 0.01f);

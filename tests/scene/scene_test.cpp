@@ -427,6 +427,47 @@ TEST_F(SceneFixture, AssetPathsStayInsideTheAssetFolder) {
 
 // A link inside the asset folder that leads out of it is refused however the path reaches it,
 // also through a folder that does not exist followed by "..".
+// The scene list's "touchOnly": layers by name, each touching only those it lists; a name that is
+// no layer, a list that is not one, or a pair listed one way only is refused, naming it.
+TEST(SceneList, TouchOnlyNamesLayersAndRefusesWhatItCannotRead) {
+    namespace fs = std::filesystem;
+    const fs::path top = fs::temp_directory_path() / ("scene-list-test-" + std::to_string(::getpid()));
+    const std::string before = resources::root();
+    const std::string head = R"({"scenes": ["A"], "layers": {"0": "base", "11": "shots", "12": "hits"})";
+    struct Case {
+        const char* touchOnly;
+        const char* error;  // empty: read, with hits touching only shots
+    } cases[] = {
+        {R"({"hits": ["shots"], "shots": ["hits"]})", ""},
+        {R"({"nope": ["shots"]})", R"(layer "nope" is not a named layer)"},
+        {R"({"hits": ["shots", "nope"]})", R"(the layer touched by "hits", "nope" is not a named layer)"},
+        {R"({"hits": "shots"})", R"("hits" must list layer names)"},
+        {R"(["hits"])", R"("touchOnly" must map)"},
+        {R"({"hits": ["shots"], "shots": ["base"]})", R"("hits" touches "shots", whose own list leaves it out)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.touchOnly);
+        fs::remove_all(top);
+        fs::create_directories(top / "scenes");
+        std::ofstream(top / "scenes" / "scenes.json") << head << R"(, "touchOnly": )" << c.touchOnly << "}";
+        World world;
+        SceneManager scenes(world, top.string());
+        std::string error;
+        const bool read = scenes.loadSceneList(error);
+        EXPECT_EQ(read, !*c.error) << error;
+        if (*c.error) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            EXPECT_NE(error.find("scenes/scenes.json"), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_EQ(scenes.layerTouches().size(), 2u);
+        EXPECT_EQ(scenes.layerTouches()[0].layer, 12);
+        EXPECT_EQ(scenes.layerTouches()[0].touches, std::vector<int>{11});
+    }
+    resources::setRoot(before);
+    fs::remove_all(top);
+}
+
 TEST(AssetPaths, LinksOutOfTheFolderAreRefusedBehindAMissingFolder) {
     namespace fs = std::filesystem;
     const fs::path top = fs::temp_directory_path() / ("asset-link-test-" + std::to_string(::getpid()));

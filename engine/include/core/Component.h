@@ -29,6 +29,9 @@ enum HookBits : std::uint32_t {
     kHookFrame = 1u << 1,
     kHookLateFrame = 1u << 2,
     kHookGui = 1u << 3,
+    // Not a pass: the class takes contact reports (it declares `ReceivesContacts`, as the
+    // physics module's listener interface does), so reports need not ask the others.
+    kHookContacts = 1u << 4,
 };
 
 class Component : public EngineObject {
@@ -80,10 +83,12 @@ public:
         if (!std::is_same_v<decltype(&T::onFrame), void (Component::*)()>) m |= kHookFrame;
         if (!std::is_same_v<decltype(&T::onLateFrame), void (Component::*)()>) m |= kHookLateFrame;
         if (!std::is_same_v<decltype(&T::onGuiPass), void (Component::*)()>) m |= kHookGui;
+        if constexpr (requires { typename T::ReceivesContacts; }) m |= kHookContacts;
         return m;
     }
     /// Set once by whoever creates the component (addComponent, the class factory).
     void setHookMask(std::uint32_t mask) { hookMask_ = mask; }
+    std::uint32_t hookMask() const { return hookMask_; }
     void setClassInfo(const ClassInfo* info) { class_ = info; }
 
 private:
@@ -92,7 +97,7 @@ private:
 
     SceneObject* object_ = nullptr;
     const ClassInfo* class_ = nullptr;
-    std::uint32_t hookMask_ = kHookStep | kHookFrame | kHookLateFrame | kHookGui;
+    std::uint32_t hookMask_ = kHookStep | kHookFrame | kHookLateFrame | kHookGui | kHookContacts;
     bool enabled_ = true;
     bool created_ = false;        // onCreate has run
     bool enabledState_ = false;   // onEnabled ran and onDisabled has not yet

@@ -68,9 +68,9 @@ public:
     /// World scale as the product of the local scales up the chain (exact without rotation).
     Vec3 worldScale() const;
 
-    Vec3 position() const;
+    Vec3 position() const { return parent_ ? positionUnderParent() : localPosition_; }
     void setPosition(const Vec3& worldPosition);
-    Quat rotation() const;
+    Quat rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
     void setRotation(const Quat& worldRotation);
     Vec3 euler() const;
     void setEuler(const Vec3& degrees);
@@ -113,12 +113,12 @@ private:
     friend class World;
     SceneObject(World* world, std::string name);
     Component* attach(std::unique_ptr<Component> component);
+    Vec3 positionUnderParent() const;
     template <class T, class F>
     void collect(std::vector<T*>& out, bool includeInactive, F&& match) const;
 
     World* world_;
-    std::string name_;
-    std::string tag_;  // empty: no tag
+    // What the frame's passes read most (layer, activity, parent, transform) comes first.
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeApplied_ = true;      // the hooks have seen it active in the hierarchy
@@ -127,11 +127,13 @@ private:
     bool sweep_ = false;             // destroyed: leaves its parent's list when the batch ends
     std::uint32_t siblingIndex_ = 0;  // its place in the parent's children (or the world's roots)
     SceneObject* parent_ = nullptr;
-    std::vector<std::unique_ptr<SceneObject>> children_;
-    std::vector<std::unique_ptr<Component>> components_;
     Vec3 localPosition_{0.0f};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1.0f};
+    std::string name_;
+    std::string tag_;  // empty: no tag
+    std::vector<std::unique_ptr<SceneObject>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
 };
 
 // ---- templates --------------------------------------------------------------------------------

@@ -226,6 +226,10 @@ private:
 
     std::vector<std::unique_ptr<SceneObject>> roots_;
     std::vector<FrameModule*> modules_;
+    // Changes (from a counter shared by all worlds) whenever modules_ does, so that a lookup
+    // remembered for one world and list is never taken for another.
+    std::uint64_t modulesEpoch_ = 0;
+    static std::uint64_t nextModulesEpoch();
     HookList lists_[4];
     int passDepth_ = 0;
     bool applyingHeld_ = false;
@@ -261,9 +265,20 @@ T* World::findComponent(bool includeInactive) const {
 
 template <class T>
 T* World::module() const {
+    // Components ask for their module on every switch on and off: the last answer for T is
+    // kept until this world's modules change.
+    struct Last {
+        const World* world = nullptr;
+        std::uint64_t epoch = 0;
+        T* found = nullptr;
+    };
+    thread_local Last last;
+    if (last.world == this && last.epoch == modulesEpoch_) return last.found;
+    T* found = nullptr;
     for (FrameModule* m : modules_)
-        if (T* t = dynamic_cast<T*>(m)) return t;
-    return nullptr;
+        if ((found = dynamic_cast<T*>(m))) break;
+    last = {this, modulesEpoch_, found};
+    return found;
 }
 
 template <class F>

@@ -17,7 +17,10 @@
 //     differences reach every ContactListener component on the objects of both colliders (and
 //     on the body's object, for a collider on a descendant) as begin and end reports that carry
 //     the other collider. A collider that is switched off or destroyed leaves its pairs without
-//     an end report.
+//     an end report (also when it is switched on again before the next step).
+//   * A collider switched off keeps what was built, out of the world: switching it on again (a
+//     pooled bullet relaunched) puts it back without a build or an allocation. A dynamic body
+//     comes back at rest.
 //   * A kinematic body is built once and then only follows its object; changing its kinematic
 //     flag builds it again (as does Collider::refresh after a change of shape). A pair with a
 //     trigger volume is in touch exactly on the steps where the two shapes overlap, so a
@@ -69,6 +72,7 @@ struct Contact {
 /// Implemented by components that want contact reports (multiple inheritance beside Component).
 class ContactListener {
 public:
+    using ReceivesContacts = void;  // marks the component class (see kHookContacts)
     virtual ~ContactListener() = default;
     /// Two solid colliders started / stopped touching.
     virtual void onContactBegin(const Contact&) {}
@@ -99,7 +103,7 @@ struct Hit {
     float distance = 0.0f;
 };
 
-class Collider : public Component {
+class Collider final : public Component {
 public:
     ~Collider() override;
     ShapeKind shape = ShapeKind::Box;
@@ -123,7 +127,7 @@ private:
     physics_detail::Entry* entry_ = nullptr;
 };
 
-class Body : public Component {
+class Body final : public Component {
 public:
     ~Body() override;
     float mass = 1.0f;
@@ -192,12 +196,16 @@ public:
     size_t pairCount() const;
     /// How many times a collider's shape and library object have been made, first builds
     /// included: each collider is built once, and again only when it is refreshed, its body
-    /// comes or goes, its body's kinematic flag changes or a dynamic body's mass does.
+    /// comes or goes, its body's kinematic flag changes or a dynamic body's mass does, or its
+    /// shape's fields or its object's scale changed while it was switched off. Switching a
+    /// collider (or its object) off and on builds nothing.
     size_t buildCount() const;
 
-    // Used by Collider and Body.
+    // Used by Collider and Body: a collider switched on (built at the next step, or put back as
+    // it was built), switched off (out of the world, kept built) and destroyed.
     void add(Collider* collider);
     void remove(Collider* collider);
+    void forget(Collider* collider);
     void bodyChanged(SceneObject* object);
     Vec3 velocityOf(const Body* body) const;
     void setVelocityOf(Body* body, Vec3 v);

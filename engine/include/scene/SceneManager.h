@@ -73,9 +73,16 @@ public:
     SceneManager(World& world, std::string assetRoot);
     ~SceneManager() override;
 
-    /// Reads scenes/scenes.json: the scene list (the first entry is the first scene) and the
-    /// layer names. False with `error` set when it is missing or malformed.
+    /// Reads scenes/scenes.json: the scene list (the first entry is the first scene), the
+    /// layer names and which layers touch only some others ("touchOnly": {"a": ["b", "c"]},
+    /// by name). False with `error` set when it is missing or malformed.
     bool loadSceneList(std::string& error);
+    /// A layer that touches only the layers listed (and they it), for the physics module.
+    struct LayerTouch {
+        int layer = 0;
+        std::vector<int> touches;
+    };
+    const std::vector<LayerTouch>& layerTouches() const { return touches_; }
     const std::vector<std::string>& sceneNames() const { return scenes_; }
     std::string firstScene() const { return scenes_.empty() ? std::string() : scenes_.front(); }
     bool hasScene(const std::string& name) const;
@@ -122,6 +129,7 @@ private:
     World& world_;
     std::string assetRoot_;
     std::vector<std::string> scenes_;
+    std::vector<LayerTouch> touches_;
     std::string active_;
     std::string requested_;
     std::uint64_t requestedSerial_ = 0;
