@@ -20,16 +20,6 @@ inline Vec3 unit(const Vec3& x) {
     return sq > 0.00001f * 0.00001f ? x * (1.0f / std::sqrt(sq)) : Vec3(0.0f);
 }
 
-// The shortest rotation from unit direction a onto unit direction b (zero b: none).
-inline Quat arcOfUnits(const Vec3& a, const Vec3& b) {
-    if (b == Vec3(0.0f)) return Quat(1, 0, 0, 0);
-    const float d = glm::dot(a, b);
-    if (d < -0.999999f) return effects::shortestArc(a, b);
-    const Vec3 c = glm::cross(a, b);
-    const Quat q(1.0f + d, c.x, c.y, c.z);
-    return q * (1.0f / std::sqrt(glm::dot(q, q)));
-}
-
 Mat4 placement(const eng::SceneObject& o, const Quat& localRotation) {
     return glm::translate(Mat4(1.0f), o.localPosition()) * glm::mat4_cast(localRotation) *
            glm::scale(Mat4(1.0f), o.localScale());
@@ -57,6 +47,7 @@ bool SpringBone1::usable() {
     if (springEnd != end_) {
         end_ = springEnd;
         endLength_ = glm::length(springEnd);
+        unitEnd_ = endLength_ > 0.0f ? springEnd * (1.0f / endLength_) : Vec3(0.0f);
     }
     const char* why = nullptr;
     if (!object()->parent()) why = "has no parent bone to swing from";
@@ -94,75 +85,103 @@ void SpringBone1::UpdateSpring() {
     updatedFrame_ = frame;
     if (!usable()) return;
     eng::SceneObject& o = *object();
+    // The bone's own turn before the step: the pose's, or the specified one (kept as the unit
+    // quaternion the object would store; the step writes the bone's turn once, at its end).
+    Quat local;
     if (useSpecifiedRotation) {
         if (customRotation != customEuler_) {
             customEuler_ = customRotation;
-            customQuat_ = eng::fromEuler(customRotation);
+            customQuat_ = glm::normalize(eng::fromEuler(customRotation));
         }
-        o.setLocalRotation(customQuat_);
+        local = customQuat_;
+    } else {
+        local = o.localRotation();
     }
     // The parent's pose: from the spring bone just stepped when it is the parent itself, else
     // read through the chain of parents. Uniform scales (the usual bone) take the short way of a
     // position, a rotation and a scale; others multiply whole matrices.
+    // The bone above's pose is read where its step left it, a field at a time as it was written:
+    // a copy of the whole would be read in wider pieces than it was written in, and such a read
+    // waits for the writes to leave for memory (the bone above's whole step) instead of taking
+    // them as they are.
     const eng::SceneObject* parent = o.parent();
-    Pose up;
-    Mat4 upMatrix(1.0f);
+    Pose read;
+    Mat4 readMatrix(1.0f);
+    const Pose* upPose = &read;
+    const Mat4* upMatrix = &readMatrix;
     if (parBone && parBone->object() == parent && parBone->stepFrame_ == frame) {
-        up = parBone->pose_;
-        if (!up.uniform) upMatrix = parBone->matrix_;
+        upPose = &parBone->pose_;
+        upMatrix = &parBone->matrix_;
     } else {
         const Vec3 scale = parent->worldScale();
-        up.uniform = uniform(scale);
-        up.rotation = parent->rotation();
-        if (up.uniform) {
-            up.position = parent->position();
-            up.scale = scale.x;
+        read.uniform = uniform(scale);
+        read.rotation = parent->rotation();
+        if (read.uniform) {
+            read.position = parent->position();
+            read.scale = scale.x;
         } else {
-            upMatrix = parent->localToWorld();
+            readMatrix = parent->localToWorld();
         }
     }
-    const Quat local = o.localRotation();
+    const Pose& up = *upPose;
+    // The parent's whole matrix, for scales that are not uniform.
+    const auto parentMatrix = [&up, upMatrix] {
+        return up.uniform ? glm::translate(Mat4(1.0f), up.position) * glm::mat4_cast(up.rotation) *
+                                glm::scale(Mat4(1.0f), Vec3(up.scale))
+                          : *upMatrix;
+    };
+    const float dt = eng::time::delta();
     const Vec3 localScale = o.localScale();
     Pose here;
     here.uniform = up.uniform && uniform(localScale);
     here.rotation = up.rotation * local;
+    // The rest tip's direction in the world, of unit length: the bone's turn, then the parent's,
+    // applied to the tip's direction (a turn keeps the length). Turned by the parent's rotation
+    // rather than by the product, so only one turn waits for the bone above.
+    const Vec3 restDirection = up.rotation * (local * unitEnd_);
     Vec3 p, rest;
-    const Vec3 turnedEnd = here.rotation * springEnd;  // the tip offset turned into the world
     if (here.uniform) {
         here.scale = up.scale * localScale.x;
         p = up.position + up.rotation * (o.localPosition() * up.scale);
-        rest = p + turnedEnd * here.scale;
+        rest = p + restDirection * (endLength_ * here.scale);
     } else {
-        const Mat4 parentWorld = up.uniform ? glm::translate(Mat4(1.0f), up.position) * glm::mat4_cast(up.rotation) *
-                                                  glm::scale(Mat4(1.0f), Vec3(up.scale))
-                                            : upMatrix;
-        matrix_ = parentWorld * placement(o, local);
+        matrix_ = parentMatrix() * placement(o, local);
         p = Vec3(matrix_[3]);
         rest = Vec3(matrix_ * eng::Vec4(springEnd, 1.0f));
     }
-    const float dt = eng::time::delta();
-    // The tip's direction in the world (the rest tip's direction from the bone, for a scale that
-    // does not shear).
-    const Vec3 restDirection = turnedEnd * (1.0f / endLength_);  // a turn keeps the length
+    // For a scale that does not shear, the tip is pulled along the rest tip's direction from the bone.
     const Vec3 toRest = here.uniform ? restDirection : unit(rest - p);
 
     const Vec3 force = bounciness * (rest - last) + stiffness * toRest - dampness * velocity;
     velocity += force * dt;
-    const Vec3 towards = unit(last + velocity * dt - p);
-    const Vec3 t = p + endLength_ * towards;
-    currentTipPos = t;
-
-    // Turn the bone so that its tip's direction points at the simulated tip.
-    here.rotation = arcOfUnits(restDirection, towards) * here.rotation;
+    // Where the tip would go, from the bone: the tip is put at the spring's length along it, and
+    // the bone turns by the shortest arc from its rest direction onto it. The arc is the unit
+    // quaternion along (|w| + a.w, a x w), worked from w unnormalised (one square root for |w|,
+    // one for the quaternion's length), and put on the bone's turn before its length is divided
+    // out, so the product does not wait for that division.
+    const Vec3 w = last + velocity * dt - p;
+    const float ww = glm::dot(w, w);
+    if (ww > 0.00001f * 0.00001f) {
+        const float length = std::sqrt(ww);
+        currentTipPos = p + w * (endLength_ / length);
+        const float aw = glm::dot(restDirection, w);
+        if (aw >= -0.999999f * length) {
+            const Vec3 c = glm::cross(restDirection, w);
+            const float s = length + aw;
+            const Quat turned = Quat(s, c.x, c.y, c.z) * here.rotation;
+            here.rotation = turned * (1.0f / std::sqrt(s * s + glm::dot(c, c)));
+        } else {
+            here.rotation = effects::shortestArc(restDirection, w) * here.rotation;
+        }
+    } else {
+        currentTipPos = p;  // on the bone: no direction to turn to
+    }
     const Quat newLocal = glm::conjugate(up.rotation) * here.rotation;
     o.setLocalRotation(newLocal);  // normalised there
     if (here.uniform) {
         here.position = p;
     } else {
-        const Mat4 parentWorld = up.uniform ? glm::translate(Mat4(1.0f), up.position) * glm::mat4_cast(up.rotation) *
-                                                  glm::scale(Mat4(1.0f), Vec3(up.scale))
-                                            : upMatrix;
-        matrix_ = parentWorld * placement(o, newLocal);
+        matrix_ = parentMatrix() * placement(o, newLocal);
     }
     pose_ = here;
     ++steps_;

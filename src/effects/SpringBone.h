@@ -64,8 +64,9 @@ private:
     };
     Pose pose_;  // the pose this frame's step left, read by the bones under it
     eng::Mat4 matrix_{1.0f};  // with it, when not uniform
-    eng::Vec3 end_{0.0f};  // springEnd as last seen, and its length
+    eng::Vec3 end_{0.0f};  // springEnd as last seen, its length and its direction
     float endLength_ = 0.0f;
+    eng::Vec3 unitEnd_{0.0f};
     eng::Vec3 customEuler_{0.0f};
     eng::Quat customQuat_{1.0f, 0.0f, 0.0f, 0.0f};
     std::int64_t steps_ = 0;
