@@ -43,20 +43,24 @@ Quat shortestArc(const Vec3& from, const Vec3& to) {
 }
 }  // namespace effects
 
-bool SpringBone1::usable() {
-    if (springEnd != end_) {
-        end_ = springEnd;
-        endLength_ = glm::length(springEnd);
-        unitEnd_ = endLength_ > 0.0f ? springEnd * (1.0f / endLength_) : Vec3(0.0f);
-    }
-    const char* why = nullptr;
-    if (!object()->parent()) why = "has no parent bone to swing from";
-    else if (endLength_ <= 0.00001f) why = "has a tip offset (springEnd) of zero length";
-    if (!why) return true;
+void SpringBone1::remember() {
+    end_ = springEnd;
+    endLength_ = glm::length(springEnd);
+    unitEnd_ = endLength_ > 0.0f ? springEnd * (1.0f / endLength_) : Vec3(0.0f);
+    customDirection_ = customQuat_ * unitEnd_;
+}
+
+bool SpringBone1::refuse() {
+    const char* why = !object()->parent() ? "has no parent bone to swing from" : "has a tip offset (springEnd) of zero length";
     if (!reported_)
         eng::log().error("SpringBone1 on \"" + object()->path() + "\" " + why + "; the bone is left as the pose puts it");
     reported_ = true;
     return false;
+}
+
+inline bool SpringBone1::usable() {
+    if (springEnd != end_) remember();
+    return (object()->parent() && endLength_ > 0.00001f) || refuse();
 }
 
 void SpringBone1::onStart() {
@@ -80,22 +84,27 @@ void SpringBone1::UpdateSpring() {
     const std::int64_t frame = object()->world().frameIndex();
     if (updatedFrame_ == frame) return;
     // An ancestor's component runs whenever this one does, unless it is switched off itself.
-    if (parBone && parBone->enabled() && !parBone->isDestroyed()) parBone->UpdateSpring();
+    if (parBone && parBone->updatedFrame_ != frame && parBone->enabled() && !parBone->isDestroyed()) parBone->UpdateSpring();
     const Vec3 last = currentTipPos;
     updatedFrame_ = frame;
     if (!usable()) return;
     eng::SceneObject& o = *object();
     // The bone's own turn before the step: the pose's, or the specified one (kept as the unit
     // quaternion the object would store; the step writes the bone's turn once, at its end).
+    // With it, the rest tip's direction in the parent's space.
     Quat local;
+    Vec3 localDirection;
     if (useSpecifiedRotation) {
         if (customRotation != customEuler_) {
             customEuler_ = customRotation;
             customQuat_ = glm::normalize(eng::fromEuler(customRotation));
+            customDirection_ = customQuat_ * unitEnd_;
         }
         local = customQuat_;
+        localDirection = customDirection_;
     } else {
         local = o.localRotation();
+        localDirection = local * unitEnd_;
     }
     // The parent's pose: from the spring bone just stepped when it is the parent itself, else
     // read through the chain of parents. Uniform scales (the usual bone) take the short way of a
@@ -105,22 +114,20 @@ void SpringBone1::UpdateSpring() {
     // waits for the writes to leave for memory (the bone above's whole step) instead of taking
     // them as they are.
     const eng::SceneObject* parent = o.parent();
-    Pose read;
-    Mat4 readMatrix(1.0f);
-    const Pose* upPose = &read;
-    const Mat4* upMatrix = &readMatrix;
+    const Pose* upPose = &parentPose_;
+    const Mat4* upMatrix = &parentMatrix_;
     if (parBone && parBone->object() == parent && parBone->stepFrame_ == frame) {
         upPose = &parBone->pose_;
         upMatrix = &parBone->matrix_;
     } else {
         const Vec3 scale = parent->worldScale();
-        read.uniform = uniform(scale);
-        read.rotation = parent->rotation();
-        if (read.uniform) {
-            read.position = parent->position();
-            read.scale = scale.x;
+        parentPose_.uniform = uniform(scale);
+        parentPose_.rotation = parent->rotation();
+        if (parentPose_.uniform) {
+            parentPose_.position = parent->position();
+            parentPose_.scale = scale.x;
         } else {
-            readMatrix = parent->localToWorld();
+            parentMatrix_ = parent->localToWorld();
         }
     }
     const Pose& up = *upPose;
@@ -138,7 +145,7 @@ void SpringBone1::UpdateSpring() {
     // The rest tip's direction in the world, of unit length: the bone's turn, then the parent's,
     // applied to the tip's direction (a turn keeps the length). Turned by the parent's rotation
     // rather than by the product, so only one turn waits for the bone above.
-    const Vec3 restDirection = up.rotation * (local * unitEnd_);
+    const Vec3 restDirection = up.rotation * localDirection;
     Vec3 p, rest;
     if (here.uniform) {
         here.scale = up.scale * localScale.x;
