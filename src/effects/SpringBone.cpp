@@ -1,6 +1,8 @@
 #include "effects/SpringBone.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "core/Log.h"
 #include "core/SceneObject.h"
@@ -18,6 +20,49 @@ std::uint64_t stepsOfAllBones = 0;
 inline Vec3 unit(const Vec3& x) {
     const float sq = glm::dot(x, x);
     return sq > 0.00001f * 0.00001f ? x * (1.0f / std::sqrt(sq)) : Vec3(0.0f);
+}
+
+// Four floats worked on at once (the compiler's vector type: the processor's vector registers
+// where it has them): a direction or a place as x, y, z and 0, a quaternion as x, y, z, w.
+typedef float F4 __attribute__((vector_size(16)));
+static_assert(sizeof(Quat) == 16 && offsetof(Quat, x) == 0 && offsetof(Quat, w) == 12, "quaternion as x, y, z, w");
+
+inline F4 f4(const Vec3& v) { return F4{v.x, v.y, v.z, 0.0f}; }
+inline F4 f4(const eng::Vec4& v) {
+    F4 r;
+    std::memcpy(&r, &v, sizeof r);
+    return r;
+}
+inline F4 f4(const Quat& q) {
+    F4 r;
+    std::memcpy(&r, &q, sizeof r);
+    return r;
+}
+inline Vec3 vec3(F4 v) { return Vec3(v[0], v[1], v[2]); }
+inline Quat quat(F4 v) {
+    Quat q;
+    std::memcpy(&q, &v, sizeof q);
+    return q;
+}
+template <int A, int B, int C, int D>
+inline F4 lanes(F4 v) { return __builtin_shufflevector(v, v, A, B, C, D); }
+inline float dot3(F4 a, F4 b) {
+    const F4 m = a * b;
+    return m[0] + m[1] + m[2];
+}
+// The cross product of the x, y, z parts; w is 0 when either w is.
+inline F4 cross3(F4 a, F4 b) { return lanes<1, 2, 0, 3>(a) * lanes<2, 0, 1, 3>(b) - lanes<2, 0, 1, 3>(a) * lanes<1, 2, 0, 3>(b); }
+// The quaternion product a b.
+inline F4 product(F4 a, F4 b) {
+    const F4 minusW = {1.0f, 1.0f, 1.0f, -1.0f};
+    return lanes<3, 3, 3, 3>(a) * b + lanes<0, 1, 2, 0>(a) * lanes<3, 3, 3, 0>(b) * minusW +
+           lanes<1, 2, 0, 1>(a) * lanes<2, 0, 1, 1>(b) * minusW - lanes<2, 0, 1, 2>(a) * lanes<1, 2, 0, 2>(b);
+}
+// Direction v (w 0) turned by unit quaternion q: v + 2w (q x v) + q x 2(q x v).
+inline F4 turned(F4 q, F4 v) {
+    F4 t = cross3(q, v);
+    t = t + t;
+    return v + lanes<3, 3, 3, 3>(q) * t + cross3(q, t);
 }
 
 Mat4 placement(const eng::SceneObject& o, const Quat& localRotation) {
@@ -85,7 +130,6 @@ void SpringBone1::UpdateSpring() {
     if (updatedFrame_ == frame) return;
     // An ancestor's component runs whenever this one does, unless it is switched off itself.
     if (parBone && parBone->updatedFrame_ != frame && parBone->enabled() && !parBone->isDestroyed()) parBone->UpdateSpring();
-    const Vec3 last = currentTipPos;
     updatedFrame_ = frame;
     if (!usable()) return;
     eng::SceneObject& o = *object();
@@ -124,7 +168,7 @@ void SpringBone1::UpdateSpring() {
         parentPose_.uniform = uniform(scale);
         parentPose_.rotation = parent->rotation();
         if (parentPose_.uniform) {
-            parentPose_.position = parent->position();
+            parentPose_.position = eng::Vec4(parent->position(), 0.0f);
             parentPose_.scale = scale.x;
         } else {
             parentMatrix_ = parent->localToWorld();
@@ -133,7 +177,7 @@ void SpringBone1::UpdateSpring() {
     const Pose& up = *upPose;
     // The parent's whole matrix, for scales that are not uniform.
     const auto parentMatrix = [&up, upMatrix] {
-        return up.uniform ? glm::translate(Mat4(1.0f), up.position) * glm::mat4_cast(up.rotation) *
+        return up.uniform ? glm::translate(Mat4(1.0f), Vec3(up.position)) * glm::mat4_cast(up.rotation) *
                                 glm::scale(Mat4(1.0f), Vec3(up.scale))
                           : *upMatrix;
     };
@@ -141,56 +185,62 @@ void SpringBone1::UpdateSpring() {
     const Vec3 localScale = o.localScale();
     Pose here;
     here.uniform = up.uniform && uniform(localScale);
-    here.rotation = up.rotation * local;
+    const F4 upRotation = f4(up.rotation);
+    F4 rotation = product(upRotation, f4(local));
     // The rest tip's direction in the world, of unit length: the bone's turn, then the parent's,
     // applied to the tip's direction (a turn keeps the length). Turned by the parent's rotation
     // rather than by the product, so only one turn waits for the bone above.
-    const Vec3 restDirection = up.rotation * localDirection;
-    Vec3 p, rest;
+    const F4 restDirection = turned(upRotation, f4(localDirection));
+    F4 p, rest, toRest;
     if (here.uniform) {
         here.scale = up.scale * localScale.x;
-        p = up.position + up.rotation * (o.localPosition() * up.scale);
+        p = f4(up.position) + turned(upRotation, f4(o.localPosition() * up.scale));
         rest = p + restDirection * (endLength_ * here.scale);
+        toRest = restDirection;
     } else {
+        // For a scale that does not shear, the tip is pulled along the rest tip's direction from
+        // the bone.
         matrix_ = parentMatrix() * placement(o, local);
-        p = Vec3(matrix_[3]);
-        rest = Vec3(matrix_ * eng::Vec4(springEnd, 1.0f));
+        const Vec3 p3 = Vec3(matrix_[3]), rest3 = Vec3(matrix_ * eng::Vec4(springEnd, 1.0f));
+        p = f4(p3);
+        rest = f4(rest3);
+        toRest = f4(unit(rest3 - p3));
     }
-    // For a scale that does not shear, the tip is pulled along the rest tip's direction from the bone.
-    const Vec3 toRest = here.uniform ? restDirection : unit(rest - p);
-
-    const Vec3 force = bounciness * (rest - last) + stiffness * toRest - dampness * velocity;
-    velocity += force * dt;
+    const F4 last = f4(currentTipPos);
+    F4 v = f4(velocity);
+    const F4 force = bounciness * (rest - last) + stiffness * toRest - dampness * v;
+    v += force * dt;
+    velocity = vec3(v);
     // Where the tip would go, from the bone: the tip is put at the spring's length along it, and
-    // the bone turns by the shortest arc from its rest direction onto it. The arc is the unit
-    // quaternion along (|w| + a.w, a x w), worked from w unnormalised (one square root for |w|,
+    // the bone turns by the shortest arc from its rest direction a onto it. The arc is the unit
+    // quaternion along (a x w, |w| + a.w), worked from w unnormalised (one square root for |w|,
     // one for the quaternion's length), and put on the bone's turn before its length is divided
     // out, so the product does not wait for that division.
-    const Vec3 w = last + velocity * dt - p;
-    const float ww = glm::dot(w, w);
+    const F4 w = last + v * dt - p;
+    const float ww = dot3(w, w);
     if (ww > 0.00001f * 0.00001f) {
         const float length = std::sqrt(ww);
-        currentTipPos = p + w * (endLength_ / length);
-        const float aw = glm::dot(restDirection, w);
+        currentTipPos = vec3(p + w * (endLength_ / length));
+        const float aw = dot3(restDirection, w);
         if (aw >= -0.999999f * length) {
-            const Vec3 c = glm::cross(restDirection, w);
-            const float s = length + aw;
-            const Quat turned = Quat(s, c.x, c.y, c.z) * here.rotation;
-            here.rotation = turned * (1.0f / std::sqrt(s * s + glm::dot(c, c)));
+            F4 arc = cross3(restDirection, w);  // w lane 0
+            const float n2 = dot3(arc, arc);
+            arc[3] = length + aw;
+            rotation = product(arc, rotation) * (1.0f / std::sqrt(arc[3] * arc[3] + n2));
         } else {
-            here.rotation = effects::shortestArc(restDirection, w) * here.rotation;
+            rotation = product(f4(effects::shortestArc(vec3(restDirection), vec3(w))), rotation);
         }
     } else {
-        currentTipPos = p;  // on the bone: no direction to turn to
+        currentTipPos = vec3(p);  // on the bone: no direction to turn to
     }
-    const Quat newLocal = glm::conjugate(up.rotation) * here.rotation;
+    const Quat newLocal = quat(product(upRotation * F4{-1.0f, -1.0f, -1.0f, 1.0f}, rotation));
     o.setLocalRotation(newLocal);  // normalised there
-    if (here.uniform) {
-        here.position = p;
-    } else {
-        matrix_ = parentMatrix() * placement(o, newLocal);
-    }
-    pose_ = here;
+    if (!here.uniform) matrix_ = parentMatrix() * placement(o, newLocal);
+    // Written a field at a time, each whole, as the bones under it read them.
+    std::memcpy(&pose_.rotation, &rotation, sizeof pose_.rotation);
+    std::memcpy(&pose_.position, &p, sizeof pose_.position);
+    pose_.scale = here.scale;
+    pose_.uniform = here.uniform;
     ++steps_;
     stepFrame_ = frame;
     serial_ = ++stepsOfAllBones;

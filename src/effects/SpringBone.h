@@ -59,10 +59,10 @@ private:
     // A world pose: position, rotation and one scale when every scale on the way is uniform,
     // else the whole matrix (the rotation is kept either way).
     struct Pose {
-        bool uniform = true;
-        eng::Vec3 position{0.0f};
         eng::Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        eng::Vec4 position{0.0f};  // w 0: written and read whole
         float scale = 1.0f;
+        bool uniform = true;
     };
     Pose pose_;  // the pose this frame's step left, read by the bones under it
     eng::Mat4 matrix_{1.0f};  // with it, when not uniform
