@@ -152,11 +152,10 @@ void SpringBone1::UpdateSpring() {
     }
     // The parent's pose: from the spring bone just stepped when it is the parent itself, else
     // read through the chain of parents. Uniform scales (the usual bone) take the short way of a
-    // position, a rotation and a scale; others multiply whole matrices.
-    // The bone above's pose is read where its step left it, a field at a time as it was written:
-    // a copy of the whole would be read in wider pieces than it was written in, and such a read
-    // waits for the writes to leave for memory (the bone above's whole step) instead of taking
-    // them as they are.
+    // position, a rotation and a scale; others multiply whole matrices. The bone above's pose is
+    // read where its step left it, a field at a time as it was written: a copy of the whole would
+    // be read in wider pieces than it was written in, and such a read waits for the writes to
+    // reach memory (the bone above's whole step) instead of taking them as they are.
     const eng::SceneObject* parent = o.parent();
     const Pose* upPose = &parentPose_;
     const Mat4* upMatrix = &parentMatrix_;
@@ -183,8 +182,8 @@ void SpringBone1::UpdateSpring() {
     };
     const float dt = eng::time::delta();
     const Vec3 localScale = o.localScale();
-    Pose here;
-    here.uniform = up.uniform && uniform(localScale);
+    const bool uniformHere = up.uniform && uniform(localScale);
+    float scaleHere = 1.0f;
     const F4 upRotation = f4(up.rotation);
     F4 rotation = product(upRotation, f4(local));
     // The rest tip's direction in the world, of unit length: the bone's turn, then the parent's,
@@ -192,14 +191,14 @@ void SpringBone1::UpdateSpring() {
     // rather than by the product, so only one turn waits for the bone above.
     const F4 restDirection = turned(upRotation, f4(localDirection));
     F4 p, rest, toRest;
-    if (here.uniform) {
-        here.scale = up.scale * localScale.x;
+    if (uniformHere) {
+        // The tip is pulled along the rest tip's direction from the bone.
+        scaleHere = up.scale * localScale.x;
         p = f4(up.position) + turned(upRotation, f4(o.localPosition() * up.scale));
-        rest = p + restDirection * (endLength_ * here.scale);
+        rest = p + restDirection * (endLength_ * scaleHere);
         toRest = restDirection;
     } else {
-        // For a scale that does not shear, the tip is pulled along the rest tip's direction from
-        // the bone.
+        // A scale that may shear: along the direction from the bone to the rest tip.
         matrix_ = parentMatrix() * placement(o, local);
         const Vec3 p3 = Vec3(matrix_[3]), rest3 = Vec3(matrix_ * eng::Vec4(springEnd, 1.0f));
         p = f4(p3);
@@ -235,12 +234,12 @@ void SpringBone1::UpdateSpring() {
     }
     const Quat newLocal = quat(product(upRotation * F4{-1.0f, -1.0f, -1.0f, 1.0f}, rotation));
     o.setLocalRotation(newLocal);  // normalised there
-    if (!here.uniform) matrix_ = parentMatrix() * placement(o, newLocal);
+    if (!uniformHere) matrix_ = parentMatrix() * placement(o, newLocal);
     // Written a field at a time, each whole, as the bones under it read them.
     std::memcpy(&pose_.rotation, &rotation, sizeof pose_.rotation);
     std::memcpy(&pose_.position, &p, sizeof pose_.position);
-    pose_.scale = here.scale;
-    pose_.uniform = here.uniform;
+    pose_.scale = scaleHere;
+    pose_.uniform = uniformHere;
     ++steps_;
     stepFrame_ = frame;
     serial_ = ++stepsOfAllBones;
