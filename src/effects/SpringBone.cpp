@@ -103,8 +103,12 @@ bool SpringBone1::refuse() {
     return false;
 }
 
+// Whether two triples differ bit for bit: cheaper than three float comparisons, and a change
+// from 0 to -0 only costs one more refresh.
+inline bool differs(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof a) != 0; }
+
 inline bool SpringBone1::usable() {
-    if (springEnd != end_) remember();
+    if (differs(springEnd, end_)) remember();
     return (object()->parent() && endLength_ > 0.00001f) || refuse();
 }
 
@@ -139,7 +143,7 @@ void SpringBone1::UpdateSpring() {
     Quat local;
     Vec3 localDirection;
     if (useSpecifiedRotation) {
-        if (customRotation != customEuler_) {
+        if (differs(customRotation, customEuler_)) {
             customEuler_ = customRotation;
             customQuat_ = glm::normalize(eng::fromEuler(customRotation));
             customDirection_ = customQuat_ * unitEnd_;
@@ -194,7 +198,7 @@ void SpringBone1::UpdateSpring() {
     if (uniformHere) {
         // The tip is pulled along the rest tip's direction from the bone.
         scaleHere = up.scale * localScale.x;
-        p = f4(up.position) + turned(upRotation, f4(o.localPosition() * up.scale));
+        p = f4(up.position) + turned(upRotation, f4(o.localPosition()) * up.scale);
         rest = p + restDirection * (endLength_ * scaleHere);
         toRest = restDirection;
     } else {
