@@ -48,6 +48,8 @@ public:
 
 private:
     bool usable();
+    void remember();  // springEnd changed: its length and direction
+    bool refuse();    // says why the bone cannot swing, once
     /// `updated`: true once stepped in the frame of this index (so every frame starts with it
     /// false without a per-frame hook).
     std::int64_t updatedFrame_ = -1;
@@ -57,17 +59,21 @@ private:
     // A world pose: position, rotation and one scale when every scale on the way is uniform,
     // else the whole matrix (the rotation is kept either way).
     struct Pose {
-        bool uniform = true;
-        eng::Vec3 position{0.0f};
         eng::Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        eng::Vec4 position{0.0f};  // w 0: written and read whole
         float scale = 1.0f;
+        bool uniform = true;
     };
     Pose pose_;  // the pose this frame's step left, read by the bones under it
     eng::Mat4 matrix_{1.0f};  // with it, when not uniform
-    eng::Vec3 end_{0.0f};  // springEnd as last seen, and its length
+    Pose parentPose_;  // the parent's, when read through the chain of parents
+    eng::Mat4 parentMatrix_{1.0f};
+    eng::Vec3 end_{0.0f};  // springEnd as last seen, its length and its direction
     float endLength_ = 0.0f;
+    eng::Vec3 unitEnd_{0.0f};
     eng::Vec3 customEuler_{0.0f};
     eng::Quat customQuat_{1.0f, 0.0f, 0.0f, 0.0f};
+    eng::Vec3 customDirection_{0.0f};  // customQuat_ * unitEnd_
     std::int64_t steps_ = 0;
     std::int64_t stepFrame_ = -1;  // the frame of the last step that left a pose
     std::uint64_t serial_ = 0;
