@@ -241,11 +241,14 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
             visible.push_back(vis);
         }
         // Few state changes first; inside a run, near before far, so the depth test spares the
-        // shading of what is hidden.
+        // shading of what is hidden. Backgrounds (a sky) come last, behind all that was drawn.
         std::sort(visible.begin(), visible.end(), [](const Visible& a, const Visible& b) {
             const DrawItem& x = a.g->item;
             const DrawItem& y = b.g->item;
-            if (x.shader != y.shader) return x.shader < y.shader;
+            if (x.shader != y.shader) {
+                if (x.shader->background() != y.shader->background()) return y.shader->background();
+                return x.shader < y.shader;
+            }
             if (x.material != y.material) return x.material < y.material;
             if (a.mesh->get() != b.mesh->get()) return a.mesh->get() < b.mesh->get();
             if (x.subMesh != y.subMesh) return x.subMesh < y.subMesh;
@@ -322,7 +325,7 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
                 e->prepare(*cam, w, h);
                 if (!e->material() || !e->material()->shader()) continue;
                 const Material* low = e->lowResMaterial() && e->lowResMaterial()->shader() ? e->lowResMaterial().get() : nullptr;
-                v.effects.push_back({e, e->material().get(), low, e->lowResDivisor()});
+                v.effects.push_back({e, e->material().get(), low, e->lowResDivisor(), e->overlay(), e->region()});
             }
     }
 }

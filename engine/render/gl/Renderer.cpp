@@ -755,9 +755,17 @@ void Renderer::Impl::drawView(const CameraView& v, int w, int h) {
     Program* p = nullptr;
     bool instanced = false;
     // A batch becomes one instanced draw when the shader takes its placement per instance
-    // (aModel), else one draw per item with the placement in uniforms.
+    // (aModel), else one draw per item with the placement in uniforms. The skinned items go
+    // before the backgrounds (sorted last), so that those shade only what nothing covers.
+    bool skinnedDrawn = false;
     for (const DrawBatch& b : v.batches) {
         const DrawItem& it = v.opaque[b.first];
+        if (!skinnedDrawn && it.shader->background()) {
+            drawSkinned(v);
+            skinnedDrawn = true;
+            curShader = nullptr;
+            curMesh = nullptr;
+        }
         if (it.shader != curShader) {
             curShader = it.shader;
             p = program(*it.shader);
@@ -813,7 +821,7 @@ void Renderer::Impl::drawView(const CameraView& v, int w, int h) {
         meshesDrawn += int(b.count);
         trianglesDrawn += long(sm.indexCount / 3) * long(b.count);
     }
-    drawSkinned(v);
+    if (!skinnedDrawn) drawSkinned(v);
     // Blended items after the opaque ones.
     if (v.blended.empty()) return;
     Program* sp = program(*unlitShader);
@@ -918,6 +926,26 @@ void Renderer::Impl::runEffects(const CameraView& v, int w, int h) {
             glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
             break;
         }
+        // An overlay pass: the picture goes through as it is, and the pass draws inside its
+        // region only (clipped to the screen).
+        int rx = 0, ry = 0, rw = w, rh = h;
+        if (pass.overlay && pass.region.width >= 0) {
+            rx = std::clamp(pass.region.x, 0, w);
+            ry = std::clamp(pass.region.y, 0, h);
+            rw = std::clamp(pass.region.x + pass.region.width, 0, w) - rx;
+            rh = std::clamp(pass.region.y + std::max(pass.region.height, 0), 0, h) - ry;
+        }
+        const GLuint out = toScreen ? 0 : targets[dst].passFbo;
+        if (pass.overlay) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, targets[src].fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out);
+            glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            if (rw <= 0 || rh <= 0) {
+                if (toScreen) break;
+                src = dst;
+                continue;
+            }
+        }
         // The pass's small picture first, when it has one (left out when it does not compile).
         GLuint lowRes = 0;
         if (pass.lowRes) {
@@ -927,18 +955,38 @@ void Renderer::Impl::runEffects(const CameraView& v, int w, int h) {
             if (lp && ensureTarget(lowTarget, lw, lh, true)) {
                 glBindFramebuffer(GL_FRAMEBUFFER, lowTarget.passFbo);
                 glViewport(0, 0, lw, lh);
+                if (pass.overlay) {
+                    // Nothing laid over outside the region; inside it, a texel more on each side
+                    // for the filtered reads along its edges.
+                    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+                    glClear(GL_COLOR_BUFFER_BIT);
+                    const int x0 = std::max(rx * lw / w - 1, 0), y0 = std::max(ry * lh / h - 1, 0);
+                    const int x1 = std::min(((rx + rw) * lw + w - 1) / w + 1, lw);
+                    const int y1 = std::min(((ry + rh) * lh + h - 1) / h + 1, lh);
+                    glEnable(GL_SCISSOR_TEST);
+                    glScissor(x0, y0, x1 - x0, y1 - y0);
+                }
                 glUseProgram(lp->id);
                 passInputs(*lp, *pass.lowRes, v, targets[src].color, 0, w, h);
                 glDrawArrays(GL_TRIANGLES, 0, 3);
+                glDisable(GL_SCISSOR_TEST);
                 ++drawCalls;
                 lowRes = lowTarget.color;
             }
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, toScreen ? 0 : targets[dst].passFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, out);
         glViewport(0, 0, w, h);
+        if (pass.overlay) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(rx, ry, rw, rh);
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_ONE, GL_SRC_ALPHA, GL_ZERO, GL_ONE);  // picture x alpha + colour
+        }
         glUseProgram(p->id);
         passInputs(*p, m, v, targets[src].color, lowRes, w, h);
         glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
         ++drawCalls;
         if (toScreen) break;
         src = dst;
