@@ -12,7 +12,9 @@
 //
 // A shader that also draws skinned meshes has an "#ifdef SKINNED" part in its vertex stage that
 // reads the bone indices (location 11) and weights (location 12) and the frame's bone palette
-// (`uBones`, four texels a matrix, 1024 texels a row, from `uBoneBase`); see lit.glsl.
+// (`uBones`, three texels a matrix: its first three rows, 1024 texels a row), from the
+// instance's first bone (`aBoneBase`, location 13: one instanced draw covers a part on many
+// characters); see lit.glsl.
 //
 // A shader whose source has the line "// order: background" draws what lies behind everything
 // (a sky at the far plane): its items are drawn after the other opaque ones, so that the depth

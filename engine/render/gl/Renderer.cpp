@@ -50,8 +50,11 @@ struct MeshGpu {
     int rewrites = 0;                      // vertex-only updates so far
 };
 
-// The frame's bone palette as a float texture: four texels a matrix, this many texels a row.
+// The frame's bone palette as a float texture: three texels a matrix (the first three rows of
+// an affine matrix; the fourth is 0, 0, 0, 1), this many texels a row (a matrix may run on into
+// the next row).
 constexpr int kBoneTexelsPerRow = 1024;
+constexpr int kTexelsPerBone = 3;
 
 struct TextureGpu {
     std::weak_ptr<Texture2D> owner;
@@ -167,6 +170,11 @@ struct Renderer::Impl {
     std::map<const Shader*, Program> skinnedPrograms;  // the shaders' skinned variants
     GLuint boneTexture = 0;
     int boneRows = 0;  // rows the bone texture has room for
+    std::vector<float> boneTexels;
+    // Each skinned draw's first bone in the palette, one float an instance (location 13): the
+    // copies of one part on many characters are one instanced draw.
+    GLuint boneBaseVbo = 0;
+    std::vector<float> boneBases;
     std::map<const Mesh*, MeshGpu> meshes;
     std::vector<float> vertexScratch;
     std::uint64_t vertexRewrites = 0;
@@ -260,6 +268,7 @@ Renderer::Renderer(World& world, RendererSettings settings) : impl_(std::make_un
     if (!impl_->error.empty()) log().error("renderer: " + impl_->error);
 
     glGenBuffers(1, &impl_->instanceVbo);
+    glGenBuffers(1, &impl_->boneBaseVbo);
     glGenVertexArrays(1, &impl_->widgetVao);
     glGenBuffers(1, &impl_->widgetVbo);
     glBindVertexArray(impl_->widgetVao);
@@ -320,6 +329,7 @@ Renderer::~Renderer() {
     glDeleteVertexArrays(1, &impl_->widgetVao);
     glDeleteBuffers(1, &impl_->widgetVbo);
     glDeleteBuffers(1, &impl_->instanceVbo);
+    glDeleteBuffers(1, &impl_->boneBaseVbo);
 }
 
 bool Renderer::ok() const { return impl_->error.empty(); }
@@ -469,8 +479,13 @@ MeshGpu* Renderer::Impl::mesh(const MeshPtr& m) {
             glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
                                   reinterpret_cast<void*>((a - 11) * 4 * sizeof(float)));
         }
+        // The first bone per instance; the pointer is set for each draw.
+        glBindBuffer(GL_ARRAY_BUFFER, boneBaseVbo);
+        glEnableVertexAttribArray(13);
+        glVertexAttribPointer(13, 1, GL_FLOAT, GL_FALSE, sizeof(float), nullptr);
+        glVertexAttribDivisor(13, 1);
     } else {
-        for (GLuint a = 11; a <= 12; ++a) glDisableVertexAttribArray(a);
+        for (GLuint a = 11; a <= 13; ++a) glDisableVertexAttribArray(a);
     }
     glBindVertexArray(0);
     g.version = m->version();
@@ -630,7 +645,7 @@ bool Renderer::Impl::ensureTarget(Target& t, int w, int h, bool filtered) {
 
 void Renderer::Impl::uploadBones() {
     if (list.bones.empty()) return;
-    const size_t texels = list.bones.size() * 4;
+    const size_t texels = list.bones.size() * kTexelsPerBone;
     const int rows = int((texels + kBoneTexelsPerRow - 1) / kBoneTexelsPerRow);
     if (!boneTexture) glGenTextures(1, &boneTexture);
     glActiveTexture(GL_TEXTURE0);
@@ -644,9 +659,18 @@ void Renderer::Impl::uploadBones() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
-    // Whole rows, then the part of the last one.
+    // The matrices' first three rows, then whole rows of the texture and the part of the last.
+    boneTexels.resize(texels * 4);
+    float* t = boneTexels.data();
+    for (const Mat4& m : list.bones)
+        for (int r = 0; r < 3; ++r, t += 4) {
+            t[0] = m[0][r];
+            t[1] = m[1][r];
+            t[2] = m[2][r];
+            t[3] = m[3][r];
+        }
     const int full = int(texels / kBoneTexelsPerRow);
-    const float* data = &list.bones[0][0][0];
+    const float* data = boneTexels.data();
     if (full > 0) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kBoneTexelsPerRow, full, GL_RGBA, GL_FLOAT, data);
     if (const int rest = int(texels % kBoneTexelsPerRow); rest > 0)
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, full, rest, 1, GL_RGBA, GL_FLOAT,
@@ -658,11 +682,23 @@ void Renderer::Impl::drawSkinned(const CameraView& v) {
     const int boneUnit = 15;  // above any material's textures
     glActiveTexture(GL_TEXTURE0 + boneUnit);
     glBindTexture(GL_TEXTURE_2D, boneTexture);
+    // Items in a row with the same shader, material, mesh and part (sorted so) are one
+    // instanced draw, each instance with its own first bone.
+    boneBases.resize(v.skinned.size());
+    for (size_t i = 0; i < v.skinned.size(); ++i) boneBases[i] = float(v.skinned[i].boneFirst);
+    glBindBuffer(GL_ARRAY_BUFFER, boneBaseVbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(boneBases.size() * sizeof(float)), boneBases.data(), GL_STREAM_DRAW);
     const Shader* curShader = nullptr;
     const Material* curMat = nullptr;
     const Mesh* curMesh = nullptr;
     Program* p = nullptr;
-    for (const DrawItem& it : v.skinned) {
+    for (size_t first = 0, next = 0; first < v.skinned.size(); first = next) {
+        const DrawItem& it = v.skinned[first];
+        next = first + 1;
+        while (next < v.skinned.size() && v.skinned[next].shader == it.shader &&
+               v.skinned[next].material == it.material && v.skinned[next].mesh->get() == it.mesh->get() &&
+               v.skinned[next].subMesh == it.subMesh)
+            ++next;
         if (it.shader != curShader) {
             curShader = it.shader;
             p = skinnedProgram(*it.shader);
@@ -689,13 +725,15 @@ void Renderer::Impl::drawSkinned(const CameraView& v) {
             glBindVertexArray(gpu->vao);
             curMesh = drawMesh;
         }
-        glUniform1i(p->loc("uBoneBase"), GLint(it.boneFirst));
+        glBindBuffer(GL_ARRAY_BUFFER, boneBaseVbo);
+        glVertexAttribPointer(13, 1, GL_FLOAT, GL_FALSE, sizeof(float), reinterpret_cast<void*>(first * sizeof(float)));
         const SubMesh& sm = drawMesh->subMeshes[size_t(it.subMesh)];
-        glDrawElements(GL_TRIANGLES, GLsizei(sm.indexCount), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(size_t(sm.indexStart) * sizeof(std::uint32_t)));
+        const GLsizei count = GLsizei(next - first);
+        glDrawElementsInstanced(GL_TRIANGLES, GLsizei(sm.indexCount), GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(size_t(sm.indexStart) * sizeof(std::uint32_t)), count);
         ++drawCalls;
-        ++meshesDrawn;
-        trianglesDrawn += long(sm.indexCount / 3);
+        meshesDrawn += int(count);
+        trianglesDrawn += long(sm.indexCount / 3) * long(count);
     }
 }
 
