@@ -1,7 +1,9 @@
 // The cloud image effect: the clouds marched into a small picture (_LowResTex, by
 // effect_clouds_march.glsl: light in rgb, what shows through in a) laid over the sky of the
-// camera's picture (_MainTex). The march takes the corner rays (_FrustumCornorsRay), the scene's depth and
-// the cloud layer's settings; see that file.
+// camera's picture. The pass is an overlay: the renderer keeps the picture and blends this
+// result over it (picture times a plus rgb), inside the part of the screen where clouds can
+// show. The march takes the corner rays (_FrustumCornorsRay), the scene's depth and the cloud
+// layer's settings; see that file.
 #ifdef VERTEX
 uniform mat4 _FrustumCornorsRay;
 out vec2 vUv;
@@ -20,13 +22,11 @@ in vec3 vRay;
 uniform vec3 uEye;
 uniform vec4 _ClipPlanes;
 uniform vec4 _CloudLayer;
-uniform sampler2D _MainTex;
 uniform sampler2D _LowResTex;
 uniform highp sampler2D _CameraDepthTexture;
 out vec4 fragColor;
 void main() {
     ivec2 at = ivec2(gl_FragCoord.xy);  // the picture is the screen's size
-    vec4 scene = texelFetch(_MainTex, at, 0);
     vec4 clouds = texture(_LowResTex, vUv);
     // The small picture's texels straddle the edges of what was drawn: a drawn pixel nearer than
     // where its ray enters the layer takes no cloud, so no rim of cloud light lies along the
@@ -41,6 +41,6 @@ void main() {
                     : uEye.y > _CloudLayer.y ? (dy < -1e-4 ? (_CloudLayer.y - uEye.y) / dy : 1e9) : 0.0;
         if (dist < enter) clouds = vec4(0.0, 0.0, 0.0, 1.0);
     }
-    fragColor = vec4(scene.rgb * clouds.a + clouds.rgb, scene.a);
+    fragColor = clouds;
 }
 #endif

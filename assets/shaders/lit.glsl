@@ -1,6 +1,7 @@
 // Meshes lit by one directional light and an ambient term; colour times texture. The placement
 // comes per instance, so many copies of one mesh with one material are one draw. Compiled with
-// SKINNED, each vertex is placed by up to four bones of the frame's bone palette instead.
+// SKINNED, each vertex is placed by up to four bones of the frame's bone palette instead, each
+// instance (a character) from its own first bone.
 #ifdef VERTEX
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -9,13 +10,18 @@ layout(location = 3) in vec4 aColor;
 #ifdef SKINNED
 layout(location = 11) in vec4 aBoneIndex;
 layout(location = 12) in vec4 aBoneWeight;
-uniform highp sampler2D uBones;  // four texels a matrix (its columns), 1024 texels a row
-uniform int uBoneBase;           // this mesh's first bone in the palette
-mat4 bone(float index) {
-    int k = (uBoneBase + int(index + 0.5)) * 4;
-    ivec2 at = ivec2(k % 1024, k / 1024);
-    return mat4(texelFetch(uBones, at, 0), texelFetch(uBones, at + ivec2(1, 0), 0),
-                texelFetch(uBones, at + ivec2(2, 0), 0), texelFetch(uBones, at + ivec2(3, 0), 0));
+layout(location = 13) in float aBoneBase;  // this instance's first bone in the palette
+uniform highp sampler2D uBones;  // three texels a matrix (its first three rows), 1024 texels a row
+vec4 boneRow(int k) { return texelFetch(uBones, ivec2(k & 1023, k >> 10), 0); }
+// The weighted sum of the vertex's bones, as the three rows of an affine matrix.
+void skinRows(out vec4 r0, out vec4 r1, out vec4 r2) {
+    ivec4 k = (int(aBoneBase + 0.5) + ivec4(aBoneIndex + 0.5)) * 3;
+    r0 = aBoneWeight.x * boneRow(k.x) + aBoneWeight.y * boneRow(k.y) + aBoneWeight.z * boneRow(k.z) +
+         aBoneWeight.w * boneRow(k.w);
+    r1 = aBoneWeight.x * boneRow(k.x + 1) + aBoneWeight.y * boneRow(k.y + 1) + aBoneWeight.z * boneRow(k.z + 1) +
+         aBoneWeight.w * boneRow(k.w + 1);
+    r2 = aBoneWeight.x * boneRow(k.x + 2) + aBoneWeight.y * boneRow(k.y + 2) + aBoneWeight.z * boneRow(k.z + 2) +
+         aBoneWeight.w * boneRow(k.w + 2);
 }
 #else
 layout(location = 4) in mat4 aModel;         // locations 4-7
@@ -29,10 +35,11 @@ void main() {
     vUv = aUv;
     vColor = aColor;
 #ifdef SKINNED
-    mat4 skin = aBoneWeight.x * bone(aBoneIndex.x) + aBoneWeight.y * bone(aBoneIndex.y) +
-                aBoneWeight.z * bone(aBoneIndex.z) + aBoneWeight.w * bone(aBoneIndex.w);
-    vNormal = mat3(skin) * aNormal;
-    gl_Position = uViewProj * skin * vec4(aPosition, 1.0);
+    vec4 r0, r1, r2;
+    skinRows(r0, r1, r2);
+    vec4 p = vec4(aPosition, 1.0);
+    vNormal = vec3(dot(r0.xyz, aNormal), dot(r1.xyz, aNormal), dot(r2.xyz, aNormal));
+    gl_Position = uViewProj * vec4(dot(r0, p), dot(r1, p), dot(r2, p), 1.0);
 #else
     vNormal = aNormalMatrix * aNormal;
     gl_Position = uViewProj * aModel * vec4(aPosition, 1.0);

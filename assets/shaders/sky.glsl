@@ -2,6 +2,7 @@
 // to the zenith's blue, with faint high streaks that drift as "_Offset" grows. It is drawn at
 // the far plane (depth 1), so everything else is in front of it and image effects read it as
 // empty sky.
+// order: background
 #ifdef VERTEX
 layout(location = 0) in vec3 aPosition;
 uniform mat4 uViewProj;

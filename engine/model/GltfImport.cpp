@@ -377,8 +377,50 @@ private:
             if (!normal) mesh->recalculateNormals();
             mesh->markChanged();
             mm.mesh = std::move(mesh);
+            mm.lods = lodsOf(src, mi);
             out_.meshes.push_back(std::move(mm));
         }
+        // The stand-ins, once every mesh is there: as many parts as the mesh, and bone weights
+        // when it has them.
+        for (size_t mi = 0; mi < out_.meshes.size(); ++mi) {
+            ModelMesh& mm = out_.meshes[mi];
+            for (const auto& [index, below] : mm.lods) {
+                const std::string where = at("meshes", mi) + ".extras.lods";
+                const Mesh& lod = *out_.meshes[size_t(index)].mesh;
+                if (lod.subMeshes.size() != mm.mesh->subMeshes.size())
+                    fail(where, "stand-in " + at("meshes", size_t(index)) + " has " +
+                                    std::to_string(lod.subMeshes.size()) + " primitives, not " +
+                                    std::to_string(mm.mesh->subMeshes.size()));
+                if (lod.boneWeights.empty() != mm.mesh->boneWeights.empty())
+                    fail(where, "stand-in " + at("meshes", size_t(index)) + (lod.boneWeights.empty() ? " lacks" : " has") +
+                                    " the bone weights the mesh " + (lod.boneWeights.empty() ? "has" : "lacks"));
+                mm.mesh->lods.push_back({below, out_.meshes[size_t(index)].mesh});
+            }
+        }
+    }
+
+    // A mesh's "lods" extra: [{"mesh": index, "belowPixels": number}, ...].
+    std::vector<std::pair<int, float>> lodsOf(const tinygltf::Mesh& src, size_t mi) {
+        std::vector<std::pair<int, float>> out;
+        if (!src.extras.IsObject() || !src.extras.Has("lods")) return out;
+        const std::string where = at("meshes", mi) + ".extras.lods";
+        const tinygltf::Value& list = src.extras.Get("lods");
+        if (!list.IsArray()) fail(where, "is not a list");
+        for (size_t i = 0; i < list.ArrayLen(); ++i) {
+            const tinygltf::Value& e = list.Get(int(i));
+            const std::string here = where + "[" + std::to_string(i) + "]";
+            if (!e.IsObject() || !e.Has("mesh") || !e.Get("mesh").IsInt() || !e.Has("belowPixels") ||
+                !e.Get("belowPixels").IsNumber())
+                fail(here, "needs a mesh index (\"mesh\") and a pixel size (\"belowPixels\")");
+            const int index = e.Get("mesh").GetNumberAsInt();
+            const double below = e.Get("belowPixels").GetNumberAsDouble();
+            if (index < 0 || size_t(index) >= m_.meshes.size() || size_t(index) == mi)
+                fail(here, "mesh " + std::to_string(index) + " is not another mesh of the file (" +
+                               std::to_string(m_.meshes.size()) + " meshes)");
+            if (!(below > 0.0)) fail(here, "belowPixels is " + std::to_string(below) + " (more than 0)");
+            out.emplace_back(index, float(below));
+        }
+        return out;
     }
 
     void primitive(const tinygltf::Primitive& p, const std::string& where, Mesh& mesh, ModelMesh& mm, bool uv,
@@ -613,7 +655,9 @@ private:
             }
             const ModelSkin& skin = out_.skins[size_t(node.skin)];
             for (const JointUse& use : jointUses_) {
-                if (use.mesh != node.mesh) continue;
+                const bool standIn = std::any_of(mm.lods.begin(), mm.lods.end(),
+                                                 [&](const std::pair<int, float>& l) { return l.first == use.mesh; });
+                if (use.mesh != node.mesh && !standIn) continue;
                 for (size_t v = 0; v < use.joints.count; ++v)
                     for (int c = 0; c < 4; ++c)
                         if (use.joints.get(v, c) >= double(skin.joints.size()))
@@ -624,6 +668,13 @@ private:
             }
             auto copy = std::make_shared<Mesh>(*mm.mesh);
             copy->bindPoses = skin.inverseBindMatrices;
+            // The stand-ins carry the same bind poses (their vertices name the same joints).
+            for (MeshLod& lod : copy->lods) {
+                lod.mesh = std::make_shared<Mesh>(*lod.mesh);
+                lod.mesh->lods.clear();
+                lod.mesh->bindPoses = skin.inverseBindMatrices;
+                lod.mesh->markChanged();
+            }
             copy->markChanged();
             made[key] = copy;
             node.drawMesh = copy;

@@ -218,34 +218,43 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
         // Pixels of screen height per unit of size at distance 1.
         const float pixelsPerUnit =
             float(h) / (2.0f * std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)) * 0.5f));
+        // A coarser stand-in when it is small on the screen: the smallest threshold above the
+        // pixels it covers. A skinned one must carry bone weights.
+        auto standIn = [&](const Gathered& g, float d) -> const MeshPtr* {
+            const Mesh& full = **g.full;
+            const MeshPtr* out = g.full;
+            if (full.lods.empty() || d <= 1e-3f) return out;
+            const bool skinned = g.item.kind == DrawKind::Skinned;
+            const float pixels = 2.0f * g.radius * pixelsPerUnit / d;
+            float best = std::numeric_limits<float>::max();
+            for (const MeshLod& lod : full.lods) {
+                if (!lod.mesh || pixels >= lod.belowPixels || lod.belowPixels >= best) continue;
+                if (!bounds(lod.mesh) || lod.mesh->subMeshes.size() != full.subMeshes.size()) continue;
+                if (skinned && (lod.mesh->boneWeights.size() != lod.mesh->positions.size() ||
+                                lod.mesh->bindPoses.size() != full.bindPoses.size()))
+                    continue;
+                best = lod.belowPixels;
+                out = &lod.mesh;
+            }
+            return out;
+        };
         visible.clear();
         visible.reserve(gathered_.size());
         for (size_t gi = 0; gi < firstSkinned; ++gi) {
             const Gathered& g = gathered_[gi];
             if (!frustum.sphereVisible(g.center, g.radius)) continue;
             const float d = glm::length(g.center - v.eye);
-            Visible vis{&g, g.full, d};
-            const Mesh& full = **g.full;
-            // A coarser stand-in when it is small on the screen: the smallest threshold above the
-            // pixels it covers.
-            if (!full.lods.empty() && d > 1e-3f) {
-                const float pixels = 2.0f * g.radius * pixelsPerUnit / d;
-                float best = std::numeric_limits<float>::max();
-                for (const MeshLod& lod : full.lods) {
-                    if (!lod.mesh || pixels >= lod.belowPixels || lod.belowPixels >= best) continue;
-                    if (!bounds(lod.mesh) || lod.mesh->subMeshes.size() != full.subMeshes.size()) continue;
-                    best = lod.belowPixels;
-                    vis.mesh = &lod.mesh;
-                }
-            }
-            visible.push_back(vis);
+            visible.push_back({&g, standIn(g, d), d});
         }
         // Few state changes first; inside a run, near before far, so the depth test spares the
-        // shading of what is hidden.
+        // shading of what is hidden. Backgrounds (a sky) come last, behind all that was drawn.
         std::sort(visible.begin(), visible.end(), [](const Visible& a, const Visible& b) {
             const DrawItem& x = a.g->item;
             const DrawItem& y = b.g->item;
-            if (x.shader != y.shader) return x.shader < y.shader;
+            if (x.shader != y.shader) {
+                if (x.shader->background() != y.shader->background()) return y.shader->background();
+                return x.shader < y.shader;
+            }
             if (x.material != y.material) return x.material < y.material;
             if (a.mesh->get() != b.mesh->get()) return a.mesh->get() < b.mesh->get();
             if (x.subMesh != y.subMesh) return x.subMesh < y.subMesh;
@@ -276,6 +285,7 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
             if (!frustum.sphereVisible(g.center, g.radius)) continue;
             DrawItem& item = v.skinned.emplace_back(g.item);
             item.distance = glm::length(g.center - v.eye);
+            item.mesh = standIn(g, item.distance);
         }
         std::sort(v.skinned.begin(), v.skinned.end(), [](const DrawItem& x, const DrawItem& y) {
             if (x.shader != y.shader) return x.shader < y.shader;
@@ -322,7 +332,7 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
                 e->prepare(*cam, w, h);
                 if (!e->material() || !e->material()->shader()) continue;
                 const Material* low = e->lowResMaterial() && e->lowResMaterial()->shader() ? e->lowResMaterial().get() : nullptr;
-                v.effects.push_back({e, e->material().get(), low, e->lowResDivisor()});
+                v.effects.push_back({e, e->material().get(), low, e->lowResDivisor(), e->overlay(), e->region()});
             }
     }
 }

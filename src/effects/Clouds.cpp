@@ -39,12 +39,44 @@ eng::Mat4 frustumCornerRays(float fieldOfView, float nearClip, float aspect, Vec
     m = glm::row(m, 3, ray(topLeft));
     return m;
 }
+
+eng::PixelRect cloudRegion(const eng::Mat4& cornerRays, float eyeHeight, float bottom, float top, int width,
+                           int height) {
+    if (eyeHeight >= bottom && eyeHeight <= top) return {};  // inside the layer: every ray
+    // A ray reaches the layer only when it climbs towards it (the eye below) or falls (above).
+    // The rays change linearly across the screen, so these pixels are one side of a line: the
+    // screen's square clipped to it, and the box around what is left.
+    const float sign = eyeHeight < bottom ? 1.0f : -1.0f;
+    const Vec4 rowY = glm::column(cornerRays, 1);  // the corners' upward components
+    const float bl = sign * rowY[0], br = sign * rowY[1], tl = sign * rowY[3];
+    auto f = [&](float u, float v) { return bl + u * (br - bl) + v * (tl - bl); };
+    const eng::Vec2 square[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    eng::Vec2 lo(2.0f), hi(-1.0f);
+    for (int i = 0; i < 4; ++i) {
+        const eng::Vec2 a = square[i], b = square[(i + 1) % 4];
+        const float fa = f(a.x, a.y), fb = f(b.x, b.y);
+        auto take = [&](eng::Vec2 p) {
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        };
+        if (fa > 0.0f) take(a);
+        if ((fa > 0.0f) != (fb > 0.0f)) take(a + (b - a) * (fa / (fa - fb)));
+    }
+    if (hi.x < lo.x) return {0, 0, 0, 0};  // no ray reaches it
+    // A pixel more on each side: the pass reads the small picture filtered.
+    const int x0 = std::max(int(std::floor(lo.x * float(width))) - 1, 0);
+    const int y0 = std::max(int(std::floor(lo.y * float(height))) - 1, 0);
+    const int x1 = std::min(int(std::ceil(hi.x * float(width))) + 1, width);
+    const int y1 = std::min(int(std::ceil(hi.y * float(height))) + 1, height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
 }  // namespace effects
 
 // --- ProteanCloudEffect ------------------------------------------------------------------------
 
 void ProteanCloudEffect::onCreate() {
     eng::ImageEffect::onCreate();
+    setOverlay(true);
     if (lowResMaterial() || marchShader.empty()) return;
     std::string error;
     eng::ShaderPtr s = eng::Shader::find(marchShader, error);
@@ -92,6 +124,8 @@ void ProteanCloudEffect::prepare(const eng::Camera& camera, int width, int heigh
     if (const auto* scene = world().module<eng::RenderScene>())
         if (const eng::Light* l = scene->light()) sun = l->object()->forward();
     const Vec4 clip(std::max(cam->nearClip, 1e-4f), std::max(cam->farClip, cam->nearClip * 1.001f), 0, 0);
+    setRegion(effects::cloudRegion(frustumCorners, t->position().y, std::min(cloudBottom, cloudTop),
+                                   std::max(cloudBottom, cloudTop), width, height));
     eachMaterial([&](eng::Material& m) {
         m.setMatrix("_FrustumCornorsRay", frustumCorners);
         m.setVector("_ClipPlanes", clip);

@@ -24,6 +24,12 @@ namespace effects {
 /// left, 1 lower right, 2 upper right, 3 upper left. `fieldOfView` is vertical, in degrees.
 eng::Mat4 frustumCornerRays(float fieldOfView, float nearClip, float aspect, eng::Vec3 forward, eng::Vec3 up,
                             eng::Vec3 right);
+/// The part of a `width` x `height` screen where a cloud layer between `bottom` and `top` can
+/// show, for the corner rays of frustumCornerRays and an eye at `eyeHeight`: the pixels whose
+/// ray heads towards the layer, with a pixel to spare on each side; the whole screen (a negative
+/// width) from inside the layer, an empty rectangle when no ray heads towards it.
+eng::PixelRect cloudRegion(const eng::Mat4& cornerRays, float eyeHeight, float bottom, float top, int width,
+                           int height);
 }  // namespace effects
 
 /// The cloud image effect: before its camera's picture goes through the pass, it puts the
@@ -31,7 +37,8 @@ eng::Mat4 frustumCornerRays(float fieldOfView, float nearClip, float aspect, eng
 /// (`marchShader`) runs in a picture 1/`resolutionDivisor` of the screen's size: it reads the
 /// scene's depth and marches through a layer of clouds made of a noise volume ("_NoiseTex": a
 /// yunGenerator's on the same object, else its own); the effect's own pass (`shader`) lays the
-/// clouds over the picture ("_MainTex").
+/// clouds over the picture as an overlay, inside the part of the screen where rays head towards
+/// the layer (effects::cloudRegion).
 class ProteanCloudEffect : public eng::ImageEffect {
 public:
     ProteanCloudEffect() { shader = "shaders/effect_clouds.glsl"; }

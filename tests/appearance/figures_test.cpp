@@ -58,6 +58,29 @@ TEST_F(Figures, EveryFileImportsWithItsSkeletonAndClips) {
         for (const char* clip : {"idle", "walk", "attack", "jump", "defend", "hit", "death", "victory"})
             EXPECT_GE(m->findClip(clip), 0) << clip;
     }
+    // The whole figures' parts each stand in a coarser copy while small: fewer triangles, the
+    // same part count, bone weights and the skin's bind poses, so it draws in the part's place.
+    for (const char* path : {"Model/Player/GirlPlayer/Girl.gltf", "Model/Boss/SkillBoss.gltf"}) {
+        SCOPED_TRACE(path);
+        ModelPtr m = load(path);
+        if (!m) continue;
+        int parts = 0;
+        for (const ModelNode& n : m->nodes) {
+            if (n.skin < 0 || !n.drawMesh) continue;
+            SCOPED_TRACE(n.name);
+            ++parts;
+            const Mesh& full = *n.drawMesh;
+            ASSERT_EQ(full.lods.size(), 1u);
+            const Mesh& lod = *full.lods[0].mesh;
+            EXPECT_GT(full.lods[0].belowPixels, 50.0f);
+            EXPECT_LT(lod.indices.size() * 2, full.indices.size());
+            EXPECT_EQ(lod.subMeshes.size(), full.subMeshes.size());
+            EXPECT_EQ(lod.boneWeights.size(), lod.positions.size());
+            ASSERT_EQ(lod.bindPoses.size(), full.bindPoses.size());
+            for (size_t b = 0; b < lod.bindPoses.size(); ++b) EXPECT_EQ(lod.bindPoses[b], full.bindPoses[b]);
+        }
+        EXPECT_GE(parts, 7);
+    }
     // The nine slots' parts (the fourth has none): one skinned part each, with a texture.
     const char* parts[] = {"Head/Head0000", "Face/Face0000", "Hair/Hair0000", "Body/Body0000",
                            "Leg/Leg0000",   "Hand/Hand0000", "Foot/Foot0000", "Wing/Wing0001"};

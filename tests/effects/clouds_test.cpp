@@ -179,6 +179,42 @@ TEST(FrustumCornerRays, NinetyDegreesSquareGivesUnitCornersInCameraAxes) {
     for (int r = 0; r < 4; ++r) EXPECT_FALSE(glm::any(glm::isnan(glm::row(m, r))));
 }
 
+TEST(CloudRegion, CoversThePixelsWhoseRaysHeadTowardsTheLayer) {
+    // A 90-degree square view 200x100 pixels (the rays span -1..1 up and sideways), the layer
+    // between 50 and 100.
+    const float sin60 = 0.8660254f;
+    struct Case {
+        const char* what;
+        float eyeHeight;
+        Vec3 forward, up;
+        eng::PixelRect want;
+    } cases[] = {
+        {"level from below: the upper half", 2.0f, {0, 0, 1}, {0, 1, 0}, {0, 49, 200, 51}},
+        {"level from above: the lower half", 150.0f, {0, 0, 1}, {0, 1, 0}, {0, 0, 200, 51}},
+        {"inside the layer: the whole screen", 70.0f, {0, 0, 1}, {0, 1, 0}, {0, 0, -1, -1}},
+        {"straight down from below: none", 2.0f, {0, -1, 0}, {0, 0, 1}, {0, 0, 0, 0}},
+        {"straight up from below: all", 2.0f, {0, 1, 0}, {0, 0, -1}, {0, 0, 200, 100}},
+        // Tilted 60 degrees down: the top edge's rays fall 15 degrees, none climbs.
+        {"60 degrees down from below: none", 2.0f, {0, -sin60, 0.5f}, {0, 0.5f, sin60}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Vec3 right = glm::cross(c.up, c.forward);
+        const eng::Mat4 rays = effects::frustumCornerRays(90.0f, 0.3f, 2.0f, c.forward, c.up, right);
+        const eng::PixelRect r = effects::cloudRegion(rays, c.eyeHeight, 50.0f, 100.0f, 200, 100);
+        EXPECT_EQ(r.x, c.want.x);
+        EXPECT_EQ(r.y, c.want.y);
+        EXPECT_EQ(r.width, c.want.width);
+        EXPECT_EQ(r.height, c.want.height);
+    }
+    // Rolled a quarter turn: the sky is the right half of the screen (x grows along `right`).
+    const eng::Mat4 rolled = effects::frustumCornerRays(90.0f, 0.3f, 2.0f, {0, 0, 1}, {-1, 0, 0}, {0, 1, 0});
+    const eng::PixelRect r = effects::cloudRegion(rolled, 2.0f, 50.0f, 100.0f, 200, 100);
+    EXPECT_EQ(r.x, 99);
+    EXPECT_EQ(r.width, 101);
+    EXPECT_EQ(r.height, 100);
+}
+
 TEST_F(CloudsTest, TheCloudEffectPutsTheCameraRaysOnBothMaterialsBeforeTheCameraDraws) {
     eng::Camera* cam = mainCamera(Vec3(0, 2, 0));
     cam->fieldOfView = 90.0f;

@@ -133,6 +133,14 @@ TEST(ModelBadInput, EachFaultIsRefusedAndNamed) {
         {"clip values too few", [](Mutated& m) { m.doc["accessors"][6]["count"] = 11; },
          {"animations[0].samplers[0].output", "11 values for 12 keys"}},
         {"a scene of no node", [](Mutated& m) { m.doc["scenes"][0]["nodes"] = {0, 6}; }, {"scenes[0].nodes[1]"}},
+        {"stand-ins that are no list", [](Mutated& m) { m.doc["meshes"][0]["extras"] = {{"lods", 3}}; },
+         {"meshes[0].extras.lods", "is not a list"}},
+        {"a mesh its own stand-in",
+         [](Mutated& m) { m.doc["meshes"][0]["extras"]["lods"] = json::array({{{"mesh", 0}, {"belowPixels", 50}}}); },
+         {"meshes[0].extras.lods[0]", "mesh 0 is not another mesh of the file"}},
+        {"a stand-in of no size",
+         [](Mutated& m) { m.doc["meshes"][0]["extras"]["lods"] = json::array({{{"mesh", 1}}}); },
+         {"meshes[0].extras.lods[0]", "belowPixels"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -137,10 +137,17 @@ struct Weights {
     }
 };
 
+// The share of the full tessellation that tubes and ellipsoids are made with: below 1 for the
+// coarse stand-ins of a character's parts, drawn while it is small on the screen.
+float gDetail = 1.0f;
+int detailed(int n, int least) { return std::max(least, int(std::lround(float(n) * gDetail))); }
+
 // A tapered tube from a to b (radii ra, rb, squashed by `flat` across its width), closed at both
 // ends by a dome; u runs round it, v along it within [v0, v1].
 void tube(Part& part, vec3 a, vec3 b, float ra, float rb, const Weights& w, float v0 = 0, float v1 = 1,
           vec2 flat = vec2(1.0f), int sides = 10, int rings = 5) {
+    sides = detailed(sides, 4);
+    rings = detailed(rings, 2);
     const vec3 axis = glm::normalize(b - a);
     const vec3 side0 = std::abs(axis.y) < 0.9f ? glm::normalize(glm::cross(axis, vec3(0, 1, 0)))
                                                 : glm::normalize(glm::cross(axis, vec3(0, 0, 1)));
@@ -208,6 +215,8 @@ void tube(Part& part, vec3 a, vec3 b, float ra, float rb, const Weights& w, floa
 // bottom within [v0, v1].
 void ellipsoid(Part& part, vec3 c, vec3 radii, int bone, float v0 = 0, float v1 = 1, int segments = 12,
                int rings = 8) {
+    segments = detailed(segments, 8);
+    rings = detailed(rings, 4);
     const unsigned first = unsigned(part.v.size());
     for (int r = 0; r <= rings; ++r) {
         const float th = pi * float(r) / float(rings);
@@ -585,11 +594,8 @@ struct Gltf {
             if (sk[i].parent >= 0) j["nodes"][size_t(nodes[size_t(sk[i].parent)])]["children"].push_back(nodes[i]);
         return nodes;
     }
-    // A skin over `used` skeleton bones (in that order) and a mesh of the part bound to it.
-    int skinnedPart(const std::string& nodeName, const Part& p, int materialIndex, const std::vector<Bone>& sk,
-                    const std::vector<int>& boneNodes, const std::vector<int>& used) {
-        std::vector<int> slot(sk.size(), -1);
-        for (size_t i = 0; i < used.size(); ++i) slot[size_t(used[i])] = int(i);
+    // The mesh of a part, its bones named by their places in the skin (`slot` by skeleton bone).
+    int partMesh(const std::string& meshName, const Part& p, int materialIndex, const std::vector<int>& slot) {
         std::vector<float> pos, nrm, uv, wts;
         std::vector<unsigned short> jnt;
         for (const Vertex& v : p.v) {
@@ -599,7 +605,7 @@ struct Gltf {
             uv.insert(uv.end(), {v.uv.x, v.uv.y});
             const int b0 = slot[size_t(v.bone[0])], b1 = slot[size_t(v.bone[1])];
             if (b0 < 0 || b1 < 0) {
-                std::fprintf(stderr, "figures: part %s uses a bone its skin lacks\n", nodeName.c_str());
+                std::fprintf(stderr, "figures: part %s uses a bone its skin lacks\n", meshName.c_str());
                 std::exit(1);
             }
             jnt.insert(jnt.end(), {(unsigned short)b0, (unsigned short)b1, 0, 0});
@@ -614,8 +620,23 @@ struct Gltf {
                       {"JOINTS_0", accessor(jnt.data(), jnt.size() * 2, jnt.size() / 4, 5123, "VEC4", 34962)},
                       {"WEIGHTS_0", floats(wts, 4, "VEC4", 34962)}};
         const int indices = accessor(idx.data(), idx.size() * 4, idx.size(), 5125, "SCALAR", 34963);
-        j["meshes"].push_back({{"name", nodeName},
+        j["meshes"].push_back({{"name", meshName},
                                {"primitives", {{{"attributes", attrs}, {"indices", indices}, {"material", materialIndex}}}}});
+        return int(j["meshes"].size() - 1);
+    }
+    // A skin over `used` skeleton bones (in that order) and a mesh of the part bound to it.
+    // `coarse`: a stand-in of the same part with fewer triangles, drawn while the part's bounds
+    // span fewer than `coarseBelow` pixels of the screen's height (the mesh's "lods" extra).
+    int skinnedPart(const std::string& nodeName, const Part& p, int materialIndex, const std::vector<Bone>& sk,
+                    const std::vector<int>& boneNodes, const std::vector<int>& used, const Part* coarse = nullptr,
+                    float coarseBelow = 0.0f) {
+        std::vector<int> slot(sk.size(), -1);
+        for (size_t i = 0; i < used.size(); ++i) slot[size_t(used[i])] = int(i);
+        const int mesh = partMesh(nodeName, p, materialIndex, slot);
+        if (coarse) {
+            const int lod = partMesh(nodeName + " coarse", *coarse, materialIndex, slot);
+            j["meshes"][size_t(mesh)]["extras"] = {{"lods", {{{"mesh", lod}, {"belowPixels", coarseBelow}}}}};
+        }
         std::vector<float> ibm;
         json joints = json::array();
         for (int b : used) {
@@ -628,7 +649,7 @@ struct Gltf {
                               {"joints", joints},
                               {"skeleton", boneNodes[0]},
                               {"inverseBindMatrices", floats(ibm, 16, "MAT4")}});
-        return node({{"name", nodeName}, {"mesh", j["meshes"].size() - 1}, {"skin", j["skins"].size() - 1}});
+        return node({{"name", nodeName}, {"mesh", mesh}, {"skin", j["skins"].size() - 1}});
     }
     void animation(const Clip& c, const std::vector<Bone>& sk, const std::vector<int>& boneNodes) {
         json channels = json::array(), samplers = json::array();
@@ -717,8 +738,13 @@ bool character(const std::filesystem::path& folder, const std::string& name, con
     for (const char* kind : kKinds) {
         if (!wings && std::string(kind) == "Wing") continue;
         PartArt a = makePart(kind, sk, look, 3);
+        // Half the tessellation while the figure's bounds span fewer than 150 pixels (some 120
+        // of its height): the crowd behind the player seen from the stage's camera.
+        gDetail = 0.5f;
+        const PartArt coarse = makePart(kind, sk, look, 3);
+        gDetail = 1.0f;
         const int mat = g.material(kind, a.picture);
-        sceneNodes.push_back(g.skinnedPart(kind, a.mesh, mat, sk, boneNodes, allBones(sk)));
+        sceneNodes.push_back(g.skinnedPart(kind, a.mesh, mat, sk, boneNodes, allBones(sk), &coarse.mesh, 150.0f));
     }
     // Parts share one skin: keep the first and point every mesh node at it.
     for (auto& n : g.j["nodes"])

@@ -33,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Bind.h"
@@ -86,6 +87,9 @@ struct ModelMesh {
     std::string name;
     MeshPtr mesh;               // one sub-mesh per primitive
     std::vector<int> materials;  // per sub-mesh: index into Model::materials, -1 for none
+    // Coarser stand-ins from the mesh's "lods" extra ([{"mesh": index, "belowPixels": n}]): the
+    // mesh of that index is drawn in place of this one while it spans fewer than n pixels.
+    std::vector<std::pair<int, float>> lods;
 };
 
 struct ModelSkin {

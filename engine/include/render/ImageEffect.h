@@ -22,6 +22,12 @@ namespace eng {
 
 class Camera;
 
+/// A rectangle of the screen in pixels, from its lower left corner; a negative width: the whole
+/// screen.
+struct PixelRect {
+    int x = 0, y = 0, width = -1, height = -1;
+};
+
 class ImageEffect : public Component {
 public:
     /// Set from a scene file: the pass's shader.
@@ -44,6 +50,17 @@ public:
     }
     const MaterialPtr& lowResMaterial() const { return lowRes_; }
     int lowResDivisor() const { return lowResDivisor_; }
+    /// An overlay pass keeps the picture and lays its result over it, premultiplied (picture
+    /// times the result's alpha plus its colour), inside `region()` only: for effects that
+    /// change a part of the picture (clouds in the sky), the rest of it then costs no shading.
+    /// Such a pass does not read `_MainTex`; its small picture is (0, 0, 0, 1), nothing laid
+    /// over, outside the region.
+    void setOverlay(bool on) { overlay_ = on; }
+    bool overlay() const { return overlay_; }
+    /// Where an overlay pass draws, set in prepare() (the whole screen unless set); an empty
+    /// rectangle: nothing is laid over this frame.
+    void setRegion(PixelRect r) { region_ = r; }
+    const PixelRect& region() const { return region_; }
 
     static void bind(ClassBuilder<ImageEffect>& c);
 
@@ -51,6 +68,8 @@ private:
     MaterialPtr material_;
     MaterialPtr lowRes_;
     int lowResDivisor_ = 1;
+    bool overlay_ = false;
+    PixelRect region_;
 };
 
 }  // namespace eng

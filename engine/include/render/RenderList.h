@@ -22,6 +22,7 @@
 
 #include "core/Math.h"
 #include "render/FontAtlas.h"
+#include "render/ImageEffect.h"
 #include "render/Material.h"
 #include "render/Mesh.h"
 #include "render/SkinnedMesh.h"
@@ -77,6 +78,8 @@ struct ImagePass {
     /// Drawn first at 1/lowResDivisor of the picture's size; the pass reads it as `_LowResTex`.
     const Material* lowRes = nullptr;
     int lowResDivisor = 1;
+    bool overlay = false;  // laid over the picture inside `region` (see ImageEffect::setOverlay)
+    PixelRect region;
 };
 
 struct CameraView {

@@ -12,7 +12,13 @@
 //
 // A shader that also draws skinned meshes has an "#ifdef SKINNED" part in its vertex stage that
 // reads the bone indices (location 11) and weights (location 12) and the frame's bone palette
-// (`uBones`, four texels a matrix, 1024 texels a row, from `uBoneBase`); see lit.glsl.
+// (`uBones`, three texels a matrix: its first three rows, 1024 texels a row), from the
+// instance's first bone (`aBoneBase`, location 13: one instanced draw covers a part on many
+// characters); see lit.glsl.
+//
+// A shader whose source has the line "// order: background" draws what lies behind everything
+// (a sky at the far plane): its items are drawn after the other opaque ones, so that the depth
+// test spares the shading of every pixel that something nearer covers.
 #include <memory>
 #include <string>
 
@@ -27,7 +33,9 @@ public:
     static std::shared_ptr<Shader> load(const std::string& assetPath, std::string& error);
     /// Shaders by asset path, read once.
     static std::shared_ptr<Shader> find(const std::string& assetPath, std::string& error);
-    Shader(std::string name, std::string source) : name_(std::move(name)), source_(std::move(source)) {}
+    Shader(std::string name, std::string source)
+        : name_(std::move(name)), source_(std::move(source)),
+          background_(source_.find("// order: background") != std::string::npos) {}
 
     const std::string& name() const { return name_; }
     const std::string& source() const { return source_; }
@@ -37,10 +45,13 @@ public:
     /// Whether the source has a skinned variant (an "#ifdef SKINNED" section in its vertex
     /// stage: bones from the frame's palette in place of the per-instance placement).
     bool hasSkinnedVariant() const { return source_.find("SKINNED") != std::string::npos; }
+    /// Whether its items are drawn after the other opaque items (see above).
+    bool background() const { return background_; }
 
 private:
     std::string name_;
     std::string source_;
+    bool background_ = false;
 };
 
 using ShaderPtr = std::shared_ptr<Shader>;

@@ -50,8 +50,11 @@ struct MeshGpu {
     int rewrites = 0;                      // vertex-only updates so far
 };
 
-// The frame's bone palette as a float texture: four texels a matrix, this many texels a row.
+// The frame's bone palette as a float texture: three texels a matrix (the first three rows of
+// an affine matrix; the fourth is 0, 0, 0, 1), this many texels a row (a matrix may run on into
+// the next row).
 constexpr int kBoneTexelsPerRow = 1024;
+constexpr int kTexelsPerBone = 3;
 
 struct TextureGpu {
     std::weak_ptr<Texture2D> owner;
@@ -167,6 +170,11 @@ struct Renderer::Impl {
     std::map<const Shader*, Program> skinnedPrograms;  // the shaders' skinned variants
     GLuint boneTexture = 0;
     int boneRows = 0;  // rows the bone texture has room for
+    std::vector<float> boneTexels;
+    // Each skinned draw's first bone in the palette, one float an instance (location 13): the
+    // copies of one part on many characters are one instanced draw.
+    GLuint boneBaseVbo = 0;
+    std::vector<float> boneBases;
     std::map<const Mesh*, MeshGpu> meshes;
     std::vector<float> vertexScratch;
     std::uint64_t vertexRewrites = 0;
@@ -260,6 +268,7 @@ Renderer::Renderer(World& world, RendererSettings settings) : impl_(std::make_un
     if (!impl_->error.empty()) log().error("renderer: " + impl_->error);
 
     glGenBuffers(1, &impl_->instanceVbo);
+    glGenBuffers(1, &impl_->boneBaseVbo);
     glGenVertexArrays(1, &impl_->widgetVao);
     glGenBuffers(1, &impl_->widgetVbo);
     glBindVertexArray(impl_->widgetVao);
@@ -320,6 +329,7 @@ Renderer::~Renderer() {
     glDeleteVertexArrays(1, &impl_->widgetVao);
     glDeleteBuffers(1, &impl_->widgetVbo);
     glDeleteBuffers(1, &impl_->instanceVbo);
+    glDeleteBuffers(1, &impl_->boneBaseVbo);
 }
 
 bool Renderer::ok() const { return impl_->error.empty(); }
@@ -469,8 +479,13 @@ MeshGpu* Renderer::Impl::mesh(const MeshPtr& m) {
             glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
                                   reinterpret_cast<void*>((a - 11) * 4 * sizeof(float)));
         }
+        // The first bone per instance; the pointer is set for each draw.
+        glBindBuffer(GL_ARRAY_BUFFER, boneBaseVbo);
+        glEnableVertexAttribArray(13);
+        glVertexAttribPointer(13, 1, GL_FLOAT, GL_FALSE, sizeof(float), nullptr);
+        glVertexAttribDivisor(13, 1);
     } else {
-        for (GLuint a = 11; a <= 12; ++a) glDisableVertexAttribArray(a);
+        for (GLuint a = 11; a <= 13; ++a) glDisableVertexAttribArray(a);
     }
     glBindVertexArray(0);
     g.version = m->version();
@@ -630,7 +645,7 @@ bool Renderer::Impl::ensureTarget(Target& t, int w, int h, bool filtered) {
 
 void Renderer::Impl::uploadBones() {
     if (list.bones.empty()) return;
-    const size_t texels = list.bones.size() * 4;
+    const size_t texels = list.bones.size() * kTexelsPerBone;
     const int rows = int((texels + kBoneTexelsPerRow - 1) / kBoneTexelsPerRow);
     if (!boneTexture) glGenTextures(1, &boneTexture);
     glActiveTexture(GL_TEXTURE0);
@@ -644,9 +659,18 @@ void Renderer::Impl::uploadBones() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
-    // Whole rows, then the part of the last one.
+    // The matrices' first three rows, then whole rows of the texture and the part of the last.
+    boneTexels.resize(texels * 4);
+    float* t = boneTexels.data();
+    for (const Mat4& m : list.bones)
+        for (int r = 0; r < 3; ++r, t += 4) {
+            t[0] = m[0][r];
+            t[1] = m[1][r];
+            t[2] = m[2][r];
+            t[3] = m[3][r];
+        }
     const int full = int(texels / kBoneTexelsPerRow);
-    const float* data = &list.bones[0][0][0];
+    const float* data = boneTexels.data();
     if (full > 0) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kBoneTexelsPerRow, full, GL_RGBA, GL_FLOAT, data);
     if (const int rest = int(texels % kBoneTexelsPerRow); rest > 0)
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, full, rest, 1, GL_RGBA, GL_FLOAT,
@@ -658,11 +682,23 @@ void Renderer::Impl::drawSkinned(const CameraView& v) {
     const int boneUnit = 15;  // above any material's textures
     glActiveTexture(GL_TEXTURE0 + boneUnit);
     glBindTexture(GL_TEXTURE_2D, boneTexture);
+    // Items in a row with the same shader, material, mesh and part (sorted so) are one
+    // instanced draw, each instance with its own first bone.
+    boneBases.resize(v.skinned.size());
+    for (size_t i = 0; i < v.skinned.size(); ++i) boneBases[i] = float(v.skinned[i].boneFirst);
+    glBindBuffer(GL_ARRAY_BUFFER, boneBaseVbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(boneBases.size() * sizeof(float)), boneBases.data(), GL_STREAM_DRAW);
     const Shader* curShader = nullptr;
     const Material* curMat = nullptr;
     const Mesh* curMesh = nullptr;
     Program* p = nullptr;
-    for (const DrawItem& it : v.skinned) {
+    for (size_t first = 0, next = 0; first < v.skinned.size(); first = next) {
+        const DrawItem& it = v.skinned[first];
+        next = first + 1;
+        while (next < v.skinned.size() && v.skinned[next].shader == it.shader &&
+               v.skinned[next].material == it.material && v.skinned[next].mesh->get() == it.mesh->get() &&
+               v.skinned[next].subMesh == it.subMesh)
+            ++next;
         if (it.shader != curShader) {
             curShader = it.shader;
             p = skinnedProgram(*it.shader);
@@ -689,13 +725,15 @@ void Renderer::Impl::drawSkinned(const CameraView& v) {
             glBindVertexArray(gpu->vao);
             curMesh = drawMesh;
         }
-        glUniform1i(p->loc("uBoneBase"), GLint(it.boneFirst));
+        glBindBuffer(GL_ARRAY_BUFFER, boneBaseVbo);
+        glVertexAttribPointer(13, 1, GL_FLOAT, GL_FALSE, sizeof(float), reinterpret_cast<void*>(first * sizeof(float)));
         const SubMesh& sm = drawMesh->subMeshes[size_t(it.subMesh)];
-        glDrawElements(GL_TRIANGLES, GLsizei(sm.indexCount), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(size_t(sm.indexStart) * sizeof(std::uint32_t)));
+        const GLsizei count = GLsizei(next - first);
+        glDrawElementsInstanced(GL_TRIANGLES, GLsizei(sm.indexCount), GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(size_t(sm.indexStart) * sizeof(std::uint32_t)), count);
         ++drawCalls;
-        ++meshesDrawn;
-        trianglesDrawn += long(sm.indexCount / 3);
+        meshesDrawn += int(count);
+        trianglesDrawn += long(sm.indexCount / 3) * long(count);
     }
 }
 
@@ -755,9 +793,17 @@ void Renderer::Impl::drawView(const CameraView& v, int w, int h) {
     Program* p = nullptr;
     bool instanced = false;
     // A batch becomes one instanced draw when the shader takes its placement per instance
-    // (aModel), else one draw per item with the placement in uniforms.
+    // (aModel), else one draw per item with the placement in uniforms. The skinned items go
+    // before the backgrounds (sorted last), so that those shade only what nothing covers.
+    bool skinnedDrawn = false;
     for (const DrawBatch& b : v.batches) {
         const DrawItem& it = v.opaque[b.first];
+        if (!skinnedDrawn && it.shader->background()) {
+            drawSkinned(v);
+            skinnedDrawn = true;
+            curShader = nullptr;
+            curMesh = nullptr;
+        }
         if (it.shader != curShader) {
             curShader = it.shader;
             p = program(*it.shader);
@@ -813,7 +859,7 @@ void Renderer::Impl::drawView(const CameraView& v, int w, int h) {
         meshesDrawn += int(b.count);
         trianglesDrawn += long(sm.indexCount / 3) * long(b.count);
     }
-    drawSkinned(v);
+    if (!skinnedDrawn) drawSkinned(v);
     // Blended items after the opaque ones.
     if (v.blended.empty()) return;
     Program* sp = program(*unlitShader);
@@ -918,6 +964,26 @@ void Renderer::Impl::runEffects(const CameraView& v, int w, int h) {
             glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
             break;
         }
+        // An overlay pass: the picture goes through as it is, and the pass draws inside its
+        // region only (clipped to the screen).
+        int rx = 0, ry = 0, rw = w, rh = h;
+        if (pass.overlay && pass.region.width >= 0) {
+            rx = std::clamp(pass.region.x, 0, w);
+            ry = std::clamp(pass.region.y, 0, h);
+            rw = std::clamp(pass.region.x + pass.region.width, 0, w) - rx;
+            rh = std::clamp(pass.region.y + std::max(pass.region.height, 0), 0, h) - ry;
+        }
+        const GLuint out = toScreen ? 0 : targets[dst].passFbo;
+        if (pass.overlay) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, targets[src].fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out);
+            glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            if (rw <= 0 || rh <= 0) {
+                if (toScreen) break;
+                src = dst;
+                continue;
+            }
+        }
         // The pass's small picture first, when it has one (left out when it does not compile).
         GLuint lowRes = 0;
         if (pass.lowRes) {
@@ -927,18 +993,38 @@ void Renderer::Impl::runEffects(const CameraView& v, int w, int h) {
             if (lp && ensureTarget(lowTarget, lw, lh, true)) {
                 glBindFramebuffer(GL_FRAMEBUFFER, lowTarget.passFbo);
                 glViewport(0, 0, lw, lh);
+                if (pass.overlay) {
+                    // Nothing laid over outside the region; inside it, a texel more on each side
+                    // for the filtered reads along its edges.
+                    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+                    glClear(GL_COLOR_BUFFER_BIT);
+                    const int x0 = std::max(rx * lw / w - 1, 0), y0 = std::max(ry * lh / h - 1, 0);
+                    const int x1 = std::min(((rx + rw) * lw + w - 1) / w + 1, lw);
+                    const int y1 = std::min(((ry + rh) * lh + h - 1) / h + 1, lh);
+                    glEnable(GL_SCISSOR_TEST);
+                    glScissor(x0, y0, x1 - x0, y1 - y0);
+                }
                 glUseProgram(lp->id);
                 passInputs(*lp, *pass.lowRes, v, targets[src].color, 0, w, h);
                 glDrawArrays(GL_TRIANGLES, 0, 3);
+                glDisable(GL_SCISSOR_TEST);
                 ++drawCalls;
                 lowRes = lowTarget.color;
             }
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, toScreen ? 0 : targets[dst].passFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, out);
         glViewport(0, 0, w, h);
+        if (pass.overlay) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(rx, ry, rw, rh);
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_ONE, GL_SRC_ALPHA, GL_ZERO, GL_ONE);  // picture x alpha + colour
+        }
         glUseProgram(p->id);
         passInputs(*p, m, v, targets[src].color, lowRes, w, h);
         glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
         ++drawCalls;
         if (toScreen) break;
         src = dst;
