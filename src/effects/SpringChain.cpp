@@ -1,24 +1,18 @@
 #include "effects/SpringChain.h"
 
+#include "appearance/Parts.h"
 #include "core/Log.h"
 #include "core/SceneObject.h"
 #include "effects/SpringBone.h"
 
-namespace {
-eng::SceneObject* findBelow(eng::SceneObject* o, const std::string& name) {
-    for (size_t i = 0; i < o->childCount(); ++i) {
-        eng::SceneObject* c = o->child(i);
-        if (c->name() == name) return c;
-        if (eng::SceneObject* f = findBelow(c, name)) return f;
-    }
-    return nullptr;
-}
-}  // namespace
-
 void SpringChain::onStart() {
+    // The objects under this one (the made model), switched off ones too: a bone is looked up by
+    // its name, not its state.
+    std::vector<eng::SceneObject*> tree = appearance::treeDepthFirst(object(), true);
+    if (!tree.empty()) tree.erase(tree.begin());  // this object itself
     std::vector<eng::SceneObject*> found;
     for (const std::string& name : bones) {
-        eng::SceneObject* b = findBelow(object(), name);
+        eng::SceneObject* b = appearance::firstNamed(tree, name);
         if (!b) {
             eng::log().error("SpringChain on \"" + object()->path() + "\": no bone \"" + name +
                              "\" under it; the chain is left without springs");

@@ -6,6 +6,7 @@
 
 #include "effects/SpringBone.h"
 #include "effects/SpringChain.h"
+#include "appearance/Parts.h"
 #include "model/Model.h"
 
 using eng::Quat;
@@ -209,14 +210,8 @@ TEST_F(SpringBoneTest, AChainOnAMadeModelsBonesSwingsItsPonytailAndStopsAtAMissi
         EXPECT_EQ(chain->springCount(), c.springs);
         EXPECT_EQ(logged("no bone \"Bip001 Plait\""), c.missing);
         if (c.springs == 0) continue;
-        eng::SceneObject* tail = nullptr;
-        std::vector<eng::SceneObject*> open{source->instance()};
-        while (!open.empty() && !tail) {
-            eng::SceneObject* x = open.back();
-            open.pop_back();
-            if (x->name() == "Bip001 Ponytail2") tail = x;
-            for (size_t i = 0; i < x->childCount(); ++i) open.push_back(x->child(i));
-        }
+        eng::SceneObject* tail =
+            appearance::firstNamed(appearance::treeDepthFirst(source->instance(), true), "Bip001 Ponytail2");
         ASSERT_NE(tail, nullptr);
         const Vec3 rest = tail->position() - figure->position();
         figure->setPosition(Vec3(2, 0, 0));
