@@ -3,6 +3,8 @@
 // display in CI): xvfb-run -s "-screen 0 1280x720x24" bench_render_scene
 #include <benchmark/benchmark.h>
 
+#include "BenchWindow.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -19,21 +21,14 @@
 #include "store/Store.h"
 
 static void BM_LitMeshesWithHud(benchmark::State& state) {
-    eng::Runtime session(GAME_ASSET_DIR, &registerGameTypes);
-    std::string error;
-    eng::WindowSettings ws;
-    ws.hidden = true;
-    ws.vsync = false;
-    ws.width = 1280;
-    ws.height = 720;
-    auto window = eng::Window::open(session.world(), ws, error);
-    if (!window) {
-        state.SkipWithError(("no window: " + error).c_str());
+    BenchWindow bench;
+    if (!bench.open()) {
+        state.SkipWithError(bench.error.c_str());
         return;
     }
-    eng::RendererSettings rs;
-    rs.present = [w = window.get()] { w->present(); };
-    auto renderer = std::make_unique<eng::Renderer>(session.world(), rs);
+    eng::Runtime& session = bench.session;
+    std::string& error = bench.error;
+    eng::Renderer* renderer = bench.renderer.get();
     if (!session.start("", &error)) {
         state.SkipWithError(error.c_str());
         return;

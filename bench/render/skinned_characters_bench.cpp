@@ -4,6 +4,8 @@
 //   LP_NUM_THREADS=4 xvfb-run -s "-screen 0 1280x720x24" bench_skinned_characters_bench
 #include <benchmark/benchmark.h>
 
+#include "BenchWindow.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -22,21 +24,14 @@
 #include "scene/SceneManager.h"
 
 static void BM_SkinnedCharactersInTheStage(benchmark::State& state) {
-    eng::Runtime session(GAME_ASSET_DIR, &registerGameTypes);
-    std::string error;
-    eng::WindowSettings ws;
-    ws.hidden = true;
-    ws.vsync = false;
-    ws.width = 1280;
-    ws.height = 720;
-    auto window = eng::Window::open(session.world(), ws, error);
-    if (!window) {
-        state.SkipWithError(("no window: " + error).c_str());
+    BenchWindow bench;
+    if (!bench.open()) {
+        state.SkipWithError(bench.error.c_str());
         return;
     }
-    eng::RendererSettings rs;
-    rs.present = [w = window.get()] { w->present(); };
-    auto renderer = std::make_unique<eng::Renderer>(session.world(), rs);
+    eng::Runtime& session = bench.session;
+    std::string& error = bench.error;
+    eng::Renderer* renderer = bench.renderer.get();
     // The first scene brings the HUD (it stays), then the stage.
     if (!session.start("", &error) || !session.scenes().loadScene("TestStage", &error)) {
         state.SkipWithError(error.c_str());
