@@ -26,12 +26,11 @@ uniform sampler2D _LowResTex;
 uniform highp sampler2D _CameraDepthTexture;
 out vec4 fragColor;
 void main() {
-    ivec2 at = ivec2(gl_FragCoord.xy);  // the picture is the screen's size
     vec4 clouds = texture(_LowResTex, vUv);
     // The small picture's texels straddle the edges of what was drawn: a drawn pixel nearer than
     // where its ray enters the layer takes no cloud, so no rim of cloud light lies along the
     // horizon or the edges of hills.
-    float d = texelFetch(_CameraDepthTexture, at, 0).r;
+    float d = texture(_CameraDepthTexture, vUv).r;  // unfiltered: texel for pixel at the screen's size
     if (d < 0.99999) {
         float n = _ClipPlanes.x, f = _ClipPlanes.y;
         float len = length(vRay);

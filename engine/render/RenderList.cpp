@@ -58,6 +58,7 @@ const RenderListBuilder::Bounds* RenderListBuilder::bounds(const MeshPtr& m) {
     }
     b.drawable = true;
     b.center = (m->boundsMin() + m->boundsMax()) * 0.5f;
+    b.halfExtent = (m->boundsMax() - m->boundsMin()) * 0.5f;
     b.radius = 0.0f;
     for (const Vec3& p : m->positions) b.radius = std::max(b.radius, glm::length(p - b.center));
     m->ensureSubMesh();
@@ -99,6 +100,8 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
         const float scale =
             std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
         const Vec3 center = Vec3(model * Vec4(b->center, 1.0f));
+        const float halfHeight = std::abs(model[0][1]) * b->halfExtent.x + std::abs(model[1][1]) * b->halfExtent.y +
+                                 std::abs(model[2][1]) * b->halfExtent.z;
         for (size_t s = 0; s < holder->mesh()->subMeshes.size(); ++s) {
             const Material* mat = mats[std::min(s, mats.size() - 1)].get();
             if (!mat || !mat->shader()) continue;
@@ -112,6 +115,7 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
             g.item.model = model;
             g.center = center;
             g.radius = b->radius * scale;
+            g.halfHeight = halfHeight;
             g.full = &holder->mesh();
             gathered_.push_back(g);
         }
@@ -181,6 +185,7 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
             g.item.boneCount = std::uint32_t(n);
             g.center = center;
             g.radius = radius;
+            g.halfHeight = (hi.y - lo.y) * 0.5f;
             g.full = &sm->mesh;
             gathered_.push_back(g);
         }
@@ -263,7 +268,12 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
         v.opaque.reserve(visible.size());
         v.instances.resize(visible.size() * CameraView::floatsPerInstance);
         float* inst = v.instances.data();
+        auto spans = [&v](float y, float r) {
+            v.lowest = std::min(v.lowest, y - r);
+            v.highest = std::max(v.highest, y + r);
+        };
         for (const Visible& vis : visible) {
+            if (!vis.g->item.shader->background()) spans(vis.g->center.y, vis.g->halfHeight);
             DrawItem& item = v.opaque.emplace_back(vis.g->item);
             item.mesh = vis.mesh;
             item.distance = vis.distance;
@@ -283,6 +293,7 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
         for (size_t gi = firstSkinned; gi < gathered_.size(); ++gi) {
             const Gathered& g = gathered_[gi];
             if (!frustum.sphereVisible(g.center, g.radius)) continue;
+            spans(g.center.y, g.halfHeight);
             DrawItem& item = v.skinned.emplace_back(g.item);
             item.distance = glm::length(g.center - v.eye);
             item.mesh = standIn(g, item.distance);
@@ -303,6 +314,8 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
             item.texture = &s->sprite();
             item.color = s->color;
             item.distance = glm::length(Vec3(item.model[3]) - v.eye);
+            // The quad's half diagonal (the model's columns carry its size).
+            spans(item.model[3].y, 0.5f * (glm::length(Vec3(item.model[0])) + glm::length(Vec3(item.model[1]))));
         }
         // Quad sources (particle systems): one mesh of camera-facing quads each, blended.
         const Mat4 camWorld = cam->object()->localToWorld();
@@ -319,6 +332,7 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
             if (m->indices.empty()) continue;
             m->ensureSubMesh();
             m->markChanged();
+            for (const Vec3& p : m->positions) spans(p.y, 0.0f);
             DrawItem& item = v.blended.emplace_back();
             item.kind = DrawKind::Quads;
             item.source = q->quadComponent();
@@ -332,7 +346,13 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
                 e->prepare(*cam, w, h);
                 if (!e->material() || !e->material()->shader()) continue;
                 const Material* low = e->lowResMaterial() && e->lowResMaterial()->shader() ? e->lowResMaterial().get() : nullptr;
-                v.effects.push_back({e, e->material().get(), low, e->lowResDivisor(), e->overlay(), e->region()});
+                // Over the empty sky only: the eye and all that is drawn on one side of the band.
+                const float eyeY = v.eye.y;
+                const bool overSky = e->overlay() && e->hasHeightBand() &&
+                                     ((eyeY < e->bandBottom() && v.highest < e->bandBottom()) ||
+                                      (eyeY > e->bandTop() && v.lowest > e->bandTop()));
+                v.effects.push_back(
+                    {e, e->material().get(), low, e->lowResDivisor(), e->overlay(), e->region(), overSky});
             }
     }
 }

@@ -124,6 +124,9 @@ void ProteanCloudEffect::prepare(const eng::Camera& camera, int width, int heigh
     if (const auto* scene = world().module<eng::RenderScene>())
         if (const eng::Light* l = scene->light()) sun = l->object()->forward();
     const Vec4 clip(std::max(cam->nearClip, 1e-4f), std::max(cam->farClip, cam->nearClip * 1.001f), 0, 0);
+    // Nothing drawn below the layer can stand behind a cloud: the renderer then lays the clouds
+    // over the empty sky only, without a copy of the picture.
+    setHeightBand(std::min(cloudBottom, cloudTop), std::max(cloudBottom, cloudTop));
     setRegion(effects::cloudRegion(frustumCorners, t->position().y, std::min(cloudBottom, cloudTop),
                                    std::max(cloudBottom, cloudTop), width, height));
     eachMaterial([&](eng::Material& m) {

@@ -230,6 +230,55 @@ TEST_F(RenderListTest, AKnownSceneGivesItsDrawItems) {
     EXPECT_NEAR(after.light.direction.x, glm::normalize(Vec3(0.3f, -1.0f, 0.5f)).x, 1e-6f);
 }
 
+TEST_F(RenderListTest, ABandedOverlayGoesOverTheSkyOnlyWhenNothingDrawnReachesItsBand) {
+    // A band of 40..90 in height over a wide flat floor (its box, not its bounding sphere,
+    // says how high it reaches) and a post; the camera looks along +Z from its height.
+    SceneObject* floor = meshAt("Floor", {0, -0.5f, 40}, primitives::box(), materials[0])->object();
+    floor->setLocalScale(Vec3(300, 1, 300));
+    SceneObject* post = meshAt("Post", {0, 5, 20}, primitives::box(), materials[0])->object();
+    auto* band = cameraObject->addComponent<ImageEffect>();
+    band->setMaterial(std::make_shared<Material>(materials[0]->shader()));
+    band->setOverlay(true);
+    band->setHeightBand(40, 90);
+    struct Case {
+        const char* what;
+        float eyeY, postHeight;
+        bool overlay, banded, cameraClears;
+        bool passOverSky, viewOverSky;
+    };
+    const Case cases[] = {
+        {"eye and all drawn below the band", 2, 10, true, true, true, true, true},
+        {"a post reaching into the band", 2, 100, true, true, true, false, false},
+        {"the eye inside the band", 60, 10, true, true, true, false, false},
+        {"the eye above the band, all drawn below it", 120, 10, true, true, true, false, false},
+        {"the eye above the band, all drawn above it", 120, 10, true, true, true, true, true},
+        {"not an overlay", 2, 10, false, true, true, false, false},
+        {"no band", 2, 10, true, false, true, false, false},
+        // It keeps what the cameras before it drew, which the band may lie over.
+        {"a camera drawing over the ones before", 2, 10, true, true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool above = std::string(c.what) == "the eye above the band, all drawn above it";
+        floor->setActive(!above);
+        post->setPosition(Vec3(0, above ? 100.0f : c.postHeight * 0.5f, 20));
+        post->setLocalScale(Vec3(1, above ? 1.0f : c.postHeight, 1));
+        cameraObject->setPosition(Vec3(0, c.eyeY, 0));
+        cameraObject->setEuler(Vec3(c.eyeY > 90 ? 30.0f : 0.0f, 0, 0));
+        band->setOverlay(c.overlay);
+        band->setHeightBand(c.banded ? 40.0f : 1.0f, c.banded ? 90.0f : 0.0f);
+        camera->clear = c.cameraClears;
+        const CameraView& v = build().cameras.at(0);
+        ASSERT_EQ(v.effects.size(), 1u);
+        EXPECT_EQ(v.effects[0].overSky, c.passOverSky);
+        EXPECT_EQ(v.effectsOverSky(), c.viewOverSky);
+        if (c.eyeY < 40) {  // the floor and the post both in view
+            EXPECT_NEAR(v.lowest, -1.0f, 1e-4f);
+            EXPECT_NEAR(v.highest, std::max(c.postHeight, 0.0f), 1e-3f);
+        }
+    }
+}
+
 TEST_F(RenderListTest, AMeshThatCannotBeDrawnIsLeftOut) {
     auto bad = std::make_shared<Mesh>();
     bad->name = "Broken";

@@ -3,6 +3,7 @@
 // not at all when the sky is clear; vertices changed on the CPU show in the same frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "core/SceneObject.h"
@@ -136,6 +137,56 @@ TEST_F(CloudPixels, CloudsShowAboveTheHorizonBehindWhatStandsInFrontAndNotInACle
         frame();
         const Vec4 veiled = band(h / 2 - 10, h / 2 + 10, w / 2 - 10, w / 2 + 10);
         EXPECT_GT(veiled.g, 0.3f) << "the floor seen through the clouds";
+    }
+}
+
+TEST_F(CloudPixels, CloudsOverTheEmptySkyMatchCloudsOverACopyOfThePicture) {
+    // Drawn below the layer, the clouds go straight over the screen's empty sky; once a pole
+    // reaches into the layer, over an off-screen copy of the picture. Away from the pole the
+    // two pictures agree.
+    for (bool gles : {false, true}) {
+        SCOPED_TRACE(gles ? "GLES 3.0" : "GL 3.3 core");
+        close();
+        open(gles);
+        SceneObject* eye = world->createObject("Camera");
+        eye->setPosition(Vec3(0, 2, 0));
+        eye->setEuler(Vec3(-10, 0, 0));  // a little up: more sky
+        auto* cam = eye->addComponent<Camera>();
+        cam->isMain = true;
+        cam->clearColor = Vec4(0, 0, 1, 1);
+        cam->farClip = 400.0f;
+        box("Floor", Vec3(0, -0.5f, 150), Vec3(400, 1, 300), Vec4(1, 0, 0, 1));
+        box("Post", Vec3(0, 6, 12), Vec3(2, 6, 1), Vec4(0, 1, 0, 1));
+        SceneObject* pole = box("Pole", Vec3(14, 30, 20), Vec3(0.5f, 60, 0.5f), Vec4(1, 1, 0, 1));
+        pole->setActive(false);
+        auto* clouds = eye->addComponent<ProteanCloudEffect>();
+        clouds->cloudBottom = 20.0f;
+        clouds->cloudTop = 80.0f;
+        clouds->coverage = 0.8f;
+        clouds->wind = Vec3(0.0f);
+        frame();
+        frame();
+        const std::vector<std::uint8_t> overSky = px;
+        pole->setActive(true);
+        frame();
+        const std::vector<std::uint8_t> overCopy = px;
+        // The pole stands right of three quarters of the width; compare the rest.
+        double diff = 0.0, sky = 0.0;
+        int n = 0, skyN = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w * 3 / 4; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const size_t i = (size_t(y) * w + x) * 4 + c;
+                    const double d = std::abs(int(overSky[i]) - int(overCopy[i])) / 255.0;
+                    diff += d;
+                    ++n;
+                    if (y < h / 4) sky += d, ++skyN;
+                }
+        EXPECT_LT(diff / n, 0.01) << "the whole picture";
+        EXPECT_LT(sky / skyN, 0.01) << "the sky";
+        // And there are clouds to compare: the sky is not the clear colour.
+        px = overSky;
+        EXPECT_GT(band(0, h / 4, 0, w * 3 / 4).r, 0.2f);
     }
 }
 

@@ -61,6 +61,19 @@ public:
     /// rectangle: nothing is laid over this frame.
     void setRegion(PixelRect r) { region_ = r; }
     const PixelRect& region() const { return region_; }
+    /// For an overlay pass whose result lies only between two world heights (a layer of
+    /// cloud): when the eye and all the camera draws are on one side of the band, nothing drawn
+    /// can be behind what the pass adds, and the renderer lays the pass over the screen's empty
+    /// sky (depth 1) instead of over an off-screen copy. The camera then draws straight to the
+    /// screen, the small picture is drawn before the scene, and both passes read
+    /// `_CameraDepthTexture` as 1 everywhere. bottom > top: no band (the default).
+    void setHeightBand(float bottom, float top) {
+        bandBottom_ = bottom;
+        bandTop_ = top;
+    }
+    bool hasHeightBand() const { return bandBottom_ <= bandTop_; }
+    float bandBottom() const { return bandBottom_; }
+    float bandTop() const { return bandTop_; }
 
     static void bind(ClassBuilder<ImageEffect>& c);
 
@@ -70,6 +83,7 @@ private:
     int lowResDivisor_ = 1;
     bool overlay_ = false;
     PixelRect region_;
+    float bandBottom_ = 1.0f, bandTop_ = 0.0f;
 };
 
 }  // namespace eng

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -80,6 +81,9 @@ struct ImagePass {
     int lowResDivisor = 1;
     bool overlay = false;  // laid over the picture inside `region` (see ImageEffect::setOverlay)
     PixelRect region;
+    /// Nothing the camera draws can stand behind what this overlay adds (see
+    /// ImageEffect::setHeightBand): it goes over the screen where nothing was drawn.
+    bool overSky = false;
 };
 
 struct CameraView {
@@ -104,6 +108,16 @@ struct CameraView {
     std::vector<DrawItem> blended;
     /// The camera's image effects, in order; empty: the camera draws straight to the screen.
     std::vector<ImagePass> effects;
+    /// The lowest and highest world heights of what the view draws (its bounds), backgrounds
+    /// left out; lowest > highest when it draws nothing.
+    float lowest = std::numeric_limits<float>::max(), highest = std::numeric_limits<float>::lowest();
+    /// Every pass is an overlay over the empty sky: the camera draws straight to the screen.
+    bool effectsOverSky() const {
+        if (effects.empty() || !clear) return false;
+        for (const ImagePass& p : effects)
+            if (!p.overlay || !p.overSky) return false;
+        return true;
+    }
 };
 
 struct SceneLight {
@@ -138,6 +152,7 @@ private:
         bool drawable = false;
         Vec3 center{0.0f};
         float radius = 0.0f;
+        Vec3 halfExtent{0.0f};  // of its box
     };
     /// Null when the mesh cannot be drawn (empty or inconsistent).
     const Bounds* bounds(const MeshPtr& mesh);
@@ -163,6 +178,7 @@ private:
         DrawItem item;
         Vec3 center;
         float radius;
+        float halfHeight;     // of its box in the world, about `center`
         const MeshPtr* full;  // the renderer's own mesh
     };
     std::vector<Gathered> gathered_;

@@ -190,7 +190,11 @@ struct Renderer::Impl {
     // The image-effect chain's two pictures (a pass reads one and writes the other) and the
     // attribute-less vertex array its passes draw with.
     Target targets[2];
-    Target lowTarget;  // an effect's small picture
+    Target lowTarget;                // an effect's small picture
+    std::vector<Target> lowTargets;  // one a pass, for the passes over the sky
+    // Where an overlay over the empty sky is laid: screen depths beyond it count as nothing drawn,
+    // as the passes that read the scene's depth take them.
+    static constexpr float kSkyDepth = 0.99999f;
     GLuint effectVao = 0;
     TexturePtr white = [] {
         auto t = std::make_shared<Texture2D>(1, 1, Vec4(1.0f));
@@ -244,7 +248,17 @@ struct Renderer::Impl {
     void drawCameras(World& world);
     void drawView(const CameraView& v, int w, int h);
     void runEffects(const CameraView& v, int w, int h);
-    void passInputs(Program& p, const Material& m, const CameraView& v, GLuint picture, GLuint lowRes, int w, int h);
+    void passInputs(Program& p, const Material& m, const CameraView& v, GLuint picture, GLuint depth, GLuint lowRes,
+                    int w, int h);
+    struct Rect {
+        int x, y, w, h;
+    };
+    static Rect passRegion(const ImagePass& pass, int w, int h);
+    /// The pass's small picture drawn into `target`; its texture, or 0 when it has none.
+    GLuint drawLowRes(const ImagePass& pass, const CameraView& v, Target& target, Rect r, GLuint picture, GLuint depth,
+                      int w, int h);
+    /// A camera whose effects all lie over the empty sky: drawn straight to the screen.
+    void drawOverSky(const CameraView& v, int w, int h);
     void drawWidgets(World& world);
     void ensureFont();
     void rebuildGuiFont();
@@ -317,7 +331,9 @@ Renderer::~Renderer() {
     if (impl_->boneTexture) glDeleteTextures(1, &impl_->boneTexture);
     for (auto& [k, t] : impl_->textures) glDeleteTextures(1, &t.id);
     for (auto& [k, t] : impl_->volumes) glDeleteTextures(1, &t.id);
-    for (Target* tp : {&impl_->targets[0], &impl_->targets[1], &impl_->lowTarget}) {
+    std::vector<Target*> targets = {&impl_->targets[0], &impl_->targets[1], &impl_->lowTarget};
+    for (Target& t : impl_->lowTargets) targets.push_back(&t);
+    for (Target* tp : targets) {
         Target& t = *tp;
         glDeleteFramebuffers(1, &t.fbo);
         glDeleteFramebuffers(1, &t.passFbo);
@@ -749,6 +765,11 @@ void Renderer::Impl::drawCameras(World& world) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     for (const CameraView& v : list.cameras) {
+        if (v.effectsOverSky()) {
+            drawOverSky(v, w, h);
+            world.cameraRendered(*v.camera);
+            continue;
+        }
         const bool offscreen = !v.effects.empty() && ensureTarget(targets[0], w, h);
         if (offscreen) {
             glBindFramebuffer(GL_FRAMEBUFFER, targets[0].fbo);
@@ -908,8 +929,8 @@ void Renderer::Impl::drawView(const CameraView& v, int w, int h) {
     glDisable(GL_BLEND);
 }
 
-void Renderer::Impl::passInputs(Program& p, const Material& m, const CameraView& v, GLuint picture, GLuint lowRes,
-                                int w, int h) {
+void Renderer::Impl::passInputs(Program& p, const Material& m, const CameraView& v, GLuint picture, GLuint depth,
+                                GLuint lowRes, int w, int h) {
     int unit = 0;
     applyMaterial(p, m, unit);
     if (GLint l = p.loc("_MainTex"); l >= 0) {
@@ -919,9 +940,8 @@ void Renderer::Impl::passInputs(Program& p, const Material& m, const CameraView&
     }
     ++unit;
     if (GLint l = p.loc("_CameraDepthTexture"); l >= 0) {
-        // The scene's depth, drawn into the first picture.
         glActiveTexture(GL_TEXTURE0 + unit);
-        glBindTexture(GL_TEXTURE_2D, targets[0].depth);
+        glBindTexture(GL_TEXTURE_2D, depth);
         glUniform1i(l, unit);
     }
     ++unit;
@@ -939,6 +959,96 @@ void Renderer::Impl::passInputs(Program& p, const Material& m, const CameraView&
         glUniformMatrix4fv(l, 1, GL_FALSE, &rays[0][0]);
     }
     if (GLint l = p.loc("uEye"); l >= 0) glUniform3fv(l, 1, &v.eye.x);
+}
+
+Renderer::Impl::Rect Renderer::Impl::passRegion(const ImagePass& pass, int w, int h) {
+    // An overlay pass draws inside its region only (clipped to the screen).
+    Rect r{0, 0, w, h};
+    if (pass.overlay && pass.region.width >= 0) {
+        r.x = std::clamp(pass.region.x, 0, w);
+        r.y = std::clamp(pass.region.y, 0, h);
+        r.w = std::clamp(pass.region.x + pass.region.width, 0, w) - r.x;
+        r.h = std::clamp(pass.region.y + std::max(pass.region.height, 0), 0, h) - r.y;
+    }
+    return r;
+}
+
+GLuint Renderer::Impl::drawLowRes(const ImagePass& pass, const CameraView& v, Target& target, Rect r, GLuint picture,
+                                  GLuint depth, int w, int h) {
+    if (!pass.lowRes) return 0;
+    const int lw = std::max(w / pass.lowResDivisor, 1), lh = std::max(h / pass.lowResDivisor, 1);
+    Program* lp = program(*pass.lowRes->shader());
+    if (!lp && compileFor(*pass.lowRes->shader())) lp = program(*pass.lowRes->shader());
+    if (!lp || !ensureTarget(target, lw, lh, true)) return 0;  // left out when it does not compile
+    glBindFramebuffer(GL_FRAMEBUFFER, target.passFbo);
+    glViewport(0, 0, lw, lh);
+    if (pass.overlay) {
+        // Nothing laid over outside the region; inside it, a texel more on each side for the
+        // filtered reads along its edges.
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const int x0 = std::max(r.x * lw / w - 1, 0), y0 = std::max(r.y * lh / h - 1, 0);
+        const int x1 = std::min(((r.x + r.w) * lw + w - 1) / w + 1, lw);
+        const int y1 = std::min(((r.y + r.h) * lh + h - 1) / h + 1, lh);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x0, y0, x1 - x0, y1 - y0);
+    }
+    glUseProgram(lp->id);
+    passInputs(*lp, *pass.lowRes, v, picture, depth, 0, w, h);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDisable(GL_SCISSOR_TEST);
+    ++drawCalls;
+    return target.color;
+}
+
+void Renderer::Impl::drawOverSky(const CameraView& v, int w, int h) {
+    // The small pictures first: they read nothing of the scene, so a software renderer works
+    // on them while the scene is still being sent.
+    const GLuint far = texture(white);  // the depth everywhere: nothing drawn
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(effectVao);
+    if (lowTargets.size() < v.effects.size()) lowTargets.resize(v.effects.size());
+    std::vector<GLuint> small(v.effects.size(), 0);
+    std::vector<Rect> regions(v.effects.size());
+    for (size_t i = 0; i < v.effects.size(); ++i) {
+        regions[i] = passRegion(v.effects[i], w, h);
+        if (regions[i].w > 0 && regions[i].h > 0)
+            small[i] = drawLowRes(v.effects[i], v, lowTargets[i], regions[i], far, far, w, h);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    drawView(v, w, h);
+    // Then each pass where the screen's depth is still the far plane's (what the passes that
+    // read depth take as nothing drawn), blended as any overlay.
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LESS);
+    glDepthRangef(kSkyDepth, kSkyDepth);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_ONE, GL_SRC_ALPHA, GL_ZERO, GL_ONE);  // picture x alpha + colour
+    glEnable(GL_SCISSOR_TEST);
+    glBindVertexArray(effectVao);
+    for (size_t i = 0; i < v.effects.size(); ++i) {
+        const Rect r = regions[i];
+        if (r.w <= 0 || r.h <= 0) continue;
+        const Material& m = *v.effects[i].material;
+        Program* p = program(*m.shader());
+        if (!p && compileFor(*m.shader())) p = program(*m.shader());
+        if (!p) continue;  // reported once; the picture stays as drawn
+        glScissor(r.x, r.y, r.w, r.h);
+        glUseProgram(p->id);
+        passInputs(*p, m, v, far, far, small[i], w, h);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++drawCalls;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDepthRangef(0.0f, 1.0f);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LEQUAL);
+    glBindVertexArray(0);
 }
 
 void Renderer::Impl::runEffects(const CameraView& v, int w, int h) {
@@ -965,63 +1075,32 @@ void Renderer::Impl::runEffects(const CameraView& v, int w, int h) {
             break;
         }
         // An overlay pass: the picture goes through as it is, and the pass draws inside its
-        // region only (clipped to the screen).
-        int rx = 0, ry = 0, rw = w, rh = h;
-        if (pass.overlay && pass.region.width >= 0) {
-            rx = std::clamp(pass.region.x, 0, w);
-            ry = std::clamp(pass.region.y, 0, h);
-            rw = std::clamp(pass.region.x + pass.region.width, 0, w) - rx;
-            rh = std::clamp(pass.region.y + std::max(pass.region.height, 0), 0, h) - ry;
-        }
+        // region only.
+        const Rect r = passRegion(pass, w, h);
         const GLuint out = toScreen ? 0 : targets[dst].passFbo;
         if (pass.overlay) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, targets[src].fbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out);
             glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-            if (rw <= 0 || rh <= 0) {
+            if (r.w <= 0 || r.h <= 0) {
                 if (toScreen) break;
                 src = dst;
                 continue;
             }
         }
-        // The pass's small picture first, when it has one (left out when it does not compile).
-        GLuint lowRes = 0;
-        if (pass.lowRes) {
-            const int lw = std::max(w / pass.lowResDivisor, 1), lh = std::max(h / pass.lowResDivisor, 1);
-            Program* lp = program(*pass.lowRes->shader());
-            if (!lp && compileFor(*pass.lowRes->shader())) lp = program(*pass.lowRes->shader());
-            if (lp && ensureTarget(lowTarget, lw, lh, true)) {
-                glBindFramebuffer(GL_FRAMEBUFFER, lowTarget.passFbo);
-                glViewport(0, 0, lw, lh);
-                if (pass.overlay) {
-                    // Nothing laid over outside the region; inside it, a texel more on each side
-                    // for the filtered reads along its edges.
-                    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-                    glClear(GL_COLOR_BUFFER_BIT);
-                    const int x0 = std::max(rx * lw / w - 1, 0), y0 = std::max(ry * lh / h - 1, 0);
-                    const int x1 = std::min(((rx + rw) * lw + w - 1) / w + 1, lw);
-                    const int y1 = std::min(((ry + rh) * lh + h - 1) / h + 1, lh);
-                    glEnable(GL_SCISSOR_TEST);
-                    glScissor(x0, y0, x1 - x0, y1 - y0);
-                }
-                glUseProgram(lp->id);
-                passInputs(*lp, *pass.lowRes, v, targets[src].color, 0, w, h);
-                glDrawArrays(GL_TRIANGLES, 0, 3);
-                glDisable(GL_SCISSOR_TEST);
-                ++drawCalls;
-                lowRes = lowTarget.color;
-            }
-        }
+        // The pass's small picture first, when it has one; it reads the scene's depth, drawn
+        // into the first picture.
+        const GLuint lowRes = drawLowRes(pass, v, lowTarget, r, targets[src].color, targets[0].depth, w, h);
         glBindFramebuffer(GL_FRAMEBUFFER, out);
         glViewport(0, 0, w, h);
         if (pass.overlay) {
             glEnable(GL_SCISSOR_TEST);
-            glScissor(rx, ry, rw, rh);
+            glScissor(r.x, r.y, r.w, r.h);
             glEnable(GL_BLEND);
             glBlendFuncSeparate(GL_ONE, GL_SRC_ALPHA, GL_ZERO, GL_ONE);  // picture x alpha + colour
         }
         glUseProgram(p->id);
-        passInputs(*p, m, v, targets[src].color, lowRes, w, h);
+        passInputs(*p, m, v, targets[src].color, targets[0].depth, lowRes, w, h);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_BLEND);
