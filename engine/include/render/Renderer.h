@@ -28,6 +28,11 @@ struct RendererSettings {
     std::function<void()> present;
     /// The platform half of the GUI's new frame (display size, input); called before ImGui's own.
     std::function<void()> guiPlatformFrame;
+    /// Hands the scene drawn so far to the GL after about this many triangles, so that a
+    /// software rasterizer's threads fill pixels while the rest is still being sent; 0: never
+    /// (a GPU, where a flush only costs). Negative: chosen by the GL in use (a software
+    /// renderer, by its name: every 8,000 triangles; else never).
+    int flushAfterTriangles = -1;
 };
 
 class Renderer : public FrameModule, public FrameCapturer {

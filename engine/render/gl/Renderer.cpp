@@ -266,6 +266,16 @@ struct Renderer::Impl {
     void writeScreenshots();
     int drawCalls = 0, guiDraws = 0, meshesDrawn = 0;
     long trianglesDrawn = 0;
+    // Triangles sent since the last flush (see RendererSettings::flushAfterTriangles).
+    long unflushed = 0;
+    void sent(long triangles) {
+        trianglesDrawn += triangles;
+        unflushed += triangles;
+        if (settings.flushAfterTriangles > 0 && unflushed >= settings.flushAfterTriangles) {
+            glFlush();
+            unflushed = 0;
+        }
+    }
 };
 
 Renderer::Renderer(World& world, RendererSettings settings) : impl_(std::make_unique<Impl>()), world_(world) {
@@ -280,6 +290,14 @@ Renderer::Renderer(World& world, RendererSettings settings) : impl_(std::make_un
         if (s && impl_->error.empty())
             if (std::string e = compile(*s); !e.empty()) impl_->error = "shader \"" + s->name() + "\": " + e;
     if (!impl_->error.empty()) log().error("renderer: " + impl_->error);
+    if (impl_->settings.flushAfterTriangles < 0) {
+        const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        const std::string renderer = name ? name : "";
+        const bool software = renderer.find("llvmpipe") != std::string::npos ||
+                              renderer.find("softpipe") != std::string::npos ||
+                              renderer.find("SwiftShader") != std::string::npos;
+        impl_->settings.flushAfterTriangles = software ? 8000 : 0;
+    }
 
     glGenBuffers(1, &impl_->instanceVbo);
     glGenBuffers(1, &impl_->boneBaseVbo);
@@ -749,7 +767,7 @@ void Renderer::Impl::drawSkinned(const CameraView& v) {
                                 reinterpret_cast<void*>(size_t(sm.indexStart) * sizeof(std::uint32_t)), count);
         ++drawCalls;
         meshesDrawn += int(count);
-        trianglesDrawn += long(sm.indexCount / 3) * long(count);
+        sent(long(sm.indexCount / 3) * long(count));
     }
 }
 
@@ -878,7 +896,7 @@ void Renderer::Impl::drawView(const CameraView& v, int w, int h) {
             }
         }
         meshesDrawn += int(b.count);
-        trianglesDrawn += long(sm.indexCount / 3) * long(b.count);
+        sent(long(sm.indexCount / 3) * long(b.count));
     }
     if (!skinnedDrawn) drawSkinned(v);
     // Blended items after the opaque ones.
