@@ -59,7 +59,9 @@ uniform vec3 uAmbient;
 out vec4 fragColor;
 void main() {
     vec4 base = _Color * vColor;
+#ifndef UNTEXTURED  // compiled with it for materials without a picture
     if (uTextured) base *= texture(_MainTex, vUv);
+#endif
     float diffuse = max(dot(normalize(vNormal), -uLightDir), 0.0);
     fragColor = vec4(base.rgb * (uAmbient + uLightColor * diffuse), base.a);
 }

@@ -223,6 +223,45 @@ TEST_F(GlFixture, LitMeshesAreShadedByTheLight) {
     EXPECT_LT(dark.r, 0.05f);
 }
 
+TEST_F(GlFixture, TexturedAndUntexturedMaterialsOfOneShaderEachShowTheirOwn) {
+    // Two lit quads, one with a green picture over white, one yellow without any: drawn in one
+    // run of the shader, each with its own program variant; then the picture moves across.
+    camera(Vec4(0, 0, 0, 1));
+    world->createObject("Sun")->addComponent<Light>()->ambient = Vec4(1, 1, 1, 1);
+    auto green = std::make_shared<Texture2D>(1, 1, Vec4(0, 1, 0, 1));
+    green->mipmaps = false;
+    MeshRenderer* quads[2];
+    for (int i = 0; i < 2; ++i) {
+        SceneObject* q = world->createObject(i ? "Right" : "Left");
+        q->setPosition(Vec3(i ? 0.8f : -0.8f, 0, 3));
+        q->addComponent<MeshHolder>()->setMesh(primitives::quad());
+        quads[i] = q->addComponent<MeshRenderer>();
+    }
+    quads[0]->material().setColor("_Color", Vec4(1, 1, 1, 1));
+    quads[0]->material().setTexture("_MainTex", green);
+    quads[1]->material().setColor("_Color", Vec4(1, 1, 0, 1));
+    const auto colours = [&] {
+        const Picture p = frame();
+        const int y = screen::height() / 2, dx = screen::width() / 8;
+        return std::pair{p.at(screen::width() / 2 - dx, y), p.at(screen::width() / 2 + dx, y)};
+    };
+    auto [left, right] = colours();
+    EXPECT_LT(left.r, 0.1f) << "the green picture";
+    EXPECT_GT(left.g, 0.8f);
+    EXPECT_GT(right.r, 0.8f) << "yellow, no picture";
+    EXPECT_GT(right.g, 0.8f);
+    quads[1]->material().setColor("_Color", Vec4(1, 1, 1, 1));
+    quads[1]->material().setTexture("_MainTex", green);
+    Material plain(quads[0]->material().shader());
+    plain.setColor("_Color", Vec4(1, 0, 0, 1));
+    quads[0]->material() = plain;
+    std::tie(left, right) = colours();
+    EXPECT_GT(left.r, 0.8f) << "red, no picture now";
+    EXPECT_LT(left.g, 0.1f);
+    EXPECT_LT(right.r, 0.1f) << "the green picture now";
+    EXPECT_GT(right.g, 0.8f);
+}
+
 TEST_F(GlFixture, TextsOfTheFiveLanguagesDrawGlyphs) {
     camera(Vec4(0, 0, 0, 1));
     const char* texts[] = {"开始游戏", "開始遊戲", "Start game", "ゲーム開始", "게임 시작"};
@@ -377,6 +416,10 @@ void compileEveryShader(Renderer& r, const char* target) {
         auto s = Shader::load("shaders/" + e.path().filename().string(), error);
         ASSERT_TRUE(s) << error;
         EXPECT_EQ(r.compile(*s), "") << e.path().filename() << " on " << target;
+        // And each variant it has.
+        if (s->hasSkinnedVariant()) EXPECT_EQ(r.compile(*s, true), "") << e.path().filename() << " skinned on " << target;
+        if (s->hasUntexturedVariant())
+            EXPECT_EQ(r.compile(*s, false, true), "") << e.path().filename() << " untextured on " << target;
         ++n;
     }
     EXPECT_GE(n, 3);

@@ -59,8 +59,9 @@ public:
     std::vector<std::uint8_t> readPixels(int& width, int& height) const;
 
     /// Compiles a shader for the renderer's target; "" when it links, else the compiler's log.
-    /// `skinned` compiles its skinned variant (with SKINNED defined).
-    std::string compile(const Shader& shader, bool skinned = false);
+    /// `skinned` compiles its skinned variant (with SKINNED defined), `untextured` the one for
+    /// materials without a main texture (with UNTEXTURED defined).
+    std::string compile(const Shader& shader, bool skinned = false, bool untextured = false);
     FontAtlas& font();
     /// Text of the GL implementation ("4.5 (Core Profile) Mesa ..., llvmpipe").
     std::string glDescription() const;

@@ -45,6 +45,10 @@ public:
     /// Whether the source has a skinned variant (an "#ifdef SKINNED" section in its vertex
     /// stage: bones from the frame's palette in place of the per-instance placement).
     bool hasSkinnedVariant() const { return source_.find("SKINNED") != std::string::npos; }
+    /// Whether the source has a variant for materials without a main texture (an "#ifndef
+    /// UNTEXTURED" around its texture read): the renderer draws those with it, so a software
+    /// renderer, which runs a masked-off read all the same, does not read the white stand-in.
+    bool hasUntexturedVariant() const { return source_.find("UNTEXTURED") != std::string::npos; }
     /// Whether its items are drawn after the other opaque items (see above).
     bool background() const { return background_; }
 

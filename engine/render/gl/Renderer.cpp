@@ -167,7 +167,8 @@ struct Renderer::Impl {
     RendererSettings settings;
     std::string error;
     std::map<const Shader*, Program> programs;
-    std::map<const Shader*, Program> skinnedPrograms;  // the shaders' skinned variants
+    std::map<const Shader*, Program> skinnedPrograms;     // the shaders' skinned variants
+    std::map<const Shader*, Program> untexturedPrograms;  // and those for materials without a picture
     GLuint boneTexture = 0;
     int boneRows = 0;  // rows the bone texture has room for
     std::vector<float> boneTexels;
@@ -224,17 +225,22 @@ struct Renderer::Impl {
     std::int64_t framesDrawn = 0;
 
     Renderer* self = nullptr;
-    std::set<const Shader*> failedShaders, failedSkinned;
-    bool compileFor(const Shader& s, bool skinned = false) {
-        std::set<const Shader*>& failed = skinned ? failedSkinned : failedShaders;
+    std::set<const Shader*> failedShaders, failedSkinned, failedUntextured;
+    bool compileFor(const Shader& s, bool skinned = false, bool untextured = false) {
+        std::set<const Shader*>& failed = skinned ? failedSkinned : untextured ? failedUntextured : failedShaders;
         if (failed.count(&s)) return false;
-        const std::string e = self->compile(s, skinned);
+        const std::string e = self->compile(s, skinned, untextured);
         if (e.empty()) return true;
         failed.insert(&s);
-        log().error("shader \"" + s.name() + "\"" + (skinned ? " (skinned)" : "") + " does not compile: " + e);
+        log().error("shader \"" + s.name() + "\"" + (skinned ? " (skinned)" : untextured ? " (untextured)" : "") +
+                    " does not compile: " + e);
         return false;
     }
     Program* program(const Shader& s);
+    /// The program for an item of `s` with material `m`: the untextured variant when the shader
+    /// has one and the material no main texture (compiled on first use; the plain program
+    /// when it does not compile), else the plain one (compiled on first use).
+    Program* programFor(const Shader& s, const Material& m);
     /// The skinned variant of the item's shader, or of the lit shader when it has none.
     Program* skinnedProgram(const Shader& s);
     void uploadBones();
@@ -346,6 +352,7 @@ Renderer::~Renderer() {
         if (m.bones) glDeleteBuffers(1, &m.bones);
     }
     for (auto& [k, p] : impl_->skinnedPrograms) glDeleteProgram(p.id);
+    for (auto& [k, p] : impl_->untexturedPrograms) glDeleteProgram(p.id);
     if (impl_->boneTexture) glDeleteTextures(1, &impl_->boneTexture);
     for (auto& [k, t] : impl_->textures) glDeleteTextures(1, &t.id);
     for (auto& [k, t] : impl_->volumes) glDeleteTextures(1, &t.id);
@@ -380,10 +387,11 @@ std::string Renderer::glDescription() const {
     return std::string(version ? version : "?") + ", " + (renderer ? renderer : "?");
 }
 
-std::string Renderer::compile(const Shader& shader, bool skinned) {
+std::string Renderer::compile(const Shader& shader, bool skinned, bool untextured) {
     std::string log;
     const GlslTarget t = impl_->settings.target;
-    const std::string defines = skinned ? "#define SKINNED 1\n" : "";
+    std::string defines = skinned ? "#define SKINNED 1\n" : "";
+    if (untextured) defines += "#define UNTEXTURED 1\n";
     GLuint vs = compileStage(GL_VERTEX_SHADER, shader.stageSource(t, ShaderStage::Vertex, defines), log);
     GLuint fs = compileStage(GL_FRAGMENT_SHADER, shader.stageSource(t, ShaderStage::Fragment, defines), log);
     if (!vs || !fs) {
@@ -407,7 +415,9 @@ std::string Renderer::compile(const Shader& shader, bool skinned) {
         glDeleteProgram(p);
         return "link: " + std::string(msg.c_str());
     }
-    Program& slot = (skinned ? impl_->skinnedPrograms : impl_->programs)[&shader];
+    Program& slot = (skinned      ? impl_->skinnedPrograms
+                     : untextured ? impl_->untexturedPrograms
+                                  : impl_->programs)[&shader];
     if (slot.id) glDeleteProgram(slot.id);
     slot = Program{p, {}};
     return "";
@@ -417,6 +427,25 @@ Program* Renderer::Impl::program(const Shader& s) {
     auto it = programs.find(&s);
     if (it != programs.end()) return it->second.id ? &it->second : nullptr;
     return nullptr;
+}
+
+namespace {
+bool hasMainTexture(const Material& m) {
+    auto it = m.properties().find("_MainTex");
+    return it != m.properties().end() &&
+           (std::holds_alternative<TexturePtr>(it->second) || std::holds_alternative<Texture3DPtr>(it->second));
+}
+}  // namespace
+
+Program* Renderer::Impl::programFor(const Shader& s, const Material& m) {
+    if (s.hasUntexturedVariant() && !hasMainTexture(m)) {
+        auto it = untexturedPrograms.find(&s);
+        if (it != untexturedPrograms.end() && it->second.id) return &it->second;
+        if (compileFor(s, false, true)) return &untexturedPrograms[&s];
+    }
+    Program* p = program(s);
+    if (!p && compileFor(s)) p = program(s);
+    return p;
 }
 
 Program* Renderer::Impl::skinnedProgram(const Shader& shader) {
@@ -843,10 +872,12 @@ void Renderer::Impl::drawView(const CameraView& v, int w, int h) {
             curShader = nullptr;
             curMesh = nullptr;
         }
-        if (it.shader != curShader) {
+        // The program changes with the shader, and with the material where one has a main
+        // texture and the next has none.
+        Program* want = it.shader == curShader && it.material == curMat ? p : programFor(*it.shader, *it.material);
+        if (it.shader != curShader || want != p) {
             curShader = it.shader;
-            p = program(*it.shader);
-            if (!p && compileFor(*it.shader)) p = program(*it.shader);
+            p = want;
             if (p) {
                 glUseProgram(p->id);
                 glUniformMatrix4fv(p->loc("uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
