@@ -77,6 +77,28 @@ struct CloudPixels : ::testing::Test {
         world->frame(1.0f / 60.0f);
         px = renderer->readPixels(w, h);
     }
+    // A fresh window; an eye 2 units up looking along +Z (tilted by `pitch`) over a red floor
+    // (the lower half of the picture), the clear colour blue, a green post in the sky's part
+    // of the picture nearer than any cloud, and clouds from 20 to 80 units up.
+    ProteanCloudEffect* cloudyScene(bool gles, float pitch, float coverage) {
+        close();
+        open(gles);
+        SceneObject* eye = world->createObject("Camera");
+        eye->setPosition(Vec3(0, 2, 0));
+        eye->setEuler(Vec3(pitch, 0, 0));
+        auto* cam = eye->addComponent<Camera>();
+        cam->isMain = true;
+        cam->clearColor = Vec4(0, 0, 1, 1);
+        cam->farClip = 400.0f;
+        box("Floor", Vec3(0, -0.5f, 150), Vec3(400, 1, 300), Vec4(1, 0, 0, 1));
+        box("Post", Vec3(0, 6, 12), Vec3(2, 6, 1), Vec4(0, 1, 0, 1));
+        auto* clouds = eye->addComponent<ProteanCloudEffect>();
+        clouds->cloudBottom = 20.0f;
+        clouds->cloudTop = 80.0f;
+        clouds->coverage = coverage;
+        clouds->wind = Vec3(0.0f);
+        return clouds;
+    }
     std::unique_ptr<Runtime> runtime;
     World* world = nullptr;
     Renderer* renderer = nullptr;
@@ -87,23 +109,8 @@ struct CloudPixels : ::testing::Test {
 TEST_F(CloudPixels, CloudsShowAboveTheHorizonBehindWhatStandsInFrontAndNotInAClearSky) {
     for (bool gles : {false, true}) {
         SCOPED_TRACE(gles ? "GLES 3.0" : "GL 3.3 core");
-        close();
-        open(gles);
-        // Level at 2 units, looking along +Z: the upper half is sky, the lower half a red floor.
-        SceneObject* eye = world->createObject("Camera");
-        eye->setPosition(Vec3(0, 2, 0));
-        auto* cam = eye->addComponent<Camera>();
-        cam->isMain = true;
-        cam->clearColor = Vec4(0, 0, 1, 1);
-        cam->farClip = 400.0f;
-        box("Floor", Vec3(0, -0.5f, 150), Vec3(400, 1, 300), Vec4(1, 0, 0, 1));
-        // A green post in the sky's part of the picture, nearer than any cloud.
-        box("Post", Vec3(0, 6, 12), Vec3(2, 6, 1), Vec4(0, 1, 0, 1));
-        auto* clouds = eye->addComponent<ProteanCloudEffect>();
-        clouds->cloudBottom = 20.0f;
-        clouds->cloudTop = 80.0f;
-        clouds->coverage = 1.0f;  // overcast
-        clouds->wind = Vec3(0.0f);
+        ProteanCloudEffect* clouds = cloudyScene(gles, 0.0f, 1.0f);  // overcast
+        SceneObject* eye = clouds->object();
         ASSERT_TRUE(clouds->material() && clouds->lowResMaterial());
         frame();
         frame();
@@ -146,24 +153,9 @@ TEST_F(CloudPixels, CloudsOverTheEmptySkyMatchCloudsOverACopyOfThePicture) {
     // two pictures agree.
     for (bool gles : {false, true}) {
         SCOPED_TRACE(gles ? "GLES 3.0" : "GL 3.3 core");
-        close();
-        open(gles);
-        SceneObject* eye = world->createObject("Camera");
-        eye->setPosition(Vec3(0, 2, 0));
-        eye->setEuler(Vec3(-10, 0, 0));  // a little up: more sky
-        auto* cam = eye->addComponent<Camera>();
-        cam->isMain = true;
-        cam->clearColor = Vec4(0, 0, 1, 1);
-        cam->farClip = 400.0f;
-        box("Floor", Vec3(0, -0.5f, 150), Vec3(400, 1, 300), Vec4(1, 0, 0, 1));
-        box("Post", Vec3(0, 6, 12), Vec3(2, 6, 1), Vec4(0, 1, 0, 1));
+        cloudyScene(gles, -10.0f, 0.8f);  // a little up: more sky
         SceneObject* pole = box("Pole", Vec3(14, 30, 20), Vec3(0.5f, 60, 0.5f), Vec4(1, 1, 0, 1));
         pole->setActive(false);
-        auto* clouds = eye->addComponent<ProteanCloudEffect>();
-        clouds->cloudBottom = 20.0f;
-        clouds->cloudTop = 80.0f;
-        clouds->coverage = 0.8f;
-        clouds->wind = Vec3(0.0f);
         frame();
         frame();
         const std::vector<std::uint8_t> overSky = px;
