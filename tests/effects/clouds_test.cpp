@@ -262,7 +262,9 @@ TEST_F(CloudsTest, VolumeSettingsGoOnTheRenderersOwnCopyOrOnTheSharedMaterial) {
     EXPECT_TRUE(r->material().has("_MainTex"));
     EXPECT_FALSE(r->sharedMaterial() == nullptr);
     EXPECT_EQ(shared->has("_Density"), hadDensity);  // the shared one is untouched by atest
-    if (hadDensity) EXPECT_EQ(shared->getFloat("_Density"), density);
+    if (hadDensity) {
+        EXPECT_EQ(shared->getFloat("_Density"), density);
+    }
 
     auto* p = object("Shared")->addComponent<ptt>();
     p->mt.path = "shaders/volume.glsl";

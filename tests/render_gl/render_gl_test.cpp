@@ -417,9 +417,12 @@ void compileEveryShader(Renderer& r, const char* target) {
         ASSERT_TRUE(s) << error;
         EXPECT_EQ(r.compile(*s), "") << e.path().filename() << " on " << target;
         // And each variant it has.
-        if (s->hasSkinnedVariant()) EXPECT_EQ(r.compile(*s, true), "") << e.path().filename() << " skinned on " << target;
-        if (s->hasUntexturedVariant())
+        if (s->hasSkinnedVariant()) {
+            EXPECT_EQ(r.compile(*s, true), "") << e.path().filename() << " skinned on " << target;
+        }
+        if (s->hasUntexturedVariant()) {
             EXPECT_EQ(r.compile(*s, false, true), "") << e.path().filename() << " untextured on " << target;
+        }
         ++n;
     }
     EXPECT_GE(n, 3);
