@@ -196,6 +196,11 @@ struct Renderer::Impl {
     // Where an overlay over the empty sky is laid: screen depths beyond it count as nothing drawn,
     // as the passes that read the scene's depth take them.
     static constexpr float kSkyDepth = 0.99999f;
+    // The float form is GLES's and desktop GL's only from 4.1 on; the double form desktop GL's.
+    void depthRange(float nearValue, float farValue) const {
+        if (settings.target == GlslTarget::Gles30) glDepthRangef(nearValue, farValue);
+        else glDepthRange(nearValue, farValue);
+    }
     GLuint effectVao = 0;
     TexturePtr white = [] {
         auto t = std::make_shared<Texture2D>(1, 1, Vec4(1.0f));
@@ -1074,7 +1079,7 @@ void Renderer::Impl::drawOverSky(const CameraView& v, int w, int h) {
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDepthFunc(GL_LESS);
-    glDepthRangef(kSkyDepth, kSkyDepth);
+    depthRange(kSkyDepth, kSkyDepth);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_ONE, GL_SRC_ALPHA, GL_ZERO, GL_ONE);  // picture x alpha + colour
     glEnable(GL_SCISSOR_TEST);
@@ -1094,7 +1099,7 @@ void Renderer::Impl::drawOverSky(const CameraView& v, int w, int h) {
     }
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
-    glDepthRangef(0.0f, 1.0f);
+    depthRange(0.0f, 1.0f);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LEQUAL);
     glBindVertexArray(0);
