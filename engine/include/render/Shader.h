@@ -35,7 +35,9 @@ public:
     static std::shared_ptr<Shader> find(const std::string& assetPath, std::string& error);
     Shader(std::string name, std::string source)
         : name_(std::move(name)), source_(std::move(source)),
-          background_(source_.find("// order: background") != std::string::npos) {}
+          background_(source_.find("// order: background") != std::string::npos),
+          skinnedVariant_(source_.find("SKINNED") != std::string::npos),
+          untexturedVariant_(source_.find("UNTEXTURED") != std::string::npos) {}
 
     const std::string& name() const { return name_; }
     const std::string& source() const { return source_; }
@@ -44,11 +46,11 @@ public:
     std::string stageSource(GlslTarget target, ShaderStage stage, const std::string& defines = "") const;
     /// Whether the source has a skinned variant (an "#ifdef SKINNED" section in its vertex
     /// stage: bones from the frame's palette in place of the per-instance placement).
-    bool hasSkinnedVariant() const { return source_.find("SKINNED") != std::string::npos; }
+    bool hasSkinnedVariant() const { return skinnedVariant_; }
     /// Whether the source has a variant for materials without a main texture (an "#ifndef
     /// UNTEXTURED" around its texture read): the renderer draws those with it, so a software
     /// renderer, which runs a masked-off read all the same, does not read the white stand-in.
-    bool hasUntexturedVariant() const { return source_.find("UNTEXTURED") != std::string::npos; }
+    bool hasUntexturedVariant() const { return untexturedVariant_; }
     /// Whether its items are drawn after the other opaque items (see above).
     bool background() const { return background_; }
 
@@ -56,6 +58,7 @@ private:
     std::string name_;
     std::string source_;
     bool background_ = false;
+    bool skinnedVariant_ = false, untexturedVariant_ = false;  // looked up once: asked for each draw
 };
 
 using ShaderPtr = std::shared_ptr<Shader>;
