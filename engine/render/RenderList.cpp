@@ -131,9 +131,9 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
         if (auto it = boneWorlds_.find(o); it != boneWorlds_.end()) return it->second;
         const Mat4 local = glm::translate(Mat4(1.0f), o->localPosition()) * glm::mat4_cast(o->localRotation()) *
                            glm::scale(Mat4(1.0f), o->localScale());
-        const Mat4 w = o->parent() ? self(self, o->parent()) * local : local;
-        boneWorlds_.emplace(o, w);
-        return w;
+        const Mat4 world = o->parent() ? self(self, o->parent()) * local : local;
+        boneWorlds_.emplace(o, world);
+        return world;
     };
     for (SkinnedMesh* sm : scene.skinnedMeshes()) {
         if (!sm->mesh || sm->materials.empty() || sm->bones.empty() || !bounds(sm->mesh)) continue;
@@ -227,8 +227,8 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
         // pixels it covers. A skinned one must carry bone weights.
         auto standIn = [&](const Gathered& g, float d) -> const MeshPtr* {
             const Mesh& full = **g.full;
-            const MeshPtr* out = g.full;
-            if (full.lods.empty() || d <= 1e-3f) return out;
+            const MeshPtr* chosen = g.full;
+            if (full.lods.empty() || d <= 1e-3f) return chosen;
             const bool skinned = g.item.kind == DrawKind::Skinned;
             const float pixels = 2.0f * g.radius * pixelsPerUnit / d;
             float best = std::numeric_limits<float>::max();
@@ -239,9 +239,9 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
                                 lod.mesh->bindPoses.size() != full.bindPoses.size()))
                     continue;
                 best = lod.belowPixels;
-                out = &lod.mesh;
+                chosen = &lod.mesh;
             }
-            return out;
+            return chosen;
         };
         visible.clear();
         visible.reserve(gathered_.size());

@@ -74,9 +74,9 @@ void DressingRoom::onStart() {
 
 void DressingRoom::LoadResourse() {
     const std::string who = "DressingRoom on \"" + object()->path() + "\"";
-    if (eng::SceneObject* lib = appearance::loadPart(world(), "FemaleSource", object(), who)) {
-        tempAvatar = lib;
-        lib->setActive(false);
+    if (eng::SceneObject* source = appearance::loadPart(world(), "FemaleSource", object(), who)) {
+        tempAvatar = source;
+        source->setActive(false);
     }
     if (eng::SceneObject* sk = appearance::loadPart(world(), "targetmodel", object(), who)) {
         targetSkeleton = sk;

@@ -145,9 +145,15 @@ TEST_F(VertexShapeTest, TheProfileScalesByRelativeHeightAndStretchesHeightsFromT
         ASSERT_EQ(now.size(), original->positions.size());
         for (size_t k = 0; k < now.size(); ++k) {
             const Vec3 p = original->positions[k];
-            if (c == &one) EXPECT_EQ(now[k], p);
-            if (c == &cone && p.y == -1.0f) EXPECT_EQ(Vec3(now[k].x, 0, now[k].z), Vec3(0.0f));  // on the axis
-            if (c == &tall) EXPECT_FLOAT_EQ(now[k].y, 2.0f * p.y + 1.0f);                        // 2y + max
+            if (c == &one) {
+                EXPECT_EQ(now[k], p);
+            }
+            if (c == &cone && p.y == -1.0f) {
+                EXPECT_EQ(Vec3(now[k].x, 0, now[k].z), Vec3(0.0f));  // on the axis
+            }
+            if (c == &tall) {
+                EXPECT_FLOAT_EQ(now[k].y, 2.0f * p.y + 1.0f);  // 2y + max
+            }
         }
     }
 }

@@ -163,7 +163,9 @@ TEST_F(HazardTest, AFlashReArmedFasterThanItsSweepKeepsSweepingWithoutAGap) {
         ends += f->zzz < before;
         run = now ? 0 : run + 1;
         longest = std::max(longest, run);
-        if (now) EXPECT_FLOAT_EQ(f->m->material().getFloat("_ClipGray", -1.0f), f->zzz);
+        if (now) {
+            EXPECT_FLOAT_EQ(f->m->material().getFloat("_ClipGray", -1.0f), f->zzz);
+        }
     }
     // A sweep lasts a second and the re-arm every half second shows it again at once: sweeps end
     // about once a second and the flash is never off for more than a frame.
