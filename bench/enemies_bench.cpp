@@ -12,14 +12,8 @@
 // Each repeats and prints the median and the worst.
 #include <benchmark/benchmark.h>
 
-// The counting operators below pair malloc with free themselves; the compiler cannot see that.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "core/ObjectQueue.h"
 #include "core/Time.h"
@@ -31,24 +25,8 @@
 #include "register_game.h"
 #include "runtime/Runtime.h"
 
-namespace {
-std::atomic<long> allocations{0};
-}
+#include "AllocationCounter.h"
 
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -58,7 +36,7 @@ void BM_PoolTakeReturn(benchmark::State& state) {
     eng::World world;
     eng::ObjectQueue<eng::SceneObject> pool;
     for (int i = 0; i < 64; ++i) pool.push(world.createObject("Bullet"));
-    const long before = allocations.load();
+    const long before = allocationsSoFar();
     long cycles = 0;
     for (auto _ : state) {
         eng::SceneObject* b = pool.take();
@@ -66,7 +44,7 @@ void BM_PoolTakeReturn(benchmark::State& state) {
         pool.push(b);
         ++cycles;
     }
-    state.counters["allocs_per_cycle"] = double(allocations.load() - before) / double(cycles);
+    state.counters["allocs_per_cycle"] = double(allocationsSoFar() - before) / double(cycles);
 }
 BENCHMARK(BM_PoolTakeReturn)
     ->Repetitions(5)
@@ -91,13 +69,13 @@ void BM_PlayerShotCycle(benchmark::State& state) {
         rt.world().frame(0.02f);
     };
     for (int i = 0; i < 50; ++i) shoot();
-    const long before = allocations.load();
+    const long before = allocationsSoFar();
     long shots = 0;
     for (auto _ : state) {
         shoot();
         ++shots;
     }
-    state.counters["allocs_per_shot"] = double(allocations.load() - before) / double(shots);
+    state.counters["allocs_per_shot"] = double(allocationsSoFar() - before) / double(shots);
     state.counters["pool"] = double(p->jn.size());
 }
 BENCHMARK(BM_PlayerShotCycle)

@@ -32,10 +32,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -48,21 +45,8 @@
 #include "core/World.h"
 #include "physics/Physics.h"
 
-// Every allocation of the process is counted; the game-bullets case reads the count across its
-// own timed steps only.
-namespace {
-std::atomic<long> allocations{0};
-}
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "AllocationCounter.h"  // the game-bullets case reads the count across its own timed steps
+
 
 namespace {
 
@@ -541,9 +525,9 @@ struct GameShots {
     long allocs = 0;  // allocations made inside run()
     void run() {
         const int before = boss->CurBlood;
-        const long a0 = allocations.load(std::memory_order_relaxed);
+        const long a0 = allocationsSoFar();
         rt.world().frame(kDt);  // one fixed step: launches, moves, hits, retirements
-        allocs += allocations.load(std::memory_order_relaxed) - a0;
+        allocs += allocationsSoFar() - a0;
         counts.begun += (before - boss->CurBlood) / 100;
         counts.inTouch = rt.physics().pairCount();
     }
