@@ -270,6 +270,8 @@ struct Renderer::Impl {
                       int w, int h);
     /// A camera whose effects all lie over the empty sky: drawn straight to the screen.
     void drawOverSky(const CameraView& v, int w, int h);
+    std::vector<GLuint> skySmall;  // its passes' small pictures and regions, kept for their room
+    std::vector<Rect> skyRegions;
     void drawWidgets(World& world);
     void ensureFont();
     void rebuildGuiFont();
@@ -1064,8 +1066,10 @@ void Renderer::Impl::drawOverSky(const CameraView& v, int w, int h) {
     glDisable(GL_BLEND);
     glBindVertexArray(effectVao);
     if (lowTargets.size() < v.effects.size()) lowTargets.resize(v.effects.size());
-    std::vector<GLuint> small(v.effects.size(), 0);
-    std::vector<Rect> regions(v.effects.size());
+    std::vector<GLuint>& small = skySmall;
+    std::vector<Rect>& regions = skyRegions;
+    small.assign(v.effects.size(), 0);
+    regions.assign(v.effects.size(), Rect{});
     for (size_t i = 0; i < v.effects.size(); ++i) {
         regions[i] = passRegion(v.effects[i], w, h);
         if (regions[i].w > 0 && regions[i].h > 0)
