@@ -23,8 +23,11 @@ TEST_F(BossTest, HitsLowerHealthAndSetThePhaseFromTheSinglePrecisionFraction) {
         bool alive;
     } cases[] = {
         {1000, 3, 700, S::one, true},
-        {1000, 4, 600, S::one, true},    // 600/1000 is 0.6000000238 in single precision: above 0.6
+        {1000, 4, 600, S::tow, true},    // exactly 0.6 in single precision (0.6000000238) is at most 0.6
         {1000, 5, 500, S::tow, true},
+        {1000, 6, 400, S::tow, true},
+        {1001, 4, 601, S::one, true},    // 0.6003996: above 0.6
+        {500, 2, 300, S::tow, true},     // 0.6 again, from another maximum
         {1000, 8, 200, S::three, true},
         {400, 3, 100, S::tow, true},     // exactly a quarter is not below it
         {100, 1, 0, S::three, false},    // the first hit kills
