@@ -14,6 +14,16 @@ namespace {
 
 using LevelsTest = StageFixture;
 
+// A route marker: a trigger box of 2 units at (30, 1, 10), off the test stage's own markers.
+LevelM* marker(eng::World& world) {
+    eng::SceneObject* o = world.createObject("Marker");
+    o->setPosition({30, 1, 10});
+    auto* box = o->addComponent<eng::Collider>();
+    box->trigger = true;
+    box->size = Vec3(2.0f);
+    return o->addComponent<LevelM>();
+}
+
 // Entering markers in turn (group, id) and whether the last entry threw the player back.
 TEST_F(LevelsTest, TheRouteCheckSendsAWrongRouteBackToASpawnPoint) {
     struct Entry {
@@ -29,12 +39,7 @@ TEST_F(LevelsTest, TheRouteCheckSendsAWrongRouteBackToASpawnPoint) {
         {{{3, 2}}, true},                                   // all zeros recorded
         {{{0, 9}, {1, 1}, {2, 2}, {3, 2}}, false},          // group 0 is not looked at
     };
-    eng::SceneObject* marker = session->world().createObject("Marker");
-    marker->setPosition({30, 1, 10});
-    auto* box = marker->addComponent<eng::Collider>();
-    box->trigger = true;
-    box->size = Vec3(2.0f);
-    auto* m = marker->addComponent<LevelM>();
+    LevelM* m = marker(session->world());
     for (auto& c : cases) {
         LevelM::zui.assign(4, 0);
         bool thrown = false;
@@ -52,12 +57,7 @@ TEST_F(LevelsTest, TheRouteCheckSendsAWrongRouteBackToASpawnPoint) {
 }
 
 TEST_F(LevelsTest, OnlyTheExactTagCountsAndASingleSpawnPointIsAlwaysTheTarget) {
-    eng::SceneObject* marker = session->world().createObject("Marker");
-    marker->setPosition({30, 1, 10});
-    auto* box = marker->addComponent<eng::Collider>();
-    box->trigger = true;
-    box->size = Vec3(2.0f);
-    auto* m = marker->addComponent<LevelM>();
+    LevelM* m = marker(session->world());
     m->zu = 1;
     m->id = 7;
     LevelM::zui.assign(4, 0);
@@ -164,12 +164,7 @@ namespace {
 // The route holds only for group 1 id 1, group 2 id 2 and, at the checkpoint, group 3 id 2:
 // every other id of any of the three, 0 to 3 and a stray one, throws the player back.
 TEST_F(LevelsTest, TheRouteCheckPassesOnlyForGroupThreeIdTwoAfterOneOneAndTwoTwo) {
-    eng::SceneObject* marker = session->world().createObject("Marker");
-    marker->setPosition({30, 1, 10});
-    auto* box = marker->addComponent<eng::Collider>();
-    box->trigger = true;
-    box->size = Vec3(2.0f);
-    auto* m = marker->addComponent<LevelM>();
+    LevelM* m = marker(session->world());
     const auto enter = [&](int zu, int id) {
         m->zu = zu;
         m->id = id;
