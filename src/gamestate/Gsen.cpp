@@ -1,5 +1,7 @@
 #include "gamestate/Gsen.h"
 
+#include <cmath>
+
 #include "core/Log.h"
 #include "core/SingleInstance.h"
 #include "core/World.h"
@@ -78,7 +80,10 @@ bool Gsen::SaveDate(float tim) {
     bool saved = settings::setInt(&world(), "jb", Jinbi);
     saved &= settings::setInt(&world(), "Scene_kf_Cs", SenenKfcs);
     // Best-time rule: a shorter time, or the first one, replaces the record; an equal one does not.
-    if (SenenKftimezk > tim || SenenKftimezk == 0.0f) {
+    // A time of 0 (or below, or not a number) means the run was never timed: it is no record.
+    const bool timed = std::isfinite(tim) && tim > 0.0f;
+    if (!timed) eng::log().warning("Gsen.SaveDate: the clear time " + std::to_string(tim) + " is no time: the best time stays");
+    if (timed && (SenenKftimezk > tim || SenenKftimezk == 0.0f)) {
         SenenKftimezk = tim;
         saved &= settings::setFloat(&world(), "Scene_kf_timezk", tim);
         saved &= settings::setInt(&world(), "Scene_kf_Fuhuocs", fuhuo);
@@ -87,6 +92,11 @@ bool Gsen::SaveDate(float tim) {
     saved &= settings::setString(&world(), "P_Name", prname);
     if (!saved) settings::unsaved("Gsen.SaveDate");
     return saved;
+}
+
+void Gsen::countAttempt() {
+    ++SenenKfcs;
+    if (!settings::setInt(&world(), "Scene_kf_Cs", SenenKfcs)) settings::unsaved("Gsen.countAttempt");
 }
 
 void Gsen::SaveSet() {
@@ -134,6 +144,7 @@ void Gsen::bind(eng::ClassBuilder<Gsen>& c) {
     c.method("GetChusheng", eng::overload<std::string>(&Gsen::GetChusheng));
     c.method("SetLanguage", &Gsen::SetLanguage);
     c.method("fuhuo2", &Gsen::fuhuo2);
+    c.method("countAttempt", &Gsen::countAttempt);
     c.method("Load", &Gsen::Load);
     c.method("SaveDate", &Gsen::SaveDate);
     c.method("SaveSet", &Gsen::SaveSet);
