@@ -168,3 +168,43 @@ TEST_F(LevelsTest, TheSceneLoadedLastOnlyPutsThePlayerBackAndAnEmptyTargetIsSaid
 }
 
 }  // namespace
+
+namespace {
+
+// The route holds only for group 1 id 1, group 2 id 2 and, at the checkpoint, group 3 id 2:
+// every other id of any of the three, 0 to 3 and a stray one, throws the player back.
+TEST_F(LevelsTest, TheRouteCheckPassesOnlyForGroupThreeIdTwoAfterOneOneAndTwoTwo) {
+    eng::SceneObject* marker = session->world().createObject("Marker");
+    marker->setPosition({30, 1, 10});
+    auto* box = marker->addComponent<eng::Collider>();
+    box->trigger = true;
+    box->size = Vec3(2.0f);
+    auto* m = marker->addComponent<LevelM>();
+    const auto enter = [&](int zu, int id) {
+        m->zu = zu;
+        m->id = id;
+        place({30, 0.9f, 10});
+        steps(2);
+        const bool thrown = glm::length(player->object()->position() - Vec3(30, 0.9f, 10)) > 1.0f;
+        place({30, 0.9f, 20});
+        steps(2);
+        return thrown;
+    };
+    const int ids[] = {0, 1, 2, 3, -2};
+    int passed = 0;
+    for (int one : ids)
+        for (int two : ids)
+            for (int three : ids) {
+                SCOPED_TRACE(testing::Message() << one << " " << two << " " << three);
+                LevelM::zui.assign(4, 0);
+                EXPECT_FALSE(enter(1, one));
+                EXPECT_FALSE(enter(2, two));
+                const bool right = one == 1 && two == 2 && three == 2;
+                EXPECT_EQ(enter(3, three), !right);
+                EXPECT_EQ(LevelM::zui[3], three);
+                passed += !enter(3, three) ? 1 : 0;  // the same checkpoint again: the same answer
+            }
+    EXPECT_EQ(passed, 1);
+}
+
+}  // namespace
