@@ -493,6 +493,10 @@ bool Store::Impl::attempt(bool forced, int waitMs) {
             noteTrouble("cannot write to \"" + path + "\" (it opens read-only)", false);
             return false;
         }
+        if (pending.empty() && !trouble.empty()) {
+            log().info("store: \"" + path + "\" can be written again");
+            trouble.clear();
+        }
     }
     return flushPending(waitMs);
 }
@@ -558,6 +562,12 @@ size_t Store::unsavedWrites() const {
 bool Store::flush() {
     std::lock_guard lock(impl_->mutex);
     return impl_->attempt(true, kLockWaitMs);
+}
+
+bool Store::tryAgain() {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->db && impl_->writable && impl_->pending.empty()) return true;
+    return impl_->attempt(false, 0) && impl_->db && impl_->writable;
 }
 
 std::optional<StoredValue> Store::get(const std::string& key) const { return impl_->read(key).value; }

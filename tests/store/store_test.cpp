@@ -455,7 +455,7 @@ TEST_F(StoreTest, DamagedFileIsMovedAsideWithItsBytesAndAFreshStoreStarts) {
         {"schema type read as a blob",
          [](const std::string&) {}, "unexpected schema", true},
         {"schema name changed",
-         [](const std::string&) {}, "unexpected schema"},
+         [](const std::string&) {}, "malformed database schema"},
     };
 
     for (const auto& damage : damages) {

@@ -80,6 +80,10 @@ public:
     /// Tries now (waiting up to two seconds for a lock) to write what is unsaved; true when
     /// nothing is left unsaved.
     bool flush();
+    /// Tries again, without waiting on a lock and at most once a second, to open the file for
+    /// writing and to write what is unsaved; true when it is open for writing and nothing is
+    /// left unsaved. Cheap enough to call every frame.
+    bool tryAgain();
     const std::string& path() const { return path_; }
 
     /// Reads a value; a missing key or a value of another type gives `fallback`.
