@@ -14,6 +14,7 @@
 #include "player/PanelLink.h"
 #include "player/UIRYG.h"
 #include "player/UIYG.h"
+#include "ui/Back.h"
 #include "ui/UIManger.h"
 
 namespace {
@@ -93,9 +94,12 @@ void Player::onStep() {
     eng::SceneObject* self = object();
     const float dt = eng::time::delta();
 
-    // 1. Keys, each on its own; opposite keys cancel. A dead player is not walked.
+    // 1. Keys, each on its own; opposite keys cancel. A dead player is not walked, and one behind
+    // a screen that covers the stage (the menu, the pause, a full-screen advertisement, the map
+    // change) takes neither keys nor sticks: that screen alone takes input.
     using eng::Key;
-    const bool alive = pd.curBlood > 0;
+    const bool covered = cover::stageCovered();
+    const bool alive = pd.curBlood > 0 && !covered;
     if (alive && eng::keys::isHeld(Key::W)) self->translate(eng::Vec3(0, 0, -1) * dt * speed);
     if (alive && eng::keys::isHeld(Key::S)) self->translate(eng::Vec3(0, 0, 1) * dt * speed);
     // The character walks along its own -Z with the camera behind it, so its own +X is the
@@ -105,7 +109,7 @@ void Player::onStep() {
     if (alive && eng::keys::isHeld(Key::D)) self->translate(eng::Vec3(-1, 0, 0) * dt * speed);
 
     // 2. The view joystick turns the character (and pitches zdd).
-    if (UIRYG::Move) {
+    if (UIRYG::Move && !covered) {
         const float t = dt * rspeed * UIRYG::dist;
         if (zyrotate) {
             self->rotate(eng::Vec3(0, UIRYG::dir.y * t, 0), eng::Axes::World);
@@ -124,7 +128,7 @@ void Player::onStep() {
     }
 
     // 3. The movement joystick.
-    if (UIYG::Move && camMove) {
+    if (UIYG::Move && camMove && !covered) {
         self->translate(UIYG::dir * dt * speed);
         if (guandi) {
             // In the arena the stick also climbs or sinks, towards the camera's height.

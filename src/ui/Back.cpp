@@ -1,6 +1,7 @@
 // The back key, the pause panel, translated texts outside the UI root, per-frame calls.
 #include "ui/Back.h"
 
+#include "ads/AdMobile.h"
 #include "core/Log.h"
 #include "core/SceneObject.h"
 #include "core/Time.h"
@@ -22,6 +23,23 @@ void show(const eng::Ref<eng::SceneObject>& o, bool on) {
 }
 }  // namespace
 
+// ---- cover ----------------------------------------------------------------------------------
+
+bool cover::adShowing() {
+    AdMobile* ad = AdMobile::_instance.get();
+    return ad && ad->fullScreenShowing();
+}
+
+bool cover::stageCovered() {
+    if (UIMMai* menu = UIMMai::menu.get())
+        if (menu->object()->activeInHierarchy()) return true;
+    if (UIBack* b = UIBack::back.get())
+        if (b->paused()) return true;
+    if (UIManger* m = UIManger::M.get())
+        if (shown(m->uimapchui)) return true;
+    return adShowing();
+}
+
 // ---- UIBack ---------------------------------------------------------------------------------
 
 void UIBack::onCreate() {
@@ -39,6 +57,9 @@ void UIBack::onFrame() {
 }
 
 bool UIBack::Back() {
+    // A full-screen advertisement is the open screen: its close button (or its end) is the way
+    // out, and nothing behind it answers the key.
+    if (cover::adShowing()) return false;
     if (UIMMai* menu = UIMMai::menu.get())
         if (menu->object()->activeInHierarchy()) return menu->Back();
     if (paused_) {

@@ -78,12 +78,20 @@ TEST_F(LevelsTest, OnlyTheExactTagCountsAndASingleSpawnPointIsAlwaysTheTarget) {
     EXPECT_NEAR(glm::length(player->object()->position() - holder->pos[0]->position()), 0.0f, 0.05f);
 }
 
-TEST_F(LevelsTest, AMapChangeVolumeStartsTheChangeForAnyBody) {
+TEST_F(LevelsTest, AMapChangeVolumeStartsTheChangeForThePlayerAlone) {
+    // A body that is not the player (an attack bullet flying on) falls through it: no change.
     eng::SceneObject* ball = session->world().createObject("Projectile");
+    ball->setTag("zd");
     ball->setPosition({16, 4, -64});
     ball->addComponent<eng::Collider>()->shape = eng::ShapeKind::Sphere;
     ball->addComponent<eng::Body>();
     SpainPos::ScenePos->nextScene = "";
+    steps(60);
+    EXPECT_EQ(SpainPos::ScenePos->nextScene, "");
+    EXPECT_FALSE(UIManger::M->uimapchui->activeSelf());
+    // The player does change the map.
+    player->object()->setTag("Player");
+    place({16, 4, -64});
     steps(60);
     EXPECT_EQ(SpainPos::ScenePos->nextScene, "Main");
     EXPECT_TRUE(UIManger::M->uimapchui->activeSelf());
@@ -135,22 +143,24 @@ TEST_F(LevelsTest, TheLoadingScreenFillsOnePercentAFrameAndTheSceneSwitchesOnlyA
     EXPECT_NEAR(glm::length(player->object()->position() - find("/SpawnPoints/Start")->position()), 0.0f, 0.2f);
 }
 
-TEST_F(LevelsTest, TheSceneLoadedLastOnlyPutsThePlayerBackAndAnEmptyTargetDoesNothing) {
+TEST_F(LevelsTest, TheSceneLoadedLastOnlyPutsThePlayerBackAndAnEmptyTargetIsSaidAndHides) {
     eng::Slider* bar = find("/StageUI/changeMap/Progress")->getComponent<eng::Slider>();
     eng::SceneObject* overlay = find("/StageUI/changeMap");
     struct Case {
         const char* target;
         bool backToStart;
-    } cases[] = {{"", false}, {"TestStage", true}};
+        int said;  // lines naming the empty target, so far
+    } cases[] = {{"", false, 1}, {"TestStage", true, 1}};
     for (const Case& c : cases) {
         overlay->setActive(false);
         place({3, 0.9f, -25});
         UIManger::M->mapchange(c.target);
         steps(150);
         EXPECT_EQ(session->scenes().activeScene(), "TestStage") << c.target;
-        // An empty target does nothing; the scene loaded last hides the overlay again, so that
-        // the next map change can show it (and so enable its loading screen) once more.
-        EXPECT_EQ(overlay->activeSelf(), !c.backToStart) << c.target;
+        // An empty target loads nothing and is said; the overlay hides again either way (left up,
+        // it would cover the stage for good), and the scene loaded last puts the player back.
+        EXPECT_FALSE(overlay->activeSelf()) << c.target;
+        EXPECT_EQ(logged("the next scene's name is empty: nothing loads"), c.said) << c.target;
         EXPECT_FLOAT_EQ(bar->value, 0.0f) << c.target;
         const float fromStart = glm::length(player->object()->position() - find("/SpainPos/Start")->position());
         EXPECT_EQ(fromStart < 0.2f, c.backToStart) << c.target;
