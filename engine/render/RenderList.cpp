@@ -305,6 +305,18 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
             if (x.subMesh != y.subMesh) return x.subMesh < y.subMesh;
             return x.distance < y.distance;
         });
+        // Items in a row with the same shader, material, mesh and part (the same part on many
+        // characters) are one instanced draw, each instance with its own first bone.
+        for (size_t i = 0; i < v.skinned.size(); ++i) {
+            const DrawItem& item = v.skinned[i];
+            const bool joins = i > 0 && [&] {
+                const DrawItem& prev = v.skinned[i - 1];
+                return prev.shader == item.shader && prev.material == item.material &&
+                       prev.mesh->get() == item.mesh->get() && prev.subMesh == item.subMesh;
+            }();
+            if (joins) ++v.skinnedBatches.back().count;
+            else v.skinnedBatches.push_back({i, 1});
+        }
         // Sprites: blended after the opaque meshes, every one (they are not culled).
         for (SpriteRenderer* s : scene.spriteRenderers()) {
             DrawItem& item = v.blended.emplace_back();
@@ -351,9 +363,10 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
                 const bool overSky = e->overlay() && e->hasHeightBand() &&
                                      ((eyeY < e->bandBottom() && v.highest < e->bandBottom()) ||
                                       (eyeY > e->bandTop() && v.lowest > e->bandTop()));
-                v.effects.push_back(
-                    {e, e->material().get(), low, e->lowResDivisor(), e->overlay(), e->region(), overSky});
+                v.effects.push_back({e, e->material().get(), low, e->lowResDivisor(), e->overlay(), e->region(),
+                                     overSky, &e->pictures()});
             }
+        planPasses(v.effects, v.clear, w, h, v.plan);
     }
 }
 

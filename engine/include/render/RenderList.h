@@ -11,7 +11,8 @@
 //           ... v.opaque[b.first .. b.first + b.count) ...
 //
 // Each thing drawn is a DrawItem of a kind. A new kind of drawable (particle systems) adds a DrawKind, fills its items in the builder and gets one case in the backend's
-// draw of an item; an image effect is an ImagePass on the camera's chain.
+// draw of an item; an image effect is an ImagePass on the camera's chain, and the chain becomes
+// the view's pass plan (render/PassPlan.h).
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -26,6 +27,7 @@
 #include "render/ImageEffect.h"
 #include "render/Material.h"
 #include "render/Mesh.h"
+#include "render/PassPlan.h"
 #include "render/SkinnedMesh.h"
 #include "render/Texture.h"
 #include "widgets/UiView.h"
@@ -71,21 +73,6 @@ struct DrawBatch {
     size_t count = 0;
 };
 
-/// One material pass over a camera's picture: `_MainTex` is the picture so far; the last pass of
-/// a chain draws to the screen.
-struct ImagePass {
-    const ImageEffect* effect = nullptr;
-    const Material* material = nullptr;
-    /// Drawn first at 1/lowResDivisor of the picture's size; the pass reads it as `_LowResTex`.
-    const Material* lowRes = nullptr;
-    int lowResDivisor = 1;
-    bool overlay = false;  // laid over the picture inside `region` (see ImageEffect::setOverlay)
-    PixelRect region;
-    /// Nothing the camera draws can stand behind what this overlay adds (see
-    /// ImageEffect::setHeightBand): it goes over the screen where nothing was drawn.
-    bool overSky = false;
-};
-
 struct CameraView {
     Camera* camera = nullptr;
     Mat4 view{1.0f}, projection{1.0f}, viewProj{1.0f};
@@ -102,12 +89,15 @@ struct CameraView {
     /// Per opaque item, in the same order: its model matrix (16 floats), then its normal matrix (9).
     std::vector<float> instances;
     static constexpr size_t floatsPerInstance = 25;
-    /// Visible skinned items, sorted as the opaque ones, drawn after them (one draw each).
+    /// Visible skinned items, sorted as the opaque ones, drawn after them.
     std::vector<DrawItem> skinned;
+    std::vector<DrawBatch> skinnedBatches;  // over `skinned`: one instanced draw each
     /// Blended items after the opaque ones, in the order their renderers were enabled.
     std::vector<DrawItem> blended;
     /// The camera's image effects, in order; empty: the camera draws straight to the screen.
     std::vector<ImagePass> effects;
+    /// What the backend runs for them (render/PassPlan.h).
+    PassPlan plan;
     /// The lowest and highest world heights of what the view draws (its bounds), backgrounds
     /// left out; lowest > highest when it draws nothing.
     float lowest = std::numeric_limits<float>::max(), highest = std::numeric_limits<float>::lowest();
