@@ -2,7 +2,13 @@
 // pass's output, reads, scissor and blend), and the CPU mipmap chain of volumes.
 #include <gtest/gtest.h>
 
+#include "core/SceneObject.h"
+#include "core/World.h"
+#include "render/Bloom.h"
+#include "render/Camera.h"
 #include "render/PassPlan.h"
+#include "render/RenderList.h"
+#include "render/RenderScene.h"
 #include "render/VolumeMipmaps.h"
 #include "scene/Resources.h"
 
@@ -220,4 +226,33 @@ TEST(VolumeMipmaps, EachLevelIsTheMeanOfTheTexelsUnderIt) {
     column.setTexel(0, 0, 0, Vec4(2, 0, 0, 0));
     column.setTexel(0, 1, 0, Vec4(4, 0, 0, 0));
     EXPECT_NEAR(volumeMipmaps(column)[1].texels[0], 3.0f, 1e-6f);
+}
+
+TEST_F(PassPlanTest, ABloomIsThreePassesOfItsOwnDeclaring) {
+    World world;
+    RenderScene scene{world};
+    SceneObject* o = world.createObject("Camera");
+    o->addComponent<Camera>();
+    auto* bloom = o->addComponent<Bloom>();
+    bloom->threshold = 0.6f;
+    bloom->intensity = 1.5f;
+    RenderListBuilder builder;
+    RenderList list;
+    builder.build(scene, 640, 360, list);
+    const PassPlan& p = list.cameras.at(0).plan;
+    ASSERT_EQ(p.mode, PassPlan::Mode::Chain);
+    ASSERT_EQ(p.effects.size(), 1u);
+    const PlannedEffect& e = p.effects[0];
+    ASSERT_EQ(e.pictures.size(), 2u);
+    EXPECT_EQ(e.pictures[0].material->shader()->name(), "shaders/effect_bloom_bright.glsl");
+    EXPECT_EQ(e.pictures[1].material->shader()->name(), "shaders/effect_bloom_blur.glsl");
+    EXPECT_EQ(e.pass.material->shader()->name(), "shaders/effect_bloom.glsl");
+    EXPECT_EQ(readsOf(e.pictures[1]), "_MainTex:picture@640x360 _CameraDepthTexture:depth _LowResTex:own[-1] "
+                                      "_BloomBright:own[0]@160x90 _BloomTex:own[-1] ");
+    EXPECT_EQ(readsOf(e.pass), "_MainTex:picture@640x360 _CameraDepthTexture:depth _LowResTex:own[-1] "
+                               "_BloomBright:own[0]@160x90 _BloomTex:own[1]@160x90 ");
+    // Its values reach the materials while the list is made.
+    EXPECT_FLOAT_EQ(std::get<float>(e.pictures[0].material->properties().at("_Threshold")), 0.6f);
+    EXPECT_FLOAT_EQ(std::get<float>(e.pass.material->properties().at("_Intensity")), 1.5f);
+    world.destroyNow(o);
 }
