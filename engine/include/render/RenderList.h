@@ -40,6 +40,7 @@ class ImageEffect;
 class RenderScene;
 class SceneObject;
 class World;
+struct Frustum;
 
 enum class DrawKind {
     Mesh,    // a sub-mesh with a material, depth-tested, opaque
@@ -133,9 +134,25 @@ struct RenderList {
 /// changes) and reports a mesh that cannot be drawn once per version.
 class RenderListBuilder {
 public:
+    /// One gather function a kind of drawable, then per camera: its view, culling and sorting,
+    /// the blended kinds, its effects. A new kind adds a DrawKind, one gather function called
+    /// here and one case in the backend.
     void build(const RenderScene& scene, int screenWidth, int screenHeight, RenderList& out);
 
 private:
+    struct Gathered;
+    void forgetGone(const RenderScene& scene);
+    void gatherMeshes(const RenderScene& scene);
+    void gatherSkinned(const RenderScene& scene, RenderList& out);
+    void pickLight(const RenderScene& scene, RenderList& out);
+    void setUpView(Camera& camera, int w, int h, CameraView& v);
+    const MeshPtr* standIn(const Gathered& g, float distance, float pixelsPerUnit);
+    void cullMeshes(const Frustum& frustum, float pixelsPerUnit, CameraView& v);
+    void cullSkinned(const Frustum& frustum, float pixelsPerUnit, CameraView& v);
+    void gatherSprites(const RenderScene& scene, CameraView& v);
+    void gatherQuads(const RenderScene& scene, const Camera& camera, CameraView& v);
+    void collectEffects(Camera& camera, int w, int h, CameraView& v);
+
     struct Bounds {
         std::weak_ptr<Mesh> owner;
         std::uint64_t version = 0;
@@ -172,6 +189,14 @@ private:
         const MeshPtr* full;  // the renderer's own mesh
     };
     std::vector<Gathered> gathered_;
+    size_t firstSkinned_ = 0;  // the skinned items' first place in gathered_
+    struct Visible {
+        const Gathered* g;
+        const MeshPtr* mesh;  // drawn: the renderer's or a coarser stand-in
+        float distance;
+    };
+    std::vector<Visible> visible_;
+    size_t quadsUsed_ = 0;
     /// The quads of each quad source for each camera view of the last build (a deque: items
     /// point at its elements, which must stay put as it grows).
     std::deque<MeshPtr> quadMeshes_;
@@ -187,8 +212,8 @@ struct WidgetList {
 };
 
 namespace widgetlist {
-/// The widget toolkit's canvases of `world`, back to front, then the texts outside any canvas
-/// (placed by their alignment against the screen's edges, texts of one alignment stacked).
+/// The widget toolkit's finished draws: its canvases of `world`, back to front, then the texts
+/// outside any canvas as the toolkit places them (ui::looseTextDraws).
 /// Pictures are resolved through the texture cache; one that cannot be read is reported once and
 /// drawn as a see-through stand-in.
 void fromWorld(World& world, int screenWidth, int screenHeight, WidgetList& out);
