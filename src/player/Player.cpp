@@ -237,11 +237,14 @@ void Player::Jump() {
     tc2 = 5;
     float wait = 1.5f;
     if (jum2 != 2) {
-        // A jump in the air cancels the pending end-of-jump or end-of-defence check.
-        stopAllRoutines();
+        // A jump in the air cancels the pending end-of-jump or end-of-defence check; the shield
+        // still comes down on time (left up, it would never come down, and in the arena no hit
+        // would count again).
+        stopRoutine(jumpEnd_);
+        stopRoutine(defenceEnd_);
         wait = 2.0f;
     }
-    startRoutine(sis(wait));
+    jumpEnd_ = startRoutine(sis(wait));
     jum2 -= 1;
 }
 
@@ -364,14 +367,20 @@ void Player::Fangyu() {
     setState(5);
     tc2 = 5;
     show(fangyuq.get(), true);
-    startRoutine(sis5());
+    stopRoutine(shieldDown_);
+    shieldDown_ = startRoutine(lowerShield());
+    defenceEnd_ = startRoutine(sis5());
 }
 
 eng::Routine Player::sis5() {
     co_await eng::waitSeconds(shieldTime);
+    if (tc2 == 5) setState(0);
+}
+
+eng::Routine Player::lowerShield() {
+    co_await eng::waitSeconds(shieldTime);
     // The defence is over: the shield comes down (hits in the arena count again).
     show(fangyuq.get(), false);
-    if (tc2 == 5) setState(0);
 }
 
 void Player::sis1() { startRoutine(sis1Run()); }
@@ -381,24 +390,36 @@ eng::Routine Player::sis1Run() {
     setState(0);
 }
 
+void Player::victorySpeed() {
+    if (!victorySpeedOn_) ownSpeed_ = speed;
+    victorySpeedOn_ = true;
+    speed = 9.0f;
+}
+
+void Player::endVictory() {
+    if (!victorySpeedOn_) return;
+    speed = ownSpeed_;
+    victorySpeedOn_ = false;
+}
+
 void Player::shengli() {
     camMove = false;
     setState(0);
     moving = true;
-    speed = 9.0f;
+    victorySpeed();
 }
 
 void Player::shengli1() {
     camMove = false;
     setState(0);
-    speed = 9.0f;
+    victorySpeed();
 }
 
 void Player::playshengli() {
     setState(0);
     if (eng::Camera* c = camRen.get()) c->object()->setActive(true);
     moving = true;
-    speed = 9.0f;
+    victorySpeed();
 }
 
 void Player::shengliui() {
@@ -406,6 +427,7 @@ void Player::shengliui() {
 }
 
 void Player::chushi() {
+    endVictory();
     if (eng::Camera* c = mCamera.get()) {
         c->object()->setActive(true);
         c->farClip = 400.0f;
@@ -423,6 +445,7 @@ void Player::chushi() {
 }
 
 void Player::chushi1() {
+    endVictory();
     if (eng::Camera* main = eng::Camera::main(world())) main->object()->setActive(true);
     if (eng::Camera* c = camRen.get()) c->object()->setActive(false);
     if (eng::Body* b = rgbd.get()) b->setGravity(true);
@@ -552,6 +575,7 @@ void Player::bind(eng::ClassBuilder<Player>& c) {
     c.method("Fangyu", &Player::Fangyu);
     c.method("Dead", &Player::Dead);
     c.method("Vmvo1", &Player::Vmvo1);
+    c.method("endVictory", &Player::endVictory);
     c.method("shengli", &Player::shengli);
     c.method("shengli1", &Player::shengli1);
     c.method("playshengli", &Player::playshengli);

@@ -48,9 +48,7 @@ void UIBack::onCreate() {
 
 void UIBack::onFrame() {
     if (back.get() != this) return;
-    const bool held = eng::keys::isHeld(eng::Key::Escape);
-    if (held && !wasHeld_) Back();
-    wasHeld_ = held;
+    if (eng::keys::wentDown(eng::Key::Escape)) Back();
     // A full-screen advertisement that closes gives back the time scale it found; the pause
     // panel keeps the game still for as long as it shows.
     if (paused_) eng::timeState().scale = 0.0f;

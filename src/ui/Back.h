@@ -41,7 +41,6 @@ public:
     static void bind(eng::ClassBuilder<UIBack>& c);
 
 private:
-    bool wasHeld_ = false;
     bool paused_ = false;
     float savedScale_ = 1.0f;
 };

@@ -66,6 +66,7 @@ void stageArrived() {
     }
     if (UIManger* m = UIManger::M.get())
         if (UISMain* hud = m->sm.get()) hud->curTime = 0.0f;
+    if (Player* p = Player::_Player.get()) p->endVictory();  // a victory's walking speed ends with it
 }
 
 // ---- UIGKX ----------------------------------------------------------------------------------
