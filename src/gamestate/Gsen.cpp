@@ -208,18 +208,20 @@ void Gsen::SaveSet() {
     Language* l = Language::l.get();
     if (!l) byname::reportOnce("Language.l is not there: SaveSet saves the chosen language instead");
     ccc = static_cast<int>(l ? l->curlan : lag);
-    unread_.language = false;  // the player's choice
+    // A language other than the one shown at load is the player's choice; the same one, while
+    // the saved one is unread, is only the default.
+    if (ccc != unread_.languageAtLoad) unread_.language = false;
     eng::StoreWrites writes = readAgain();
-    writes.setInt("Language", ccc);
+    if (!unread_.language) writes.setInt("Language", ccc);
     eng::log().info("保存数据" + pname);
     if (!unread_.name) writes.setString("P_Name", prname);
     commit(writes, "Gsen.SaveSet", !unread_.any());
 }
 
 void Gsen::SaveName() {
-    unread_.name = false;  // the player's choice
+    if (prname != unread_.nameAtLoad) unread_.name = false;  // the player's choice
     eng::StoreWrites writes = readAgain();
-    writes.setString("P_Name", prname);
+    if (!unread_.name) writes.setString("P_Name", prname);
     commit(writes, "Gsen.SaveName", !unread_.any());
 }
 

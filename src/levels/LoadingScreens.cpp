@@ -38,7 +38,13 @@ eng::Routine loadScene(Screen s, std::shared_ptr<eng::AsyncLoad> load) {
         }
         co_await eng::endOfFrame();
     }
-    if (load->dropped()) co_return;  // a later scene change went ahead of this one
+    // A later scene change went ahead of this one: the bar closes (left up, it would cover every
+    // later scene and take the taps meant for the HUD), unless the screen has a newer load of its
+    // own under way behind it.
+    if (load->dropped()) {
+        if (!s.load || s.load == load || s.load->isDone()) hidePanel(s.bar);
+        co_return;
+    }
     target = 100;
     while (shown < target) {
         showPercent(s.bar, ++shown);

@@ -143,6 +143,26 @@ TEST_F(LevelsTest, TheLoadingScreenFillsOnePercentAFrameAndTheSceneSwitchesOnlyA
     EXPECT_NEAR(glm::length(player->object()->position() - find("/SpawnPoints/Start")->position()), 0.0f, 0.2f);
 }
 
+// A scene change asked for while the loading screen's load is under way goes ahead of it; the
+// dropped load's screen closes instead of staying over every later scene, taking its taps.
+TEST_F(LevelsTest, ADroppedLoadClosesItsLoadingScreen) {
+    eng::SceneObject* overlay = find("/StageUI/changeMap");
+    ASSERT_NE(overlay, nullptr);
+    eng::Ref<eng::SceneObject> kept(overlay);
+    UIManger::M->mapchange("Main");
+    steps(3);
+    ASSERT_TRUE(overlay->activeSelf());
+    session->scenes().requestLoad("Main");
+    for (int i = 0; i < 300 && kept && kept->activeSelf(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        steps(1);
+    }
+    EXPECT_EQ(session->scenes().activeScene(), "Main");
+    if (eng::SceneObject* still = kept.get()) {
+        EXPECT_FALSE(still->activeInHierarchy()) << "the dropped load's screen is still up";
+    }
+}
+
 TEST_F(LevelsTest, TheSceneLoadedLastOnlyPutsThePlayerBackAndAnEmptyTargetIsSaidAndHides) {
     eng::Slider* bar = find("/StageUI/changeMap/Progress")->getComponent<eng::Slider>();
     eng::SceneObject* overlay = find("/StageUI/changeMap");

@@ -757,3 +757,60 @@ TEST(StoreDefaultPath, FollowsXdgThenHomeThenWorkingFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A store path that is a symlink: followed only to a file beside it; any other link is refused,
+// and nothing is read, made or written through it.
+TEST_F(StoreTest, SymlinkIsFollowedOnlyToAFileInTheSameFolder) {
+    struct Case {
+        const char* name;
+        const char* target;  // as the link says it
+        bool followed;
+    };
+    const Case cases[] = {
+        {"a file beside it", "saves.db", true},
+        {"a missing file beside it", "new.db", true},
+        {"an empty file elsewhere", "../elsewhere/empty.db", false},
+        {"a missing file elsewhere", "../elsewhere/missing.db", false},
+        {"an absolute path", "/dev/null", false},
+        {"a link to a link", "link2.db", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir caseDir;
+        const fs::path folder = caseDir.path() / "hehua", elsewhere = caseDir.path() / "elsewhere";
+        fs::create_directories(folder);
+        fs::create_directories(elsewhere);
+        writeFile(elsewhere / "empty.db", "");
+        fs::create_symlink("../elsewhere/empty.db", folder / "link2.db");
+        { Store beside((folder / "saves.db").string()); ASSERT_TRUE(beside.setString("saved", "progress")); }
+        const fs::path link = folder / "store.db";
+        fs::create_symlink(c.target, link);
+        capture->clear();
+        {
+            Store store(link.string());
+            EXPECT_EQ(store.isOpen(), c.followed);
+            EXPECT_EQ(store.setInt("new", 1), c.followed);
+            if (std::string(c.target) == "saves.db") {
+                EXPECT_EQ(store.getString("saved"), "progress");
+            }
+            if (!c.followed) {
+                EXPECT_FALSE(store.lookup("saved").known);
+                EXPECT_EQ(linesMentioning("symlink").size(), 1u);
+            }
+        }
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(readFile(elsewhere / "empty.db"), "");
+        EXPECT_FALSE(fs::exists(elsewhere / "missing.db"));
+        std::vector<std::string> there;
+        for (const auto& e : fs::directory_iterator(elsewhere)) there.push_back(e.path().filename().string());
+        EXPECT_EQ(there, std::vector<std::string>{"empty.db"});
+        if (c.followed) {
+            Store again(link.string());
+            EXPECT_EQ(again.getInt("new"), 1);
+        }
+    }
+}
+
+}  // namespace
