@@ -67,6 +67,7 @@ void stageArrived() {
     if (UIManger* m = UIManger::M.get())
         if (UISMain* hud = m->sm.get()) hud->curTime = 0.0f;
     if (Player* p = Player::_Player.get()) p->endVictory();  // a victory's walking speed ends with it
+    if (UIManger* m = UIManger::M.get()) m->Bos(false);     // a new stage: no boss bar until its arena
 }
 
 // ---- UIGKX ----------------------------------------------------------------------------------
