@@ -85,6 +85,7 @@ bool Gsen::SaveDate(float tim) {
     if (!timed) eng::log().warning("Gsen.SaveDate: the clear time " + std::to_string(tim) + " is no time: the best time stays");
     if (timed && (SenenKftimezk > tim || SenenKftimezk == 0.0f)) {
         SenenKftimezk = tim;
+        SenenKfFhcs = fuhuo;  // what is shown is what is stored
         saved &= settings::setFloat(&world(), "Scene_kf_timezk", tim);
         saved &= settings::setInt(&world(), "Scene_kf_Fuhuocs", fuhuo);
     }
