@@ -12,6 +12,8 @@
 #include "ui/Back.h"
 #include "widgets/Button.h"
 #include "widgets/InputField.h"
+#include "player/Player.h"
+#include "render/Camera.h"
 #include "render/FontAtlas.h"
 #include "widgets/Text.h"
 #include "widgets/UiView.h"
@@ -127,6 +129,31 @@ struct LayoutCheck : UiFixture {
             }
         }
     }
+    // Where the heroine stands on the screen: her figure (feet to head, shoulder to shoulder)
+    // through the main camera, in screen pixels.
+    ScreenRect heroine() {
+        SceneObject* camObject = world->findByPath("/Main Camera");
+        Camera* cam = camObject ? camObject->getComponent<Camera>() : nullptr;
+        Player* p = Player::_Player.get();
+        if (!cam || !p) {
+            fault("no main camera or player to place the heroine on the screen");
+            return {};
+        }
+        const Vec2 screen = screenSize();
+        const Mat4 vp = cam->projection(cam->aspectFor(int(screen.x), int(screen.y))) * cam->view();
+        Vec2 mn(1e9f), mx(-1e9f);
+        const Vec3 feet = p->object()->position() - Vec3(0, 0.9f, 0);
+        for (float up : {0.0f, 1.8f})
+            for (float side : {-0.4f, 0.4f})
+                for (float depth : {-0.3f, 0.3f}) {
+                    const Vec4 c = vp * Vec4(feet + Vec3(side, up, depth), 1.0f);
+                    const Vec2 ndc = Vec2(c) / c.w;
+                    const Vec2 px((ndc.x * 0.5f + 0.5f) * screen.x, (0.5f - ndc.y * 0.5f) * screen.y);
+                    mn = glm::min(mn, px);
+                    mx = glm::max(mx, px);
+                }
+        return ScreenRect{mn.x, mn.y, mx.x - mn.x, mx.y - mn.y};
+    }
     // Texts the game writes itself: the stage panel's name and record (from the table, with the
     // stored numbers), the coins, and the language buttons' names, each in its own language.
     static bool isOwnText(const SceneObject& o) {
@@ -197,6 +224,11 @@ TEST_F(LayoutCheck, EveryScreenAtEveryRatioAndInEveryLanguageKeepsItsControlsApa
             for (const char* p : {"/Canvasz/RunTime", "/Canvasz/BossBar", "/Canvasz/BossBar/Portrait", "/Canvasz/BossBar/BossName"})
                 hudControls.push_back(at(p));
             noOverlap(where + " HUD", hudControls, band);
+            // No control covers the heroine.
+            const ScreenRect her = heroine();
+            for (SceneObject* c : hudControls)
+                if (c->activeInHierarchy() && overlap(ui::screenRectOf(*c), her))
+                    fault(where + " HUD: " + c->path() + " " + str(ui::screenRectOf(*c)) + " covers the heroine " + str(her));
             textsFit(where + " HUD", hud);
             translated(where + " HUD", canvasz);
             textsFit(where + " boss bar", at("/Canvasz/BossBar"));
