@@ -26,6 +26,15 @@ namespace runinput {
 
 namespace {
 
+// A word of the recording for a message: at most 60 bytes of it (a line may be megabytes long).
+std::string cut(const std::string& word) {
+    constexpr size_t kMax = 60;
+    if (word.size() <= kMax) return word;
+    size_t end = kMax;
+    while (end > 0 && (static_cast<unsigned char>(word[end]) & 0xC0) == 0x80) --end;
+    return word.substr(0, end) + "... (" + std::to_string(word.size()) + " bytes)";
+}
+
 constexpr const char* kMagic = "hehua-input 1";
 
 // Floats are written with 9 significant digits, which read back to the same float.
@@ -195,12 +204,12 @@ bool parseEvent(std::istringstream& in, const std::string& word, Event& e, std::
         std::string name;
         in >> verb >> name;
         const auto key = eng::keys::fromName(name);
-        if (!key) return why = "unknown key \"" + name + "\"", false;
+        if (!key) return why = "unknown key \"" + cut(name) + "\"", false;
         e.key = *key;
         if (verb == "down") e.kind = K::KeyDown;
         else if (verb == "up") e.kind = K::KeyUp;
         else if (verb == "tap") e.kind = K::KeyTap;
-        else return why = "expected key down, up or tap; found \"key " + verb + "\"", false;
+        else return why = "expected key down, up or tap; found \"key " + cut(verb) + "\"", false;
         return true;
     }
     if (word == "pointer") {
@@ -210,7 +219,7 @@ bool parseEvent(std::istringstream& in, const std::string& word, Event& e, std::
         if (verb == "down") e.kind = K::PointerDown;
         else if (verb == "move") e.kind = K::PointerMove;
         else if (verb == "up") e.kind = K::PointerUp;
-        else return why = "expected pointer down, move or up; found \"pointer " + verb + "\"", false;
+        else return why = "expected pointer down, move or up; found \"pointer " + cut(verb) + "\"", false;
         return true;
     }
     if (word == "load") {
@@ -219,7 +228,7 @@ bool parseEvent(std::istringstream& in, const std::string& word, Event& e, std::
         e.kind = K::Load;
         return true;
     }
-    return why = "unknown line \"" + word + "\"", false;
+    return why = "unknown line \"" + cut(word) + "\"", false;
 }
 
 }  // namespace
@@ -274,7 +283,7 @@ bool readTape(const std::string& path, Tape& tape, std::string& error) {
             if (parseEvent(line, word, e, why)) pending.events.push_back(e);
         }
         std::string rest;
-        if (why.empty() && (line >> rest)) why = "unexpected \"" + rest + "\" at the end of the line";
+        if (why.empty() && (line >> rest)) why = "unexpected \"" + cut(rest) + "\" at the end of the line";
         if (!why.empty()) return error = where + why, false;
     }
     if (!header) return error = path + ": empty; expected \"" + kMagic + "\"", false;
