@@ -78,10 +78,20 @@ long statusKb(const std::string& name) {
     return 0;
 }
 
+// Built with AddressSanitizer or ThreadSanitizer: GCC says so with __SANITIZE_*__, Clang (before
+// version 17) only through __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define GAME_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define GAME_SANITIZED 1
+#endif
+#endif
+
 // The resident size once the allocator has handed back what is free: freed blocks that it keeps
 // for reuse (after a burst of large ones, such as a mesh merge) would otherwise read as growth.
 long residentKb() {
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__GLIBC__) && !defined(GAME_SANITIZED)
     malloc_trim(0);
 #endif
     return statusKb("VmRSS:");
@@ -91,7 +101,7 @@ long residentKb() {
 // sanitizer's own count of live blocks: its allocator keeps freed blocks back for a while (to
 // catch a use after free), so there the resident size grows with them and only this figure says
 // whether the program's memory does.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(GAME_SANITIZED)
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 long heapKb() { return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024); }
 #else
