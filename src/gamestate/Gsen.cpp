@@ -1,5 +1,7 @@
 #include "gamestate/Gsen.h"
 
+#include <cmath>
+
 #include "core/Log.h"
 #include "core/SingleInstance.h"
 #include "core/World.h"
@@ -178,7 +180,10 @@ bool Gsen::SaveDate(float tim) {
     if (!unread_.coins) writes.setInt("jb", Jinbi);
     if (!unread_.attempts) writes.setInt("Scene_kf_Cs", SenenKfcs);
     // Best-time rule: a shorter time, or the first one, replaces the record; an equal one does not.
-    if (SenenKftimezk > tim || SenenKftimezk == 0.0f) {
+    // A time of 0 (or below, or not a number) means the run was never timed: it is no record.
+    const bool timed = std::isfinite(tim) && tim > 0.0f;
+    if (!timed) eng::log().warning("Gsen.SaveDate: the clear time " + std::to_string(tim) + " is no time: the best time stays");
+    if (timed && (SenenKftimezk > tim || SenenKftimezk == 0.0f)) {
         SenenKftimezk = tim;
         if (unread_.record) {
             unread_.recordFromRun = true;
@@ -191,6 +196,11 @@ bool Gsen::SaveDate(float tim) {
     eng::log().info("保存数据2" + pname);
     if (!unread_.name) writes.setString("P_Name", prname);
     return commit(writes, "Gsen.SaveDate", !unread_.any());
+}
+
+void Gsen::countAttempt() {
+    ++SenenKfcs;
+    if (!settings::setInt(&world(), "Scene_kf_Cs", SenenKfcs)) settings::unsaved("Gsen.countAttempt");
 }
 
 void Gsen::SaveSet() {
@@ -245,6 +255,7 @@ void Gsen::bind(eng::ClassBuilder<Gsen>& c) {
     c.method("GetChusheng", eng::overload<std::string>(&Gsen::GetChusheng));
     c.method("SetLanguage", &Gsen::SetLanguage);
     c.method("fuhuo2", &Gsen::fuhuo2);
+    c.method("countAttempt", &Gsen::countAttempt);
     c.method("Load", &Gsen::Load);
     c.method("SaveDate", &Gsen::SaveDate);
     c.method("SaveSet", &Gsen::SaveSet);

@@ -58,8 +58,11 @@ public:
     eng::Ref<eng::SceneObject> GetChusheng(std::string n);
     void SetLanguage(GLanguage a);
     void fuhuo2() { ++fuhuo; }
+    /// A run of the stage began: one more attempt, stored at once (a run never finished counts).
+    void countAttempt();
     void Load();
     /// Saves the progress; false (and a log line) when the store could not save all of it yet.
+    /// A time that is not above 0 (no run was timed) is never a best time.
     bool SaveDate(float tim);
     void SaveSet();
     void SaveName();

@@ -6,6 +6,7 @@
 #include "core/Routine.h"
 #include "core/SceneObject.h"
 #include "levels/SpainPos.h"
+#include "ui/StagePanels.h"
 #include "physics/Physics.h"
 #include "player/Player.h"
 #include "scene/SceneManager.h"
@@ -65,7 +66,11 @@ void shown(eng::Component& owner, Screen s) {
     SpainPos* holder = SpainPos::ScenePos.get();
     if (!holder) return reportOnce(where + ": SpainPos.ScenePos is not there: no scene to change to");
     const std::string next = holder->nextScene;
-    if (next.empty()) return;
+    if (next.empty()) {
+        // Left up, the overlay would cover the stage for good: said, and it hides again.
+        eng::log().error(where + ": the next scene's name is empty: nothing loads");
+        return hidePanel(s.bar);
+    }
     eng::SceneManager* scenes = owner.world().module<eng::SceneManager>();
     // A screen that has loaded nothing yet takes the scene it came up in as the one loaded last
     // (one overlay serves every stage, each opened first or later).
@@ -94,6 +99,7 @@ void shown(eng::Component& owner, Screen s) {
     if (!start) return reportOnce(where + ": SpainPos on \"" + holder->object()->path() + "\" has no spawn point 0");
     p->object()->setPosition(start->position());
     if (eng::Body* b = p->rgbd.get()) b->setVelocity(eng::Vec3(0.0f));
+    stageArrived();  // back on the start of the stage shown: a new run of it
 }
 
 }  // namespace loading
