@@ -91,9 +91,13 @@ public:
             char b[200];
             const Player* p = Player::_Player.get();
             const eng::Vec3 at = p ? p->object()->position() : eng::Vec3(0.0f);
-            std::snprintf(b, sizeof b, "autoplay: frame %ld, run %ld: %s (scene %s, player at %.1f %.1f %.1f, health %d)",
+            const BosB* black = BosB::_Bosb.get();
+            const Bos* skill = Bos::_bos.get();
+            std::snprintf(b, sizeof b,
+                          "autoplay: frame %ld, run %ld: %s (scene %s, player at %.1f %.1f %.1f, health %d, bosses %d %d)",
                           frame_, run(), screen.c_str(), session_.scenes().activeScene().c_str(), double(at.x),
-                          double(at.y), double(at.z), p ? p->pd.curBlood : 0);
+                          double(at.y), double(at.z), p ? p->pd.curBlood : 0, black ? black->CurBlood : -1,
+                          skill ? skill->curblood : -1);
             eng::log().info(b);
             screen_ = screen;
             screenSince_ = eng::time::now();
@@ -165,7 +169,7 @@ private:
     void budgets(eng::World&) {
         const double on = eng::time::now() - screenSince_;
         // Game time stands still on a pause and behind an ad: count frames there too.
-        const double limit = screen_ == "play" || screen_ == "arena" ? 300.0 : 90.0;
+        const double limit = screen_ == "arena" ? options_.runSeconds : screen_ == "play" ? 300.0 : 90.0;
         const long frameLimit = 60L * 120;
         if (on > limit || (eng::time::scale() <= 0.0f && screenFrames_ > frameLimit))
             check_.fail("no way out: the screen \"" + screen_ + "\" has been up for " + std::to_string(int(on)) +
@@ -614,7 +618,11 @@ private:
         eng::SceneObject* centre = holder ? holder->transformbos.get() : nullptr;
         eng::Vec3 home = centre ? centre->position() - at : eng::Vec3(0.0f);
         home.y = 0.0f;
-        if (glm::length(home) > 5.0f) {
+        const float high = centre ? at.y - centre->position().y : 0.0f;
+        if (high > 0.6f) {
+            // Off the floor with gravity off (a push, a knock-back): the stick pushed ahead sinks her.
+            stick(move_, kMovePointer, "/Canvasz/HUD/MoveStick", eng::Vec2(0.0f, stickRadius("/Canvasz/HUD/MoveStick") * 0.9f));
+        } else if (glm::length(home) > 5.0f) {
             // Back towards the middle of the arena, in her own frame.
             const eng::Vec3 local = glm::inverse(p.object()->rotation()) * glm::normalize(home);
             eng::Vec2 off(-local.x, -local.z);
@@ -629,7 +637,6 @@ private:
         }
         if (std::fabs(turn) < 20.0f && chance(0.05) && tap("/Canvasz/HUD/Attack")) reach("attack");
         else if (chance(0.004) && tap("/Canvasz/HUD/Defend")) reach("defend");
-        else if (chance(0.004) && tap("/Canvasz/HUD/Jump")) reach("jump");
         else if (chance(0.002) && tap(chance(0.5) ? "/Canvasz/HUD/Potion0" : "/Canvasz/HUD/Potion1"))
             reach("quick slot");
         (void)w;

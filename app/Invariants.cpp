@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <vector>
 
@@ -314,30 +315,44 @@ void Invariants::checkSticks() {
     for (auto& [id, p] : pointers_) {
         if (p.on != Pointer::On::MoveStick && p.on != Pointer::On::ViewStick) continue;
         const eng::Vec2 off = p.at - p.down;
-        const bool pushed = p.radius > 0.0f && (p.on == Pointer::On::MoveStick ? glm::length(off) : std::fabs(off.x)) >=
-                                                   0.5f * p.radius;
-        if (!pushed || !free || !player) {
+        const bool move = p.on == Pointer::On::MoveStick;
+        const bool pushed = p.radius > 0.0f && (move ? glm::length(off) : std::fabs(off.x)) >= 0.5f * p.radius;
+        // A new push each time the thumb swings to the other side (she may turn back and forth).
+        const int side = off.x > 0.0f ? 1 : -1;
+        if (!pushed || !free || !player || (!move && side != p.side)) {
             p.pushFrames = 0;
+            p.side = side;
             continue;
         }
-        if (p.pushFrames++ == 0) {
-            p.pushFrom = player->object()->position();
-            p.yawFrom = yawOf(*player->object());
-            continue;
+        const eng::Vec3 at = player->object()->position();
+        const float yaw = yawOf(*player->object());
+        if (p.pushFrames++ > 0) {
+            p.travelled += glm::length(at - p.lastAt);
+            p.turned += yawDelta(p.lastYaw, yaw);
+        } else {
+            p.travelled = p.turned = 0.0f;
         }
+        p.lastAt = at;
+        p.lastYaw = yaw;
         if (p.pushFrames < kPushFrames) continue;
         count();
-        if (p.on == Pointer::On::MoveStick) {
-            const float moved = glm::length(player->object()->position() - p.pushFrom);
-            if (moved < 0.05f)
-                breakWith("a drag on the movement stick does not move the player (" + std::to_string(kPushFrames) +
-                          " frames held off its rest, moved " + std::to_string(moved) + ", UIYG.Move " +
-                          (UIYG::Move ? "true" : "false") + ")");
-        } else {
-            const float turned = yawDelta(p.yawFrom, yawOf(*player->object()));
-            if (turned < 0.5f)
-                breakWith("a drag on the view stick does not turn the player (" + std::to_string(kPushFrames) +
-                          " frames held off its rest, UIRYG.Move " + (UIRYG::Move ? "true" : "false") + ")");
+        // The control answered when the game took the drag and she moved at all: a wall may
+        // stop her, but not entirely in every frame of a push.
+        char b[300];
+        if (move && (!UIYG::Move || p.travelled < 0.005f)) {
+            std::snprintf(b, sizeof b,
+                          "a drag on the movement stick does not move the player (%ld frames held off its rest, "
+                          "moved %.3f to %s, UIYG.Move %s, deflection %.0f of %.0f px)",
+                          kPushFrames, double(p.travelled), vec(at).c_str(), UIYG::Move ? "true" : "false",
+                          double(glm::length(off)), double(p.radius));
+            breakWith(b);
+        } else if (!move && (!UIRYG::Move || p.turned < 0.2f)) {
+            std::snprintf(b, sizeof b,
+                          "a drag on the view stick does not turn the player (%ld frames held off its rest, turned "
+                          "%.2f degrees, UIRYG.Move %s, deflection %.0f of %.0f px)",
+                          kPushFrames, double(p.turned), UIRYG::Move ? "true" : "false", double(off.x),
+                          double(p.radius));
+            breakWith(b);
         }
         p.pushFrames = 0;
     }

@@ -73,8 +73,10 @@ private:
         eng::Vec2 down{0.0f}, at{0.0f};      // screen pixels
         float radius = 0.0f;                 // the stick's travel in screen pixels
         long pushFrames = 0;                 // frames the stick was held well off its rest
-        eng::Vec3 pushFrom{0.0f};
-        float yawFrom = 0.0f;
+        int side = 0;                        // the view stick's side of its rest (-1, 1)
+        eng::Vec3 lastAt{0.0f};
+        float lastYaw = 0.0f;
+        float travelled = 0.0f, turned = 0.0f;  // in this push, frame by frame
         std::uint64_t before = 0;            // the signature at the press
     };
     struct PendingClick {

@@ -9,6 +9,7 @@
 #include "core/SceneObject.h"
 #include "gamestate/Gsen.h"
 #include "gamestate/Language.h"
+#include "gamestate/Settings.h"
 #include "player/Player.h"
 #include "scene/Resources.h"
 #include "scene/SceneManager.h"
@@ -164,7 +165,12 @@ void UIGKX::Go() {
                                 "\" is not in the scene list: nothing loads");
     UIManger* m = UIManger::M.get();
     if (!m) return byname::reportOnce("UIManger.M is not there: the stage cannot load");
-    if (Gsen* g = Gsen::gse.get()) g->SenenKfcs += 1;
+    // The attempt is stored as it is counted: a run left for the menu counts too, and the stage
+    // panel shows what the store holds.
+    if (Gsen* g = Gsen::gse.get()) {
+        g->SenenKfcs += 1;
+        if (!settings::setInt(&world(), "Scene_kf_Cs", g->SenenKfcs)) settings::unsaved("the stage panel's attempt");
+    }
     beginRun();
     m->mapchange(scene);
     // The menu steps aside for the loading screen (it goes with its scene once the stage is up).
