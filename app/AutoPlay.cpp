@@ -111,6 +111,7 @@ public:
             return out_;
         }
         if (screen != "play" && screen != "arena") thumbsOff();
+        if (screen != "results") resultsCounted_ = false;
         if (screen == "ad") onAd(w);
         else if (screen == "loading") onLoading();
         else if (screen == "defeat") onDefeat(w);
@@ -340,10 +341,8 @@ private:
             endRun("won");
             if (finishing_ > 0) return;
         }
-        if (tap(nextRun_ ? "/Canvasz/Results/NextRun" : "/Canvasz/Results/ResultsMenu")) {
+        if (tap(nextRun_ ? "/Canvasz/Results/NextRun" : "/Canvasz/Results/ResultsMenu"))
             reach(nextRun_ ? "next run" : "back to menu");
-            resultsCounted_ = false;
-        }
     }
 
     void onPause(eng::World& w) {
