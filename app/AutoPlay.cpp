@@ -94,9 +94,10 @@ public:
             const BosB* black = BosB::_Bosb.get();
             const Bos* skill = Bos::_bos.get();
             std::snprintf(b, sizeof b,
-                          "autoplay: frame %ld, run %ld: %s (scene %s, player at %.1f %.1f %.1f, health %d, bosses %d %d)",
+                          "autoplay: frame %ld, run %ld: %s (scene %s, player at %.1f %.1f %.1f, health %d, bosses %d/%d %d)",
                           frame_, run(), screen.c_str(), session_.scenes().activeScene().c_str(), double(at.x),
                           double(at.y), double(at.z), p ? p->pd.curBlood : 0, black ? black->CurBlood : -1,
+                          black ? static_cast<int>(black->Jnstate) : -1,
                           skill ? skill->curblood : -1);
             eng::log().info(b);
             screen_ = screen;

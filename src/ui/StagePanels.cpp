@@ -62,13 +62,6 @@ void stageArrived() {
 
 void beginRun() {
     runOnTheWay = true;
-    // A run after a won one gets back what the victory took for its walk and cut-scene: the
-    // sticks and the main view (the results panel's "next run" gave them back, its "menu" not).
-    if (Player* p = Player::_Player.get()) {
-        p->moving = false;
-        if (p->pd.curBlood > 0) p->camMove = true;
-        if (eng::Camera* c = p->camRen.get()) c->object()->setActive(false);
-    }
     if (Gsen* g = Gsen::gse.get()) {
         g->gtime.stop();  // a lap: the stage clock counts this run from 0 (and runs)
         g->fuhuo = 0;
