@@ -604,14 +604,16 @@ private:
         face.y = 0.0f;
         // Dodge: strafe one way, then the other, sometimes jump or defend.
         if (--dodgeFrames_ <= 0) {
-            dodgeSide_ = pick(3) - 1;
-            dodgeFrames_ = 20 + pick(90);
+            // Half the time she stands and aims; otherwise a short strafe one way or the other.
+            dodgeSide_ = chance(0.5) ? 0 : chance(0.5) ? 1 : -1;
+            dodgeFrames_ = dodgeSide_ == 0 ? 60 + pick(120) : 15 + pick(45);
         }
         const float turn = turnAngle(-p.object()->forward(), face);
         const float r = stickRadius("/Canvasz/HUD/ViewStick");
-        if (std::fabs(turn) > 8.0f)
+        // Aiming wants more care than walking: the thumb eases off as she comes round.
+        if (std::fabs(turn) > 1.5f)
             stick(view_, kViewPointer, "/Canvasz/HUD/ViewStick",
-                  eng::Vec2((turn > 0 ? 1.0f : -1.0f) * std::min(1.0f, std::fabs(turn) / 30.0f) * r * 0.95f, 0.0f));
+                  eng::Vec2((turn > 0 ? 1.0f : -1.0f) * std::clamp(std::fabs(turn) / 20.0f, 0.15f, 1.0f) * r * 0.95f, 0.0f));
         else
             thumbOff(view_, kViewPointer);
         SpainPos* holder = SpainPos::ScenePos.get();
@@ -635,7 +637,7 @@ private:
         } else {
             thumbOff(move_, kMovePointer);
         }
-        if (std::fabs(turn) < 20.0f && chance(0.05) && tap("/Canvasz/HUD/Attack")) reach("attack");
+        if (std::fabs(turn) < 3.0f && chance(0.08) && tap("/Canvasz/HUD/Attack")) reach("attack");
         else if (chance(0.004) && tap("/Canvasz/HUD/Defend")) reach("defend");
         else if (chance(0.002) && tap(chance(0.5) ? "/Canvasz/HUD/Potion0" : "/Canvasz/HUD/Potion1"))
             reach("quick slot");
