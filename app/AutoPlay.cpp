@@ -335,15 +335,15 @@ private:
 
     void onResults(eng::World&) {
         if (screenFrames_ < 30) return;
-        if (!resultsCounted_) {
-            resultsCounted_ = true;
-            reach("results");
-            nextRun_ = chance(0.5);
-            endRun("won");
-            if (finishing_ > 0) return;
-        }
-        if (tap(nextRun_ ? "/Canvasz/Results/NextRun" : "/Canvasz/Results/ResultsMenu"))
-            reach(nextRun_ ? "next run" : "back to menu");
+        if (resultsCounted_) return;
+        reach("results");
+        const bool next = chance(0.5);
+        if (runsDone_ + 1 < options_.runs && !tap(next ? "/Canvasz/Results/NextRun" : "/Canvasz/Results/ResultsMenu"))
+            return;
+        // The last run's results are where the play ends.
+        if (runsDone_ + 1 < options_.runs) reach(next ? "next run" : "back to menu");
+        resultsCounted_ = true;
+        endRun("won");
     }
 
     void onPause(eng::World& w) {
@@ -678,7 +678,7 @@ private:
     float abandonAtZ_ = 0.0f, pauseAtZ_ = 0.0f, bagAtZ_ = 0.0f, lane_ = 0.0f;
     bool paused_ = false, bagged_ = false, bagItemTried_ = false;
     bool pauseLanguage_ = false, pauseSettingsDone_ = false;
-    bool resultsCounted_ = false, nextRun_ = false;
+    bool resultsCounted_ = false;
     bool inStage_ = false;
     double stageStart_ = 0.0;
     float bestZ_ = 0.0f;
