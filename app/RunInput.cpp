@@ -44,6 +44,35 @@ std::string number(float v) {
     return buf;
 }
 
+// Typed text in double quotes, with \" , \\ and \n for a quote, a backslash and a new line.
+std::string quoted(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+bool unquote(std::istringstream& in, std::string& out) {
+    in >> std::ws;
+    if (in.get() != '"') return false;
+    out.clear();
+    for (int c; (c = in.get()) != EOF;) {
+        if (c == '"') return true;
+        if (c == '\\') {
+            if ((c = in.get()) == EOF) return false;
+            if (c == 'n') c = '\n';
+        }
+        out += static_cast<char>(c);
+    }
+    return false;
+}
+
 std::string line(const Event& e) {
     using K = Event::Kind;
     switch (e.kind) {
@@ -58,6 +87,9 @@ std::string line(const Event& e) {
                    number(e.y);
         }
         case K::Load: return "load " + e.scene;
+        case K::TextType: return "text type " + quoted(e.scene);
+        case K::TextErase: return "text erase";
+        case K::TextEnd: return "text end";
     }
     return "";
 }
@@ -238,6 +270,20 @@ bool parseEvent(std::istringstream& in, const std::string& word, Event& e, std::
         e.kind = K::Load;
         return true;
     }
+    if (word == "text") {
+        in >> verb;
+        if (verb == "type") {
+            e.kind = K::TextType;
+            if (!unquote(in, e.scene)) return why = "text type needs the text in double quotes", false;
+        } else if (verb == "erase") {
+            e.kind = K::TextErase;
+        } else if (verb == "end") {
+            e.kind = K::TextEnd;
+        } else {
+            return why = "expected text type, erase or end; found \"text " + cut(verb) + "\"", false;
+        }
+        return true;
+    }
     return why = "unknown line \"" + cut(word) + "\"", false;
 }
 
@@ -312,6 +358,9 @@ void apply(eng::Runtime& session, const Event& e) {
         case K::PointerMove: if (ui) ui->queueMove(at, e.pointer); break;
         case K::PointerUp: if (ui) ui->queueUp(at, e.pointer); break;
         case K::Load: session.scenes().loadSceneAsync(e.scene); break;
+        case K::TextType: if (ui) ui->typeText(e.scene); break;
+        case K::TextErase: if (ui) ui->eraseText(); break;
+        case K::TextEnd: if (ui) ui->endTextEdit(); break;
     }
 }
 
@@ -363,6 +412,8 @@ void Recorder::load(const std::string& scene) {
     e.scene = scene;
     pending_.push_back(e);
 }
+
+void Recorder::input(const Event& e) { pending_.push_back(e); }
 
 void Recorder::write(const Event& e) { std::fprintf(file_, "%s\n", line(e).c_str()); }
 

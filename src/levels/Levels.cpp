@@ -47,6 +47,13 @@ void SpainPos::onStart() {
     }
     eng::SceneObject* point = holder->pos[size_t(i)].get();
     if (!point) return reportOnce(where + ": spawn point " + std::to_string(i) + " is empty");
+    // A scene's start is a run's start: what the last scene left on the player (the arena's
+    // weightlessness, the controls and the view a victory took) goes, as a restart does. The
+    // results panel's "next run" restarted her; its "menu" and the pause's did not.
+    if (p->guandi || !p->camMove || p->moving) {
+        p->moving = false;
+        p->chushi();
+    }
     p->object()->setPosition(point->position());
     // Facing the stage's way ahead, as the spawn point does, the view level: the heading the
     // last stage left would face any way (a wall, the way back).
