@@ -36,12 +36,12 @@ void installAudioConsole(Console& console) {
     console.addCommand("audio", [](Console& c, CommandArgs& args) {
         AudioSystem& s = systemOf(c);
         if (args.accept("out")) {
-            const std::string file = args.string("a WAV file");
+            const std::string file = args.word("a WAV file");
             args.end();
             s.keepMixed(true);
             if (!s.openFileOutput(file)) throw ScriptError("audio out: the mixed output cannot be written to \"" + file + "\"");
         } else if (args.accept("expect")) {
-            const std::string clip = args.string("a clip path");
+            const std::string clip = args.word("a clip path");
             args.end();
             if (s.output() != AudioSystem::Output::File) throw ScriptError("audio expect: no `audio out` before it");
             const AudioSystem::Started* last = nullptr;

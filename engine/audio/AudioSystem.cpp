@@ -124,6 +124,7 @@ bool AudioSystem::openDevice() {
     alcGetIntegerv(impl_->device, ALC_FREQUENCY, 1, &rate);
     rate_ = rate > 0 ? rate : 48000;
     output_ = Output::Device;
+    startWaiting();
     log().info("audio: playing on \"" + std::string(alcGetString(impl_->device, ALC_DEVICE_SPECIFIER)) + "\"");
     return true;
 }
@@ -155,6 +156,7 @@ bool AudioSystem::openLoopback(int rate) {
     if (!makeContext(*impl_, attributes, "off-device mixer")) return false;
     rate_ = rate;
     output_ = Output::Loopback;
+    startWaiting();
     return true;
 #else
     (void)rate;
@@ -381,6 +383,19 @@ int AudioSystem::play(const PlayRequest& request) {
     return voice->id;
 }
 
+void AudioSystem::waitForOutput(AudioSource& source) {
+    for (const auto& w : waiting_)
+        if (w.get() == &source) return;
+    waiting_.emplace_back(&source);
+}
+
+void AudioSystem::startWaiting() {
+    auto waiting = std::move(waiting_);
+    waiting_.clear();
+    for (auto& w : waiting)
+        if (AudioSource* s = w.get(); s && s->isRunning()) s->play();
+}
+
 void AudioSystem::stop(int id) {
     Impl& s = *impl_;
     if (!s.context || !id) return;
@@ -419,6 +434,7 @@ float AudioSystem::heardLevel(int id) const {
 }
 
 void AudioSystem::stopOwned(const AudioSource* owner) {
+    std::erase_if(waiting_, [owner](const Ref<AudioSource>& w) { return w.get() == owner; });
     for (auto& v : impl_->voices)
         if (v.owner == owner && v.id) {
             if (v.request.loop || v.stream) stop(v.id);

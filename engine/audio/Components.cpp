@@ -50,12 +50,17 @@ int AudioSource::start(const std::string& clipPath, bool looping, bool streamed)
 }
 
 void AudioSource::play() {
-    if (AudioSystem* system = systemOf(*this); system && voice_ && (loop || stream)) system->stop(voice_);
+    AudioSystem* system = systemOf(*this);
+    if (system && voice_ && (loop || stream)) system->stop(voice_);
     voice_ = start(clip, loop, stream);
+    if (system && !voice_ && (loop || stream) && system->output() == AudioSystem::Output::None) system->waitForOutput(*this);
 }
 
 void AudioSource::stop() {
-    if (AudioSystem* system = systemOf(*this)) system->stop(voice_);
+    if (AudioSystem* system = systemOf(*this)) {
+        system->stop(voice_);
+        system->stopOwned(this);
+    }
     voice_ = 0;
 }
 

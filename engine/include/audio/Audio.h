@@ -30,6 +30,8 @@
 //   * Buses: music, effects and interface, each with its volume, under the master volume and
 //     mute. While the game is paused (time scale 0) effects pause and music ducks; while a
 //     full-screen advertisement shows the game is silent.
+//   * A looping sound or a stream asked for before an output is open (the first scene's music,
+//     loaded before the window) starts when one opens; a one-shot asked for then is not heard.
 //   * Voices: at most `maxVoices` sound at once. When another is asked for, the oldest quiet
 //     voice (heard at under a tenth of full level) is taken, else the oldest one-shot, else the
 //     oldest of all; a stream is never taken.
@@ -170,6 +172,8 @@ public:
     /// Stops the looping voices and streams a source started.
     void stopOwned(const AudioSource* owner);
     void setOwner(int voice, const AudioSource* owner);
+    /// A looping sound or stream asked for while there is no output: it starts when one opens.
+    void waitForOutput(AudioSource& source);
 
     struct Impl;
 
@@ -191,6 +195,8 @@ private:
     bool keepMixed_ = false;
     std::vector<std::int16_t> mixed_;
     std::string file_;
+    std::vector<Ref<AudioSource>> waiting_;
+    void startWaiting();
     friend struct Impl;
 };
 
