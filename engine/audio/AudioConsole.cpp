@@ -2,6 +2,7 @@
 //   audio out FILE        from now on the mixed output goes into the WAV file FILE
 //   audio expect CLIP     CLIP was started since then and is heard in the output: the 0.3 s after
 //                         its last start (as far as it is mixed) are louder than silence
+//   audio silent CLIP     CLIP was started, and the output after it is silent (muted)
 //   audio print           one line per sound started: where in the output, clip, object
 #include <algorithm>
 #include <cmath>
@@ -55,6 +56,17 @@ void installAudioConsole(Console& console) {
                               last->at, l);
                 throw ScriptError("audio expect: expected \"" + clip + "\" to be heard" + why);
             }
+        } else if (args.accept("silent")) {
+            const std::string clip = args.word("a clip path");
+            args.end();
+            if (s.output() != AudioSystem::Output::File) throw ScriptError("audio silent: no `audio out` before it");
+            const AudioSystem::Started* last = nullptr;
+            for (const auto& st : s.started())
+                if (st.clip == clip) last = &st;
+            if (!last) throw ScriptError("audio silent: expected \"" + clip + "\" to have been played; it was not");
+            if (const double l = level(s, last->at, last->at + 0.3); l >= 1e-3)
+                throw ScriptError("audio silent: expected silence after \"" + clip + "\"; the output has RMS " +
+                                  std::to_string(l));
         } else if (args.accept("print")) {
             args.end();
             for (const auto& st : s.started()) {
@@ -63,7 +75,7 @@ void installAudioConsole(Console& console) {
                 c.print(line + st.clip + "  " + st.who);
             }
         } else {
-            throw ScriptError("audio: expected out FILE, expect CLIP or print");
+            throw ScriptError("audio: expected out FILE, expect CLIP, silent CLIP or print");
         }
     });
 }
