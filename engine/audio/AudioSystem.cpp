@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "Wav.h"
@@ -114,6 +115,8 @@ static bool makeContext(AudioSystem::Impl& s, const ALCint* attributes, const ch
 
 bool AudioSystem::openDevice() {
     close();
+    // The library's own lines would repeat ours (one line says what happened): quiet unless asked.
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
     impl_->device = alcOpenDevice(nullptr);
     if (!impl_->device) {
         log().once(LogLevel::Warning, "audio: no output device: the game goes on silently");

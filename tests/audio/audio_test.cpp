@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "adnet/SimulatedAdNetwork.h"
 #include "animation/Animation.h"
 #include "audio/Audio.h"
 #include "core/Log.h"
@@ -340,6 +341,31 @@ TEST_F(AudioFixture, PauseHoldsEffectsDucksMusicAndAdsSilence) {
     EXPECT_LT(level(), 1e-4) << "an advertisement silences the game";
     audio->setAdShowing(false);
     EXPECT_GT(level(), 0.05);
+}
+
+// A full-screen advertisement of the ad network silences the game for as long as it shows.
+TEST_F(AudioFixture, AFullScreenAdvertisementSilencesTheGameForItsLength) {
+    ASSERT_TRUE(audio->openLoopback(kRate));
+    sounds.tone("hum.wav", 440.0, kRate);
+    AudioSource* s = source("Hum", "hum.wav");
+    s->loop = true;
+    s->play();
+    auto& net = rt->adNetwork();
+    auto ad = net.createInterstitial("unit-i");
+    for (int tries = 0; tries < 20 && !ad->isLoaded(); ++tries) {
+        ad->load({});
+        net.advance(2.0);
+    }
+    ASSERT_TRUE(ad->isLoaded());
+    ad->show();
+    net.advance(0.0);
+    ASSERT_NE(net.showing(), nullptr);
+    EXPECT_LT(rms(mix(0.2), 0, kRate / 5, 0), 1e-4);
+    net.advance(10.0);  // past its length
+    net.advance(0.0);
+    ASSERT_EQ(net.showing(), nullptr);
+    timeState().scale = 1.0f;
+    EXPECT_GT(rms(mix(0.2), kRate / 20, kRate / 5, 0), 0.05);
 }
 
 // Every button click in the world plays the click on the interface bus.
