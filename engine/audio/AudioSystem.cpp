@@ -191,7 +191,8 @@ bool AudioSystem::openFileOutput(const std::string& path, int rate) {
     return true;
 }
 
-static void finishFile(std::FILE* f, std::uint64_t frames) {
+// Writes the sizes into the header; the file stays open and is written on at its end.
+static void writeSizes(std::FILE* f, std::uint64_t frames) {
     const std::uint32_t bytes = static_cast<std::uint32_t>(frames * 4);
     auto put32 = [&](long at, std::uint32_t v) {
         const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
@@ -201,7 +202,8 @@ static void finishFile(std::FILE* f, std::uint64_t frames) {
     };
     put32(4, 36 + bytes);
     put32(40, bytes);
-    std::fclose(f);
+    std::fseek(f, 0, SEEK_END);
+    std::fflush(f);
 }
 
 void AudioSystem::close() {
@@ -225,7 +227,8 @@ void AudioSystem::close() {
     s.context = nullptr;
     s.device = nullptr;
     if (s.file) {
-        finishFile(s.file, s.fileFrames);
+        writeSizes(s.file, s.fileFrames);
+        std::fclose(s.file);
         s.file = nullptr;
     }
     output_ = Output::None;
@@ -569,6 +572,9 @@ void AudioSystem::update(float seconds) {
             s.scratch.resize(static_cast<std::size_t>(frames * 2));
             render(frames, s.scratch.data());
             std::fwrite(s.scratch.data(), 2, s.scratch.size(), s.file);
+            // The header is kept up to date twice a second, so a run that is killed leaves a file
+            // that reads as far as it got.
+            if (s.fileFrames / (rate_ / 2) != (s.fileFrames + frames) / (rate_ / 2)) writeSizes(s.file, s.fileFrames + frames);
             s.fileFrames += static_cast<std::uint64_t>(frames);
             if (keepMixed_ && mixed_.size() < kKeepLimit) mixed_.insert(mixed_.end(), s.scratch.begin(), s.scratch.end());
         }

@@ -371,8 +371,8 @@ void makeTune(const Tune& t, Buffer& left, Buffer& right, std::size_t& loopFrame
     right.assign(total, 0.0);
     const std::size_t echo = at(0.23, r);
     for (std::size_t k = 0; k < total; ++k) {
-        left[k] = 0.62 * lead[k] + 0.5 * bass[k] + 0.65 * pad[k] + 0.42 * perc[k];
-        right[k] = 0.45 * lead[k] + 0.5 * bass[k] + 0.45 * pad[k] + 0.58 * perc[k];
+        left[k] = 0.56 * lead[k] + 0.5 * bass[k] + 0.6 * pad[k] + 0.44 * perc[k];
+        right[k] = 0.5 * lead[k] + 0.5 * bass[k] + 0.5 * pad[k] + 0.56 * perc[k];
         if (k >= echo) {
             left[k] += 0.22 * right[k - echo];
             right[k] += 0.22 * left[k - echo];
