@@ -8,6 +8,7 @@
 #include "player/Player.h"
 #include "ui/UIBos.h"
 #include "ui/UIManger.h"
+#include "common/Sound.h"
 
 namespace {
 void show(eng::SceneObject* o, bool on) {
@@ -72,6 +73,7 @@ void Bos::onFrame() {
 void Bos::onDisabled() { bossBar(false); }
 
 void Bos::Fir() {
+    sound::play(object(), "sfx/boss_windup.wav");
     switch (bst) {
         case BosState::one: Jineng1(); break;
         case BosState::tow: Jineng2(); break;
@@ -84,6 +86,7 @@ void Bos::Fir() {
 }
 
 void Bos::volley() {
+    sound::play(object(), "sfx/boss_shot.wav");
     for (auto& point : chushengPosition) {
         eng::SceneObject* b = zdq.take();
         if (!b) return;  // the later spawn points get none
@@ -171,6 +174,7 @@ void Bos::Shanghai(std::int32_t a) {
 }
 
 void Bos::Dead() {
+    sound::play(object(), "sfx/boss_fall.wav");
     showOf(ps, false);
     showOf(ps2, false);
     for (auto& b : zdz) show(b.get(), false);

@@ -16,6 +16,7 @@
 #include "player/UIYG.h"
 #include "ui/Back.h"
 #include "ui/UIManger.h"
+#include "common/Sound.h"
 
 namespace {
 
@@ -199,6 +200,7 @@ void Player::onStep() {
 
 void Player::onContactBegin(const eng::Contact& c) {
     if (c.layer == kGroundLayer) {
+        if (!jishi) sound::play(object(), "sfx/land.wav");
         jum2 = 2;
         jishi = true;
     }
@@ -233,6 +235,7 @@ void Player::Jump() {
     if (jum2 <= 0) return;
     if (eng::Body* b = rj.get()) b->applyForce(eng::Vec3(0, jum, 0));
     else missing("rj is not set: the jump has no body to push");
+    sound::play(object(), "sfx/jump.wav");
     setState(5);
     tc2 = 5;
     float wait = 1.5f;
@@ -311,6 +314,7 @@ void Player::MStart() {
 // ---- combat, death, revival -----------------------------------------------------------------------
 
 void Player::lose(std::int32_t a) {
+    if (a > 0 && pd.curBlood > 0) sound::play(object(), "sfx/hit.wav");
     if (pd.curBlood - a >= 1) {
         pd.curBlood -= a;
     } else {
@@ -369,6 +373,7 @@ void Player::Fangyu() {
     setState(5);
     tc2 = 5;
     show(fangyuq.get(), true);
+    sound::play(object(), "sfx/shield.wav");
     stopRoutine(shieldDown_);
     shieldDown_ = startRoutine(lowerShield());
     defenceEnd_ = startRoutine(sis5());
