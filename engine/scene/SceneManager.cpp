@@ -6,6 +6,7 @@
 
 #include "SceneBlueprint.h"
 #include "core/Log.h"
+#include "core/MainThread.h"
 #include "core/SceneObjectBind.h"
 #include "scene/Resources.h"
 
@@ -290,7 +291,7 @@ std::shared_ptr<AsyncLoad> SceneManager::loadSceneAsync(const std::string& name)
     // Reading and checking do not touch the world; the layer names are copied for the worker.
     LayerNames layers = layerNames(world_);
     std::vector<std::string> scenes = scenes_;
-    load->worker_ = std::thread([raw, name, layers, scenes] {
+    auto work = [raw, name, layers, scenes] {
         raw->workerProgress_.store(0.1f);
         std::string err;
         std::shared_ptr<SceneBlueprint> bp = readScene(name, scenes, layers, err);
@@ -301,7 +302,9 @@ std::shared_ptr<AsyncLoad> SceneManager::loadSceneAsync(const std::string& name)
         }
         if (bp) raw->workerProgress_.store(0.9f);
         raw->workerDone_.store(true);
-    });
+    };
+    if constexpr (kBackgroundThreads) load->worker_ = std::thread(work);
+    else work();  // no threads here: read now, shown from the next frame's start as ever
     loads_.push_back(load);
     return load;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The desktop window on SDL2: a resizable, high-DPI aware window with a GL 3.3 core or a
-// GLES 3.0 context, and the frame module that turns its events into the engine's input
-// (keys, pointer events for the widgets, clicks for the immediate-mode GUI).
+// GLES 3.0 context (on a page: the canvas, with WebGL 2), and the frame module that turns its
+// events into the engine's input (keys, pointer events for the widgets, clicks for the
+// immediate-mode GUI).
 //
 // Nothing outside engine/platform includes SDL; this header names none of its types.
 #include <memory>
@@ -21,6 +22,9 @@ struct WindowSettings {
     bool fullscreen = false;
     bool hidden = false;      // tests and benchmarks draw without showing the window
     bool vsync = true;
+    /// On a page: the drawing buffer has at most this many pixels per CSS pixel (0: the device's
+    /// own ratio, however high).
+    float maxPixelRatio = 0.0f;
 };
 
 class Window : public FrameModule {
@@ -73,6 +77,7 @@ private:
     bool fullscreen_ = false;
     bool gles_ = false;
     bool guiAttached_ = false;
+    float maxPixelRatio_ = 0.0f;
     std::string screenshotFolder_ = ".";
 };
 

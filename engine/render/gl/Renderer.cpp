@@ -1,8 +1,7 @@
-// The OpenGL renderer. GL is reached through libepoxy; Dear ImGui draws through its OpenGL3
-// backend, which loads its own GL entry points.
+// The OpenGL renderer. GL is reached through GlApi.h (libepoxy, or WebGL 2 on the page); Dear
+// ImGui draws through its OpenGL3 backend, which loads its own GL entry points.
 #include "render/Renderer.h"
 
-#include <epoxy/gl.h>
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <stb_image_write.h>
@@ -14,6 +13,7 @@
 #include <map>
 #include <set>
 
+#include "GlApi.h"
 #include "core/Log.h"
 #include "core/SceneObject.h"
 #include "core/Time.h"
