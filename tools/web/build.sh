@@ -28,5 +28,9 @@ JOBS="$jobs" "$here/tools/web/deps.sh" "$build/deps"
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
   emcmake cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWEB_DEPS_PREFIX="$build/deps/prefix" >/dev/null
 fi
+# The packed assets are read at the link: any of them newer than the pack links the page again.
+if [[ -f "$build/web/hehua.data" ]] && [[ -n "$(find "$here/assets" -newer "$build/web/hehua.data" -print -quit)" ]]; then
+  rm -f "$build/web/hehua.js"
+fi
 cmake --build "$build" -j "$jobs" --target hehua
 echo "web build: $build/web/index.html"

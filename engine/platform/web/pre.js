@@ -56,6 +56,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     FS.syncfs(false, function (err) {
       writing = false;
       if (err) refused('the storage is full or refuses writes: ' + String(err && err.message || err));
+      else Module.hehuaWrites = (Module.hehuaWrites || 0) + 1;
       if (again) { again = false; Module.hehuaPersist(); }
       else if (Module.hehuaPersisted) Module.hehuaPersisted();
     });
