@@ -260,7 +260,7 @@ def case_storage_refused(url):
 
 
 def main():
-    folder = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-web/web")
+    folder = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/web/web")
     if not os.path.isfile(os.path.join(folder, "index.html")):
         print(f"page_test: no page in {folder}: build it with tools/web/build.sh", file=sys.stderr)
         return 2

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds the page: installs the web toolchain (tools/web/packages.txt), builds the libraries once
 # into BUILD/deps (tools/web/deps.sh), then the game with Emscripten into BUILD/web/.
-#   tools/web/build.sh [BUILD]        (default: build-web/ in the source tree)
+#   tools/web/build.sh [BUILD]        (default: build/web/ in the source tree)
 # The art the native build draws (HUD pictures, characters) must be in assets/ already:
 # ./play --web and ./run-tests build natively first.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-build="${1:-$here/build-web}"
+build="${1:-$here/build/web}"
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 missing=()
