@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
     ws.title = "荷花 Hehua";
     ws.gles = true;
     ws.maxPixelRatio = maxPixelRatio;
+    ws.gamepadBindings = session.assetRoot() + "/settings/gamepad.json";
     auto opened = eng::Window::open(world, ws, error);
     if (!opened) {
         eng::web::showFatal("The game cannot draw on this page: " + error);

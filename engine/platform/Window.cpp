@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 
+#include "Gamepads.h"
 #include "core/Log.h"
 #include "input/Keys.h"
 #include "render/FrameCapture.h"
@@ -29,6 +30,7 @@ struct Window::Impl {
     SDL_GLContext context = nullptr;
     std::map<SDL_FingerID, int> fingers;  // touch ids to pointer ids 1, 2, ...
     std::map<int, Vec2> downAt;           // where each pointer went down
+    std::unique_ptr<Gamepads> gamepads;   // with SDL's game controller subsystem, where it starts
 };
 
 namespace {
@@ -156,6 +158,18 @@ std::unique_ptr<Window> Window::open(World& world, const WindowSettings& s, std:
     SDL_GL_MakeCurrent(w->impl_->window, w->impl_->context);
     if (SDL_GL_SetSwapInterval(s.vsync ? 1 : 0) != 0 && s.vsync) SDL_GL_SetSwapInterval(0);
     w->fullscreen_ = s.fullscreen;
+    // Game controllers are welcome, not needed: without the subsystem the game plays by touch,
+    // mouse and keys.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+        w->impl_->gamepads = std::make_unique<Gamepads>(world);
+        GamepadBindings bindings;
+        std::string why;
+        if (!s.gamepadBindings.empty() && !bindings.read(s.gamepadBindings, why))
+            log().warning("game controllers: " + why + "; they only walk the menus");
+        w->impl_->gamepads->setBindings(std::move(bindings));
+    } else {
+        log().warning(std::string("no game controllers (") + SDL_GetError() + ")");
+    }
 #ifdef __EMSCRIPTEN__
     fitCanvas(w->impl_->window, w->maxPixelRatio_);
 #endif
@@ -167,10 +181,16 @@ std::unique_ptr<Window> Window::open(World& world, const WindowSettings& s, std:
 Window::~Window() {
     world_.removeModule(this);
     detachGui();
+    if (impl_->gamepads) {
+        impl_->gamepads.reset();
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
     if (impl_->context) SDL_GL_DeleteContext(impl_->context);
     if (impl_->window) SDL_DestroyWindow(impl_->window);
     if (--sdlUsers == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
+
+int Window::gamepadsConnected() const { return impl_->gamepads ? impl_->gamepads->connected() : 0; }
 
 int Window::drawableWidth() const {
     int w = 0, h = 0;
@@ -288,7 +308,17 @@ void Window::onInput() {
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) screen::setSize(drawableWidth(), drawableHeight());
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys::releaseAll();
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                keys::releaseAll();
+                if (impl_->gamepads)
+                    if (UiModule* ui = world_.module<UiModule>()) impl_->gamepads->releaseAll(*ui);
+            }
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (impl_->gamepads) impl_->gamepads->handle(e);
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -351,8 +381,11 @@ void Window::onInput() {
         }
     }
     // The widgets take this frame's pointer events in this frame's input phase (their module's own
-    // input pass may have run before the window's).
-    if (UiModule* ui = world_.module<UiModule>()) ui->processInput();
+    // input pass may have run before the window's), the controllers' fingers with them.
+    if (UiModule* ui = world_.module<UiModule>()) {
+        if (impl_->gamepads) impl_->gamepads->update(*ui);
+        ui->processInput();
+    }
 }
 
 }  // namespace eng
