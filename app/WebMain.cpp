@@ -128,7 +128,10 @@ int main(int argc, char** argv) {
         world.frame(dt);
         if (first) {
             first = false;
-            EM_ASM(if (Module.hehuaFirstFrame) Module.hehuaFirstFrame(); else console.log('first frame presented'););
+            EM_ASM({
+                Module.hehuaFirstAt = performance.now();
+                console.log('first frame presented ' + Math.round(Module.hehuaFirstAt) + ' ms after navigation');
+            });
         }
         return !game->window->quitRequested() && !eng::screen::quitRequested();
     });
