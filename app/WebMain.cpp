@@ -25,9 +25,12 @@
 
 namespace {
 
+// Milliseconds since the page's navigation began, for the start-up lines of --verbose.
+std::string sinceNavigation() { return std::to_string(int(emscripten_get_now())) + " ms"; }
+
 // Where the phone's drawing buffer stops growing with the device's pixel ratio (docs/web.md has
 // the frame rates that chose it).
-constexpr float kDefaultMaxPixelRatio = 1.5f;
+constexpr float kDefaultMaxPixelRatio = 1.25f;
 // The store's file in the save folder the page keeps in the browser's storage.
 constexpr const char* kStorePath = "/save/store.db";
 
@@ -86,12 +89,14 @@ int main(int argc, char** argv) {
         eng::web::showFatal("The game cannot start: " + session.error());
         return 1;
     }
+    eng::log().info("runtime made: " + sinceNavigation());
     std::string error;
     if (!startGame(session, scene, &error)) {
         eng::web::showFatal("The game cannot start: " + error);
         return 1;
     }
 
+    eng::log().info("first scene loaded: " + sinceNavigation());
     eng::World& world = session.world();
     eng::WindowSettings ws;
     ws.title = "荷花 Hehua";
@@ -103,6 +108,7 @@ int main(int argc, char** argv) {
         eng::web::showFatal("The game cannot draw on this page: " + error);
         return 1;
     }
+    eng::log().info("WebGL 2 context made: " + sinceNavigation());
     eng::RendererSettings rs;
     rs.target = eng::GlslTarget::Gles30;
     rs.fontPath = "/assets/fonts/texts.otf";
@@ -116,7 +122,7 @@ int main(int argc, char** argv) {
     }
     game->window = &session.attach(std::move(opened));
     eng::Renderer* renderer = &session.attach(std::move(made));
-    eng::log().info("window: " + renderer->glDescription());
+    eng::log().info("renderer ready: " + sinceNavigation() + "; " + renderer->glDescription());
 
     game->console = std::make_unique<eng::Console>(world, game->capture);
     eng::Runtime::installConsole(*game->console);
