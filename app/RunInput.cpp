@@ -158,7 +158,11 @@ private:
         std::vector<eng::SceneObject*> widgets;
         eng::World& w = session_.world();
         for (size_t i = 0; i < w.rootCount(); ++i) walkWidgets(w.rootAt(i), widgets);
-        eng::Vec2 at(uniform(0, screen().x - 1), uniform(0, screen().y - 1));  // sometimes on nothing
+        // Two statements: the order of two draws passed as arguments is the compiler's choice, and
+        // the same seed must make the same run on every compiler.
+        const float x = uniform(0, screen().x - 1);
+        const float y = uniform(0, screen().y - 1);
+        eng::Vec2 at(x, y);  // sometimes on nothing
         if (!widgets.empty() && chance(0.85)) {
             eng::SceneObject* o = widgets[pick(widgets.size())];
             at = eng::canvasOf(*o)->toScreen(eng::layout::rectOf(*o).center());

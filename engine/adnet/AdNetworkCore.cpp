@@ -138,7 +138,7 @@ void AdNetworkCore::load(Placement& p, const AdRequest& request) {
         auto placement = weak.lock();
         if (!placement) return;
         {
-            std::lock_guard<std::mutex> lock(mutex);
+            std::lock_guard<std::mutex> guard(mutex);
             if (placement->state_ != PlacementState::Loading || placement->loadSerial_ != serial) return;
             placement->state_ = fills ? PlacementState::Loaded : PlacementState::Failed;
         }

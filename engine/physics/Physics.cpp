@@ -476,7 +476,7 @@ struct PhysicsWorld::Impl {
         }
     }
 
-    std::vector<Hit> overlap(btCollisionShape& shape, const btTransform& pose, QueryFilter filter);
+    std::vector<Hit> overlap(btCollisionShape& shape, const btTransform& pose, QueryFilter which);
 
     void collectPairs() {
         scratch.clear();
@@ -613,13 +613,13 @@ std::vector<Hit> PhysicsWorld::rayCastAll(Vec3 origin, Vec3 direction, float max
     return hits;
 }
 
-std::vector<Hit> PhysicsWorld::Impl::overlap(btCollisionShape& shape, const btTransform& pose, QueryFilter filter) {
+std::vector<Hit> PhysicsWorld::Impl::overlap(btCollisionShape& shape, const btTransform& pose, QueryFilter which) {
     sync(true);
     btCollisionObject probe;
     probe.setCollisionShape(&shape);
     probe.setWorldTransform(pose);
     Overlaps result;
-    result.filter = filter;
+    result.filter = which;
     result.query = &probe;
     dynamics.contactTest(&probe, result);
     std::vector<Hit> hits;

@@ -2,6 +2,7 @@
 #include "render/SkinnedMesh.h"
 
 #include "core/Bind.h"
+#include "render/Bloom.h"
 #include "render/Camera.h"
 #include "render/ImageEffect.h"
 #include "render/MeshRenderer.h"
@@ -20,6 +21,7 @@ void registerRenderTypes() {
     registerComponent<SpriteRenderer>("SpriteRenderer");
     registerComponent<SkinnedMesh>("SkinnedMesh");
     registerComponent<ImageEffect>("ImageEffect");
+    registerComponent<Bloom, ImageEffect>("Bloom");
 }
 
 }  // namespace eng

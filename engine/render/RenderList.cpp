@@ -15,11 +15,9 @@
 #include "render/MeshRenderer.h"
 #include "render/RenderScene.h"
 #include "widgets/Canvas.h"
-#include "widgets/Text.h"
 #include "widgets/UiView.h"
 
 namespace eng {
-namespace {
 
 // The six planes of a view-projection's frustum (Gribb and Hartmann: each is a sum or difference
 // of the matrix's last row and one of the others), normalised so that distances are in world
@@ -42,8 +40,6 @@ struct Frustum {
         return true;
     }
 };
-
-}  // namespace
 
 const RenderListBuilder::Bounds* RenderListBuilder::bounds(const MeshPtr& m) {
     if (!m || m->positions.empty()) return nullptr;
@@ -77,17 +73,44 @@ const BoneSpheres* RenderListBuilder::spheres(const MeshPtr& m) {
     return s.spheres.spheres.empty() ? nullptr : &s.spheres;
 }
 
+// --- the dispatcher -------------------------------------------------------------------------
+
 void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList& out) {
     out.clear();
-    size_t quadsUsed = 0;
+    forgetGone(scene);
+    gathered_.clear();
+    gatherMeshes(scene);
+    firstSkinned_ = gathered_.size();
+    gatherSkinned(scene, out);
+    pickLight(scene, out);
+    quadsUsed_ = 0;
+    for (Camera* cam : scene.camerasByDepth()) {
+        CameraView& v = out.cameras.emplace_back();
+        setUpView(*cam, w, h, v);
+        const Frustum frustum(v.viewProj);
+        // Pixels of screen height per unit of size at distance 1.
+        const float pixelsPerUnit =
+            float(h) / (2.0f * std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)) * 0.5f));
+        cullMeshes(frustum, pixelsPerUnit, v);
+        cullSkinned(frustum, pixelsPerUnit, v);
+        gatherSprites(scene, v);
+        gatherQuads(scene, *cam, v);
+        collectEffects(*cam, w, h, v);
+    }
+}
+
+void RenderListBuilder::forgetGone(const RenderScene& scene) {
     // Forget meshes that are gone, now and then, so the cache does not grow without bound.
     if (bounds_.size() > 4 * (scene.meshRenderers().size() + scene.skinnedMeshes().size() + 64))
         for (auto it = bounds_.begin(); it != bounds_.end();) it = it->second.owner.expired() ? bounds_.erase(it) : ++it;
     if (skins_.size() > 4 * (scene.skinnedMeshes().size() + 64))
         for (auto it = skins_.begin(); it != skins_.end();) it = it->second.owner.expired() ? skins_.erase(it) : ++it;
+}
 
-    // Gather every sub-mesh of every enabled mesh renderer, once for all cameras.
-    gathered_.clear();
+// --- gathered once for all cameras -----------------------------------------------------------
+
+void RenderListBuilder::gatherMeshes(const RenderScene& scene) {
+    // Every sub-mesh of every enabled mesh renderer.
     gathered_.reserve(scene.meshRenderers().size());
     for (MeshRenderer* r : scene.meshRenderers()) {
         MeshHolder* holder = r->getComponent<MeshHolder>();
@@ -120,11 +143,12 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
             gathered_.push_back(g);
         }
     }
+}
 
-    // Skinned meshes: their bones into the palette, their bounds from the posed bone spheres.
-    // Bone world matrices are worked out once a frame per bone (parents first, kept), and the
-    // parts of one character that share its bones and bind poses share one run of the palette.
-    const size_t firstSkinned = gathered_.size();
+void RenderListBuilder::gatherSkinned(const RenderScene& scene, RenderList& out) {
+    // Their bones into the palette, their bounds from the posed bone spheres. Bone world matrices
+    // are worked out once a frame per bone (parents first, kept), and the parts of one character
+    // that share its bones and bind poses share one run of the palette.
     boneWorlds_.clear();
     palettes_.clear();
     auto worldOf = [this](auto& self, const SceneObject* o) -> Mat4 {
@@ -190,171 +214,196 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
             gathered_.push_back(g);
         }
     }
+}
 
+void RenderListBuilder::pickLight(const RenderScene& scene, RenderList& out) {
     out.light.direction = glm::normalize(Vec3(0.3f, -1.0f, 0.5f));
     if (Light* l = scene.light()) {
         out.light.direction = l->object()->forward();
         out.light.color = Vec3(l->color) * l->intensity;
         out.light.ambient = Vec3(l->ambient);
     }
+}
 
-    struct Visible {
-        const Gathered* g;
-        const MeshPtr* mesh;  // drawn: the renderer's or a coarser stand-in
-        float distance;
-    };
-    std::vector<Visible> visible;
-    for (Camera* cam : scene.camerasByDepth()) {
-        CameraView& v = out.cameras.emplace_back();
-        v.camera = cam;
-        v.view = cam->view();
-        v.projection = cam->projection(cam->aspectFor(w, h));
-        v.viewProj = v.projection * v.view;
-        v.eye = cam->object()->position();
-        v.clear = cam->clear;
-        v.clearColor = cam->clearColor;
-        const Frustum frustum(v.viewProj);
-        const Mat4 toWorld = glm::inverse(v.viewProj);
-        const Vec2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-        for (int k = 0; k < 4; ++k) {
-            const Vec4 p = toWorld * Vec4(corners[k], 1.0f, 1.0f);
-            v.cornerRays[k] = Vec3(p) / p.w - v.eye;
-        }
-        // Pixels of screen height per unit of size at distance 1.
-        const float pixelsPerUnit =
-            float(h) / (2.0f * std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)) * 0.5f));
-        // A coarser stand-in when it is small on the screen: the smallest threshold above the
-        // pixels it covers. A skinned one must carry bone weights.
-        auto standIn = [&](const Gathered& g, float d) -> const MeshPtr* {
-            const Mesh& full = **g.full;
-            const MeshPtr* chosen = g.full;
-            if (full.lods.empty() || d <= 1e-3f) return chosen;
-            const bool skinned = g.item.kind == DrawKind::Skinned;
-            const float pixels = 2.0f * g.radius * pixelsPerUnit / d;
-            float best = std::numeric_limits<float>::max();
-            for (const MeshLod& lod : full.lods) {
-                if (!lod.mesh || pixels >= lod.belowPixels || lod.belowPixels >= best) continue;
-                if (!bounds(lod.mesh) || lod.mesh->subMeshes.size() != full.subMeshes.size()) continue;
-                if (skinned && (lod.mesh->boneWeights.size() != lod.mesh->positions.size() ||
-                                lod.mesh->bindPoses.size() != full.bindPoses.size()))
-                    continue;
-                best = lod.belowPixels;
-                chosen = &lod.mesh;
-            }
-            return chosen;
-        };
-        visible.clear();
-        visible.reserve(gathered_.size());
-        for (size_t gi = 0; gi < firstSkinned; ++gi) {
-            const Gathered& g = gathered_[gi];
-            if (!frustum.sphereVisible(g.center, g.radius)) continue;
-            const float d = glm::length(g.center - v.eye);
-            visible.push_back({&g, standIn(g, d), d});
-        }
-        // Few state changes first; inside a run, near before far, so the depth test spares the
-        // shading of what is hidden. Backgrounds (a sky) come last, behind all that was drawn.
-        std::sort(visible.begin(), visible.end(), [](const Visible& a, const Visible& b) {
-            const DrawItem& x = a.g->item;
-            const DrawItem& y = b.g->item;
-            if (x.shader != y.shader) {
-                if (x.shader->background() != y.shader->background()) return y.shader->background();
-                return x.shader < y.shader;
-            }
-            if (x.material != y.material) return x.material < y.material;
-            if (a.mesh->get() != b.mesh->get()) return a.mesh->get() < b.mesh->get();
-            if (x.subMesh != y.subMesh) return x.subMesh < y.subMesh;
-            return a.distance < b.distance;
-        });
-        v.opaque.reserve(visible.size());
-        v.instances.resize(visible.size() * CameraView::floatsPerInstance);
-        float* inst = v.instances.data();
-        auto spans = [&v](float y, float r) {
-            v.lowest = std::min(v.lowest, y - r);
-            v.highest = std::max(v.highest, y + r);
-        };
-        for (const Visible& vis : visible) {
-            if (!vis.g->item.shader->background()) spans(vis.g->center.y, vis.g->halfHeight);
-            DrawItem& item = v.opaque.emplace_back(vis.g->item);
-            item.mesh = vis.mesh;
-            item.distance = vis.distance;
-            std::memcpy(inst, &item.model[0][0], 16 * sizeof(float));
-            const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(item.model)));
-            std::memcpy(inst + 16, &normal[0][0], 9 * sizeof(float));
-            inst += CameraView::floatsPerInstance;
-            const bool joins = !v.batches.empty() && [&] {
-                const DrawItem& prev = v.opaque[v.opaque.size() - 2];
-                return prev.shader == item.shader && prev.material == item.material &&
-                       prev.mesh->get() == item.mesh->get() && prev.subMesh == item.subMesh;
-            }();
-            if (joins) ++v.batches.back().count;
-            else v.batches.push_back({v.opaque.size() - 1, 1});
-        }
-        // Skinned items: culled by their posed bounds, sorted as the opaque ones.
-        for (size_t gi = firstSkinned; gi < gathered_.size(); ++gi) {
-            const Gathered& g = gathered_[gi];
-            if (!frustum.sphereVisible(g.center, g.radius)) continue;
-            spans(g.center.y, g.halfHeight);
-            DrawItem& item = v.skinned.emplace_back(g.item);
-            item.distance = glm::length(g.center - v.eye);
-            item.mesh = standIn(g, item.distance);
-        }
-        std::sort(v.skinned.begin(), v.skinned.end(), [](const DrawItem& x, const DrawItem& y) {
-            if (x.shader != y.shader) return x.shader < y.shader;
-            if (x.material != y.material) return x.material < y.material;
-            if (x.mesh->get() != y.mesh->get()) return x.mesh->get() < y.mesh->get();
-            if (x.subMesh != y.subMesh) return x.subMesh < y.subMesh;
-            return x.distance < y.distance;
-        });
-        // Sprites: blended after the opaque meshes, every one (they are not culled).
-        for (SpriteRenderer* s : scene.spriteRenderers()) {
-            DrawItem& item = v.blended.emplace_back();
-            item.kind = DrawKind::Sprite;
-            item.source = s;
-            item.model = s->object()->localToWorld() * glm::scale(Mat4(1.0f), Vec3(s->size(), 1.0f));
-            item.texture = &s->sprite();
-            item.color = s->color;
-            item.distance = glm::length(Vec3(item.model[3]) - v.eye);
-            // The quad's half diagonal (the model's columns carry its size).
-            spans(item.model[3].y, 0.5f * (glm::length(Vec3(item.model[0])) + glm::length(Vec3(item.model[1]))));
-        }
-        // Quad sources (particle systems): one mesh of camera-facing quads each, blended.
-        const Mat4 camWorld = cam->object()->localToWorld();
-        const Vec3 right = glm::normalize(Vec3(camWorld[0])), up = glm::normalize(Vec3(camWorld[1]));
-        for (QuadSource* q : scene.quadSources()) {
-            if (quadsUsed >= quadMeshes_.size()) quadMeshes_.push_back(std::make_shared<Mesh>());
-            MeshPtr& m = quadMeshes_[quadsUsed++];
-            m->positions.clear();
-            m->uvs.clear();
-            m->colors.clear();
-            m->indices.clear();
-            m->subMeshes.clear();
-            q->writeQuads(right, up, *m);
-            if (m->indices.empty()) continue;
-            m->ensureSubMesh();
-            m->markChanged();
-            for (const Vec3& p : m->positions) spans(p.y, 0.0f);
-            DrawItem& item = v.blended.emplace_back();
-            item.kind = DrawKind::Quads;
-            item.source = q->quadComponent();
-            item.mesh = &m;
-            item.distance = glm::length(Vec3(q->quadComponent()->object()->position()) - v.eye);
-        }
-        // The camera's image effects, in their order on its object.
-        const SceneObject* o = cam->object();
-        for (size_t i = 0; i < o->componentCount(); ++i)
-            if (auto* e = dynamic_cast<ImageEffect*>(o->componentAt(i)); e && e->enabled() && !e->isDestroyed()) {
-                e->prepare(*cam, w, h);
-                if (!e->material() || !e->material()->shader()) continue;
-                const Material* low = e->lowResMaterial() && e->lowResMaterial()->shader() ? e->lowResMaterial().get() : nullptr;
-                // Over the empty sky only: the eye and all that is drawn on one side of the band.
-                const float eyeY = v.eye.y;
-                const bool overSky = e->overlay() && e->hasHeightBand() &&
-                                     ((eyeY < e->bandBottom() && v.highest < e->bandBottom()) ||
-                                      (eyeY > e->bandTop() && v.lowest > e->bandTop()));
-                v.effects.push_back(
-                    {e, e->material().get(), low, e->lowResDivisor(), e->overlay(), e->region(), overSky});
-            }
+// --- per camera ------------------------------------------------------------------------------
+
+void RenderListBuilder::setUpView(Camera& cam, int w, int h, CameraView& v) {
+    v.camera = &cam;
+    v.view = cam.view();
+    v.projection = cam.projection(cam.aspectFor(w, h));
+    v.viewProj = v.projection * v.view;
+    v.eye = cam.object()->position();
+    v.clear = cam.clear;
+    v.clearColor = cam.clearColor;
+    const Mat4 toWorld = glm::inverse(v.viewProj);
+    const Vec2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (int k = 0; k < 4; ++k) {
+        const Vec4 p = toWorld * Vec4(corners[k], 1.0f, 1.0f);
+        v.cornerRays[k] = Vec3(p) / p.w - v.eye;
     }
+}
+
+const MeshPtr* RenderListBuilder::standIn(const Gathered& g, float d, float pixelsPerUnit) {
+    // A coarser stand-in when it is small on the screen: the smallest threshold above the pixels
+    // it covers. A skinned one must carry bone weights.
+    const Mesh& full = **g.full;
+    const MeshPtr* chosen = g.full;
+    if (full.lods.empty() || d <= 1e-3f) return chosen;
+    const bool skinned = g.item.kind == DrawKind::Skinned;
+    const float pixels = 2.0f * g.radius * pixelsPerUnit / d;
+    float best = std::numeric_limits<float>::max();
+    for (const MeshLod& lod : full.lods) {
+        if (!lod.mesh || pixels >= lod.belowPixels || lod.belowPixels >= best) continue;
+        if (!bounds(lod.mesh) || lod.mesh->subMeshes.size() != full.subMeshes.size()) continue;
+        if (skinned && (lod.mesh->boneWeights.size() != lod.mesh->positions.size() ||
+                        lod.mesh->bindPoses.size() != full.bindPoses.size()))
+            continue;
+        best = lod.belowPixels;
+        chosen = &lod.mesh;
+    }
+    return chosen;
+}
+
+namespace {
+void spans(CameraView& v, float y, float r) {
+    v.lowest = std::min(v.lowest, y - r);
+    v.highest = std::max(v.highest, y + r);
+}
+}  // namespace
+
+void RenderListBuilder::cullMeshes(const Frustum& frustum, float pixelsPerUnit, CameraView& v) {
+    visible_.clear();
+    visible_.reserve(gathered_.size());
+    for (size_t gi = 0; gi < firstSkinned_; ++gi) {
+        const Gathered& g = gathered_[gi];
+        if (!frustum.sphereVisible(g.center, g.radius)) continue;
+        const float d = glm::length(g.center - v.eye);
+        visible_.push_back({&g, standIn(g, d, pixelsPerUnit), d});
+    }
+    // Few state changes first; inside a run, near before far, so the depth test spares the
+    // shading of what is hidden. Backgrounds (a sky) come last, behind all that was drawn.
+    std::sort(visible_.begin(), visible_.end(), [](const Visible& a, const Visible& b) {
+        const DrawItem& x = a.g->item;
+        const DrawItem& y = b.g->item;
+        if (x.shader != y.shader) {
+            if (x.shader->background() != y.shader->background()) return y.shader->background();
+            return x.shader < y.shader;
+        }
+        if (x.material != y.material) return x.material < y.material;
+        if (a.mesh->get() != b.mesh->get()) return a.mesh->get() < b.mesh->get();
+        if (x.subMesh != y.subMesh) return x.subMesh < y.subMesh;
+        return a.distance < b.distance;
+    });
+    v.opaque.reserve(visible_.size());
+    v.instances.resize(visible_.size() * CameraView::floatsPerInstance);
+    float* inst = v.instances.data();
+    for (const Visible& vis : visible_) {
+        if (!vis.g->item.shader->background()) spans(v, vis.g->center.y, vis.g->halfHeight);
+        DrawItem& item = v.opaque.emplace_back(vis.g->item);
+        item.mesh = vis.mesh;
+        item.distance = vis.distance;
+        std::memcpy(inst, &item.model[0][0], 16 * sizeof(float));
+        const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(item.model)));
+        std::memcpy(inst + 16, &normal[0][0], 9 * sizeof(float));
+        inst += CameraView::floatsPerInstance;
+        const bool joins = !v.batches.empty() && [&] {
+            const DrawItem& prev = v.opaque[v.opaque.size() - 2];
+            return prev.shader == item.shader && prev.material == item.material &&
+                   prev.mesh->get() == item.mesh->get() && prev.subMesh == item.subMesh;
+        }();
+        if (joins) ++v.batches.back().count;
+        else v.batches.push_back({v.opaque.size() - 1, 1});
+    }
+}
+
+void RenderListBuilder::cullSkinned(const Frustum& frustum, float pixelsPerUnit, CameraView& v) {
+    // Culled by their posed bounds, sorted as the opaque ones.
+    for (size_t gi = firstSkinned_; gi < gathered_.size(); ++gi) {
+        const Gathered& g = gathered_[gi];
+        if (!frustum.sphereVisible(g.center, g.radius)) continue;
+        spans(v, g.center.y, g.halfHeight);
+        DrawItem& item = v.skinned.emplace_back(g.item);
+        item.distance = glm::length(g.center - v.eye);
+        item.mesh = standIn(g, item.distance, pixelsPerUnit);
+    }
+    std::sort(v.skinned.begin(), v.skinned.end(), [](const DrawItem& x, const DrawItem& y) {
+        if (x.shader != y.shader) return x.shader < y.shader;
+        if (x.material != y.material) return x.material < y.material;
+        if (x.mesh->get() != y.mesh->get()) return x.mesh->get() < y.mesh->get();
+        if (x.subMesh != y.subMesh) return x.subMesh < y.subMesh;
+        return x.distance < y.distance;
+    });
+    // Items in a row with the same shader, material, mesh and part (the same part on many
+    // characters) are one instanced draw, each instance with its own first bone.
+    for (size_t i = 0; i < v.skinned.size(); ++i) {
+        const DrawItem& item = v.skinned[i];
+        const bool joins = i > 0 && [&] {
+            const DrawItem& prev = v.skinned[i - 1];
+            return prev.shader == item.shader && prev.material == item.material &&
+                   prev.mesh->get() == item.mesh->get() && prev.subMesh == item.subMesh;
+        }();
+        if (joins) ++v.skinnedBatches.back().count;
+        else v.skinnedBatches.push_back({i, 1});
+    }
+}
+
+void RenderListBuilder::gatherSprites(const RenderScene& scene, CameraView& v) {
+    // Blended after the opaque meshes, every one (they are not culled).
+    for (SpriteRenderer* s : scene.spriteRenderers()) {
+        DrawItem& item = v.blended.emplace_back();
+        item.kind = DrawKind::Sprite;
+        item.source = s;
+        item.model = s->object()->localToWorld() * glm::scale(Mat4(1.0f), Vec3(s->size(), 1.0f));
+        item.texture = &s->sprite();
+        item.color = s->color;
+        item.distance = glm::length(Vec3(item.model[3]) - v.eye);
+        // The quad's half diagonal (the model's columns carry its size).
+        spans(v, item.model[3].y, 0.5f * (glm::length(Vec3(item.model[0])) + glm::length(Vec3(item.model[1]))));
+    }
+}
+
+void RenderListBuilder::gatherQuads(const RenderScene& scene, const Camera& cam, CameraView& v) {
+    // Quad sources (particle systems): one mesh of camera-facing quads each, blended.
+    const Mat4 camWorld = cam.object()->localToWorld();
+    const Vec3 right = glm::normalize(Vec3(camWorld[0])), up = glm::normalize(Vec3(camWorld[1]));
+    for (QuadSource* q : scene.quadSources()) {
+        if (quadsUsed_ >= quadMeshes_.size()) quadMeshes_.push_back(std::make_shared<Mesh>());
+        MeshPtr& m = quadMeshes_[quadsUsed_++];
+        m->positions.clear();
+        m->uvs.clear();
+        m->colors.clear();
+        m->indices.clear();
+        m->subMeshes.clear();
+        q->writeQuads(right, up, *m);
+        if (m->indices.empty()) continue;
+        m->ensureSubMesh();
+        m->markChanged();
+        for (const Vec3& p : m->positions) spans(v, p.y, 0.0f);
+        DrawItem& item = v.blended.emplace_back();
+        item.kind = DrawKind::Quads;
+        item.source = q->quadComponent();
+        item.mesh = &m;
+        item.distance = glm::length(Vec3(q->quadComponent()->object()->position()) - v.eye);
+    }
+}
+
+void RenderListBuilder::collectEffects(Camera& cam, int w, int h, CameraView& v) {
+    // The camera's image effects, in their order on its object, then their pass plan.
+    const SceneObject* o = cam.object();
+    for (size_t i = 0; i < o->componentCount(); ++i)
+        if (auto* e = dynamic_cast<ImageEffect*>(o->componentAt(i)); e && e->enabled() && !e->isDestroyed()) {
+            e->prepare(cam, w, h);
+            if (!e->material() || !e->material()->shader()) continue;
+            const Material* low = e->lowResMaterial() && e->lowResMaterial()->shader() ? e->lowResMaterial().get() : nullptr;
+            // Over the empty sky only: the eye and all that is drawn on one side of the band.
+            const float eyeY = v.eye.y;
+            const bool overSky = e->overlay() && e->hasHeightBand() &&
+                                 ((eyeY < e->bandBottom() && v.highest < e->bandBottom()) ||
+                                  (eyeY > e->bandTop() && v.lowest > e->bandTop()));
+            v.effects.push_back({e, e->material().get(), low, e->lowResDivisor(), e->overlay(), e->region(), overSky,
+                                 &e->pictures()});
+        }
+    planPasses(v.effects, v.clear, w, h, v.plan);
 }
 
 // --- widgets -------------------------------------------------------------------------------
@@ -368,13 +417,6 @@ HAlign hOf(TextAlign a) {
 VAlign vOf(TextAlign a) {
     const int i = static_cast<int>(a) / 3;
     return i == 0 ? VAlign::Top : i == 1 ? VAlign::Middle : VAlign::Bottom;
-}
-
-void collectLooseTexts(SceneObject* o, std::vector<Text*>& out) {
-    if (!o->activeSelf() || o->getComponent<Canvas>()) return;
-    for (size_t i = 0; i < o->componentCount(); ++i)
-        if (auto* t = dynamic_cast<Text*>(o->componentAt(i)); t && t->enabled() && !t->isDestroyed()) out.push_back(t);
-    for (size_t i = 0; i < o->childCount(); ++i) collectLooseTexts(o->child(i), out);
 }
 
 TexturePtr pictureAt(const std::string& path) {
@@ -403,32 +445,8 @@ void widgetlist::fromWorld(World& world, int screenWidth, int screenHeight, Widg
             }
             list.items.push_back(std::move(d));
         }
-    // A text outside any canvas has no rectangle of its own: it is placed by its alignment against
-    // the screen's edges, one line tall, texts of one alignment stacked.
-    std::vector<Text*> texts;
-    for (size_t i = 0; i < world.rootCount(); ++i) collectLooseTexts(world.rootAt(i), texts);
-    const float w = float(screenWidth), h = float(screenHeight);
-    const float margin = 16.0f;
-    float stack[9] = {};
-    for (Text* t : texts) {
-        const int a = static_cast<int>(t->alignment);
-        const float lineH = float(t->fontSize) * 1.5f;
-        WidgetDraw d;
-        d.kind = WidgetDraw::Kind::Text;
-        d.object = t->object();
-        d.text = t->text;
-        d.fontSize = t->fontSize;
-        d.pixelFontSize = float(t->fontSize);
-        d.color = t->color;
-        d.alignment = static_cast<TextAlign>(a % 3);  // the column of the alignment, in its line
-        const VAlign v = vOf(t->alignment);
-        float y = margin + stack[a];
-        if (v == VAlign::Middle) y = h * 0.5f - lineH * 0.5f + stack[a];
-        if (v == VAlign::Bottom) y = h - margin - lineH - stack[a];
-        d.rect = ScreenRect{margin, y, w - 2.0f * margin, lineH};
-        stack[a] += lineH;
-        list.items.push_back(std::move(d));
-    }
+    // Texts outside any canvas, as the toolkit places them.
+    ui::looseTextDraws(world, screenWidth, screenHeight, list.items);
 }
 
 void WidgetGeometry::layout(const WidgetList& list, FontAtlas& font) {

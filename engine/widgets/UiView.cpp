@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "core/World.h"
 #include "widgets/Canvas.h"
+#include "widgets/Text.h"
 
 namespace eng::ui {
 
@@ -23,7 +24,41 @@ void collectCanvases(SceneObject& o, std::vector<Canvas*>& out) {
     for (size_t i = 0; i < o.childCount(); ++i) collectCanvases(*o.child(i), out);
 }
 
+void collectLooseTexts(SceneObject* o, std::vector<Text*>& out) {
+    if (!o->activeSelf() || o->getComponent<Canvas>()) return;
+    for (size_t i = 0; i < o->componentCount(); ++i)
+        if (auto* t = dynamic_cast<Text*>(o->componentAt(i)); t && t->enabled() && !t->isDestroyed()) out.push_back(t);
+    for (size_t i = 0; i < o->childCount(); ++i) collectLooseTexts(o->child(i), out);
+}
+
 }  // namespace
+
+void looseTextDraws(World& world, int screenWidth, int screenHeight, std::vector<WidgetDraw>& out) {
+    std::vector<Text*> texts;
+    for (size_t i = 0; i < world.rootCount(); ++i) collectLooseTexts(world.rootAt(i), texts);
+    const float w = float(screenWidth), h = float(screenHeight);
+    const float margin = 16.0f;
+    float stack[9] = {};
+    for (Text* t : texts) {
+        const int a = static_cast<int>(t->alignment);
+        const float lineH = float(t->fontSize) * 1.5f;
+        WidgetDraw d;
+        d.kind = WidgetDraw::Kind::Text;
+        d.object = t->object();
+        d.text = t->text;
+        d.fontSize = t->fontSize;
+        d.pixelFontSize = float(t->fontSize);
+        d.color = t->color;
+        d.alignment = static_cast<TextAlign>(a % 3);  // the column of the alignment, in its line
+        const int row = a / 3;                        // top, middle, bottom
+        float y = margin + stack[a];
+        if (row == 1) y = h * 0.5f - lineH * 0.5f + stack[a];
+        if (row == 2) y = h - margin - lineH - stack[a];
+        d.rect = ScreenRect{margin, y, w - 2.0f * margin, lineH};
+        stack[a] += lineH;
+        out.push_back(std::move(d));
+    }
+}
 
 std::vector<Canvas*> canvases(World& world) {
     std::vector<Canvas*> out;

@@ -128,6 +128,12 @@ void AdMobile::ShowRewardedAd() {
     if (rewardedAd && rewardedAd->isLoaded()) rewardedAd->show();
 }
 
+bool AdMobile::fullScreenShowing() const {
+    std::lock_guard<std::recursive_mutex> lock(life_->mutex);
+    auto on = [](const auto& p) { return p && p->state() == eng::ads::PlacementState::Showing; };
+    return on(interstitial) || on(interstitial1) || on(rewardedAd);
+}
+
 void AdMobile::ShowInterstitial() {
     std::lock_guard<std::recursive_mutex> lock(life_->mutex);
     if (interstitial && interstitial->isLoaded()) interstitial->show();

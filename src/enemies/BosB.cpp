@@ -81,8 +81,9 @@ void BosB::Shanghai(std::int32_t a) {
 void BosB::Shanghai() { Shanghai(100); }
 
 void BosB::ChangeState(float a) {
-    // The fraction is single precision: widened for 0.6, kept for 0.25.
-    if (static_cast<double>(a) <= 0.6) Bosstate = BosState::tow;
+    // Both limits in single precision: 600 of 1000 (0.6000000238) is at most 0.6f, so the
+    // fourth of ten hits enters phase two; 100 of 400 is not below 0.25f.
+    if (a <= 0.6f) Bosstate = BosState::tow;
     if (a < 0.25f) Bosstate = BosState::three;
 }
 

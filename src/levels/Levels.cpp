@@ -98,7 +98,10 @@ void LevelM::bind(eng::ClassBuilder<LevelM>& c) {
 
 // ---- MapChangeMap -------------------------------------------------------------------------------
 
-void MapChangeMap::onOverlapBegin(const eng::Contact&) {
+void MapChangeMap::onOverlapBegin(const eng::Contact& c) {
+    // Only the player walks through a gate: the player's own attack bullets, a boss's bullets
+    // or anything else the volume touches change no map.
+    if (c.tag != "Player") return;
     if (UIManger* m = panels::manager("MapChangeMap (the map change)")) m->mapchange(nextMap);
 }
 

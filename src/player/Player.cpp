@@ -14,6 +14,7 @@
 #include "player/PanelLink.h"
 #include "player/UIRYG.h"
 #include "player/UIYG.h"
+#include "ui/Back.h"
 #include "ui/UIManger.h"
 
 namespace {
@@ -93,9 +94,12 @@ void Player::onStep() {
     eng::SceneObject* self = object();
     const float dt = eng::time::delta();
 
-    // 1. Keys, each on its own; opposite keys cancel. A dead player is not walked.
+    // 1. Keys, each on its own; opposite keys cancel. A dead player is not walked, and one behind
+    // a screen that covers the stage (the menu, the pause, a full-screen advertisement, the map
+    // change) takes neither keys nor sticks: that screen alone takes input.
     using eng::Key;
-    const bool alive = pd.curBlood > 0;
+    const bool covered = cover::stageCovered();
+    const bool alive = pd.curBlood > 0 && !covered;
     if (alive && eng::keys::isHeld(Key::W)) self->translate(eng::Vec3(0, 0, -1) * dt * speed);
     if (alive && eng::keys::isHeld(Key::S)) self->translate(eng::Vec3(0, 0, 1) * dt * speed);
     // The character walks along its own -Z with the camera behind it, so its own +X is the
@@ -105,7 +109,7 @@ void Player::onStep() {
     if (alive && eng::keys::isHeld(Key::D)) self->translate(eng::Vec3(-1, 0, 0) * dt * speed);
 
     // 2. The view joystick turns the character (and pitches zdd).
-    if (UIRYG::Move) {
+    if (UIRYG::Move && !covered) {
         const float t = dt * rspeed * UIRYG::dist;
         if (zyrotate) {
             self->rotate(eng::Vec3(0, UIRYG::dir.y * t, 0), eng::Axes::World);
@@ -124,7 +128,7 @@ void Player::onStep() {
     }
 
     // 3. The movement joystick.
-    if (UIYG::Move && camMove) {
+    if (UIYG::Move && camMove && !covered) {
         self->translate(UIYG::dir * dt * speed);
         if (guandi) {
             // In the arena the stick also climbs or sinks, towards the camera's height.
@@ -233,11 +237,14 @@ void Player::Jump() {
     tc2 = 5;
     float wait = 1.5f;
     if (jum2 != 2) {
-        // A jump in the air cancels the pending end-of-jump or end-of-defence check.
-        stopAllRoutines();
+        // A jump in the air cancels the pending end-of-jump or end-of-defence check; the shield
+        // still comes down on time (left up, it would never come down, and in the arena no hit
+        // would count again).
+        stopRoutine(jumpEnd_);
+        stopRoutine(defenceEnd_);
         wait = 2.0f;
     }
-    startRoutine(sis(wait));
+    jumpEnd_ = startRoutine(sis(wait));
     jum2 -= 1;
 }
 
@@ -360,14 +367,20 @@ void Player::Fangyu() {
     setState(5);
     tc2 = 5;
     show(fangyuq.get(), true);
-    startRoutine(sis5());
+    stopRoutine(shieldDown_);
+    shieldDown_ = startRoutine(lowerShield());
+    defenceEnd_ = startRoutine(sis5());
 }
 
 eng::Routine Player::sis5() {
     co_await eng::waitSeconds(shieldTime);
+    if (tc2 == 5) setState(0);
+}
+
+eng::Routine Player::lowerShield() {
+    co_await eng::waitSeconds(shieldTime);
     // The defence is over: the shield comes down (hits in the arena count again).
     show(fangyuq.get(), false);
-    if (tc2 == 5) setState(0);
 }
 
 void Player::sis1() { startRoutine(sis1Run()); }
@@ -377,24 +390,36 @@ eng::Routine Player::sis1Run() {
     setState(0);
 }
 
+void Player::victorySpeed() {
+    if (!victorySpeedOn_) ownSpeed_ = speed;
+    victorySpeedOn_ = true;
+    speed = 9.0f;
+}
+
+void Player::endVictory() {
+    if (!victorySpeedOn_) return;
+    speed = ownSpeed_;
+    victorySpeedOn_ = false;
+}
+
 void Player::shengli() {
     camMove = false;
     setState(0);
     moving = true;
-    speed = 9.0f;
+    victorySpeed();
 }
 
 void Player::shengli1() {
     camMove = false;
     setState(0);
-    speed = 9.0f;
+    victorySpeed();
 }
 
 void Player::playshengli() {
     setState(0);
     if (eng::Camera* c = camRen.get()) c->object()->setActive(true);
     moving = true;
-    speed = 9.0f;
+    victorySpeed();
 }
 
 void Player::shengliui() {
@@ -402,6 +427,7 @@ void Player::shengliui() {
 }
 
 void Player::chushi() {
+    endVictory();
     if (eng::Camera* c = mCamera.get()) {
         c->object()->setActive(true);
         c->farClip = 400.0f;
@@ -419,6 +445,7 @@ void Player::chushi() {
 }
 
 void Player::chushi1() {
+    endVictory();
     if (eng::Camera* main = eng::Camera::main(world())) main->object()->setActive(true);
     if (eng::Camera* c = camRen.get()) c->object()->setActive(false);
     if (eng::Body* b = rgbd.get()) b->setGravity(true);
@@ -548,6 +575,7 @@ void Player::bind(eng::ClassBuilder<Player>& c) {
     c.method("Fangyu", &Player::Fangyu);
     c.method("Dead", &Player::Dead);
     c.method("Vmvo1", &Player::Vmvo1);
+    c.method("endVictory", &Player::endVictory);
     c.method("shengli", &Player::shengli);
     c.method("shengli1", &Player::shengli1);
     c.method("playshengli", &Player::playshengli);

@@ -9,6 +9,7 @@
 #include "core/SceneObject.h"
 #include "gamestate/Gsen.h"
 #include "gamestate/Language.h"
+#include "levels/SpainPos.h"
 #include "player/Player.h"
 #include "scene/Resources.h"
 #include "scene/SceneManager.h"
@@ -44,30 +45,28 @@ bool pictureThere(const std::string& path, std::string& why) {
 }
 }  // namespace
 
-namespace {
-bool runOnTheWay = false;  // a run was begun from the screens and its stage has not come up yet
-}  // namespace
-
-void stageArrived() {
-    if (!runOnTheWay) return;
-    runOnTheWay = false;
-    if (Gsen* g = Gsen::gse.get()) {
-        g->gtime.stop();
-        g->clearTime = -1.0f;
-    }
-    if (UIManger* m = UIManger::M.get())
-        if (UISMain* hud = m->sm.get()) hud->curTime = 0.0f;
+bool countsForTheRecord(const SpainPos* holder) {
+    return holder && holder->transformbos && !holder->test;
 }
 
-void beginRun() {
-    runOnTheWay = true;
-    if (Gsen* g = Gsen::gse.get()) {
-        g->gtime.stop();  // a lap: the stage clock counts this run from 0 (and runs)
-        g->fuhuo = 0;
+void stageArrived() {
+    Gsen* g = Gsen::gse.get();
+    if (g) {
         g->clearTime = -1.0f;
+        if (countsForTheRecord(SpainPos::ScenePos.get())) {
+            g->fuhuo = 0;  // the record's revivals are those of the run
+            g->gtime.stop();  // a lap: the stage clock counts this run from 0 (and runs)
+            g->countAttempt();
+        } else {
+            // No run here (the first scene, the test stage): the clock stands at 0, and a clear
+            // time read here is 0, which is never a record.
+            g->gtime.isrun = false;
+            g->gtime.time = 0.0f;
+        }
     }
     if (UIManger* m = UIManger::M.get())
         if (UISMain* hud = m->sm.get()) hud->curTime = 0.0f;
+    if (Player* p = Player::_Player.get()) p->endVictory();  // a victory's walking speed ends with it
 }
 
 // ---- UIGKX ----------------------------------------------------------------------------------
@@ -164,8 +163,7 @@ void UIGKX::Go() {
                                 "\" is not in the scene list: nothing loads");
     UIManger* m = UIManger::M.get();
     if (!m) return byname::reportOnce("UIManger.M is not there: the stage cannot load");
-    if (Gsen* g = Gsen::gse.get()) g->SenenKfcs += 1;
-    beginRun();
+    // The run (its attempt, clocks and revivals) begins when the stage comes up (stageArrived).
     m->mapchange(scene);
     // The menu steps aside for the loading screen (it goes with its scene once the stage is up).
     if (UIMMai* menu = UIMMai::menu.get())
@@ -218,8 +216,6 @@ void UIJL::Open() {
 void UIJL::jiangl() {
     object()->setActive(false);
     if (Player* p = Player::_Player.get()) p->object()->setPosition(eng::Vec3(0.0f));
-    if (Gsen* g = Gsen::gse.get()) g->gtime.run();
-    beginRun();
     if (eng::Component* boss = byname::instance("Bos", "_bos")) byname::call(boss, "the skill boss Bos._bos", "chushi");
     if (Player* p = Player::_Player.get()) p->chushi();
     if (UIManger* m = UIManger::M.get()) m->mapchange();

@@ -516,7 +516,9 @@ TEST_F(QueryFixture, OverlapsFindWhatReachesIntoASphereOrABox) {
         EXPECT_NEAR(hits[0].distance, c.depth, 0.02f);
         EXPECT_NEAR(glm::length(hits[0].normal - c.normal), 0.0f, 0.02f);
         // A sphere's deepest point of the collider is its surface point nearest the centre.
-        if (c.sphere) EXPECT_NEAR(glm::length(hits[0].point - c.center), c.radius - hits[0].distance, 0.02f);
+        if (c.sphere) {
+            EXPECT_NEAR(glm::length(hits[0].point - c.center), c.radius - hits[0].distance, 0.02f);
+        }
     }
 }
 

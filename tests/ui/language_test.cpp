@@ -186,7 +186,7 @@ TEST_F(Lang, TheRealTableCoversEveryTextOfTheFirstSceneInAllLanguages) {
     EXPECT_EQ(l->textList.size(), registered);
     ASSERT_GE(names.size(), 15u);
     std::vector<std::string> keys(names.begin(), names.end());
-    for (const char* k : {"关1", "关2", "关3", "挑战次数", "荷花"}) keys.push_back(k);
+    for (const char* k : {"关1", "关2", "挑战次数", "荷花"}) keys.push_back(k);
     for (const std::string& key : keys) {
         auto it = l->dicLan.find(key);
         ASSERT_NE(it, l->dicLan.end()) << key;

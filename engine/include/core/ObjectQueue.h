@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/Assert.h"
 #include "core/Handle.h"
 
 namespace eng {
@@ -62,7 +63,10 @@ public:
     size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
     /// The i-th entry from the oldest (empty when its object is gone).
-    Ref<T> at(size_t i) const { return ring_[(head_ + i) % ring_.size()]; }
+    Ref<T> at(size_t i) const {
+        ENG_ASSERT(i < count_, "queue index past the last entry");
+        return ring_[(head_ + i) % ring_.size()];
+    }
     bool contains(const T* t) const {
         for (size_t i = 0; i < count_; ++i)
             if (at(i).get() == t) return true;

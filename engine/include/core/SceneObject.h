@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Component.h"
+#include "core/Assert.h"
 #include "core/Math.h"
 
 namespace eng {
@@ -47,7 +48,10 @@ public:
     SceneObject* parent() const { return parent_; }
     SceneObject* root();
     size_t childCount() const { return children_.size(); }
-    SceneObject* child(size_t i) const { return children_[i].get(); }
+    SceneObject* child(size_t i) const {
+        ENG_ASSERT(i < children_.size(), "child index past the last child");
+        return children_[i].get();
+    }
     /// Direct child by name (active or not), or nullptr.
     SceneObject* findChild(const std::string& name) const;
     /// Moves this object under `parent` (nullptr: a root), to the end of its children. With
@@ -97,7 +101,10 @@ public:
     /// Adds a component of a registered class by its class entry (the scene loader's way).
     Component* addComponent(const ClassInfo& info);
     size_t componentCount() const { return components_.size(); }
-    Component* componentAt(size_t i) const { return components_[i].get(); }
+    Component* componentAt(size_t i) const {
+        ENG_ASSERT(i < components_.size(), "component index past the last component");
+        return components_[i].get();
+    }
     /// First component of a kind on this object (destroyed ones are skipped).
     template <class T>
     T* getComponent() const;

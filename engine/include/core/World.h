@@ -37,6 +37,7 @@
 
 #include "core/Component.h"
 #include "core/Random.h"
+#include "core/Assert.h"
 #include "core/SceneObject.h"
 
 namespace eng {
@@ -107,7 +108,10 @@ public:
     void destroyAllExceptKept();
 
     size_t rootCount() const { return roots_.size(); }
-    SceneObject* rootAt(size_t i) const { return roots_[i].get(); }
+    SceneObject* rootAt(size_t i) const {
+        ENG_ASSERT(i < roots_.size(), "root index past the last root");
+        return roots_[i].get();
+    }
     /// First active object with that name, depth first over the roots.
     SceneObject* find(const std::string& name) const;
     /// "/Root/Child" from a root (inactive objects included); nullptr when it leads nowhere.

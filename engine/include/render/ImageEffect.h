@@ -12,7 +12,21 @@
 // Passes also read the scene's depth (`_CameraDepthTexture`, window depth 0..1, 1 where nothing
 // was drawn). The pass is a triangle over the whole picture: the shader's vertex stage gets no attributes and
 // makes the corners from gl_VertexID (see assets/shaders/effect_tint.glsl); `vUv` runs 0..1.
+//
+// What an effect declares, and nothing more: its stage (a pass over the picture, or an overlay laid
+// over it inside a region, maybe only over the empty sky of a height band), the pictures of its
+// own it draws first (a small pass, or the several passes of a bloom) and what each reads. The
+// render list turns the camera's chain into a pass plan (render/PassPlan.h) and the backend runs
+// that plan, so a new effect adds a component and its shaders and touches no GL code:
+//
+//   class Haze : public ImageEffect {            // one small picture, then its own pass
+//       void onCreate() override {
+//           ImageEffect::onCreate();
+//           addPicture(haze, "_HazeTex", 4);     // drawn at a quarter of the screen each way
+//       }
+//   };
 #include <string>
+#include <vector>
 
 #include "core/Bind.h"
 #include "core/Component.h"
@@ -27,6 +41,20 @@ class Camera;
 struct PixelRect {
     int x = 0, y = 0, width = -1, height = -1;
 };
+
+/// A picture an effect draws before its own pass, 1/`divisor` of the screen each way (at least
+/// 1x1) and read filtered. It reads what the effect's pass reads (`_MainTex`, the picture so far,
+/// and `_CameraDepthTexture`) and the effect's pictures before it; the pictures after it and the
+/// effect's own pass read it as `name` (with `name_TexelSize`, 1/width, 1/height, width, height).
+struct EffectPicture {
+    MaterialPtr material;
+    std::string name;
+    int divisor = 1;
+};
+
+/// Where an effect's own pass goes: over the whole picture, writing the next one (`Replace`), or
+/// laid over it inside its region (`Overlay`, see setOverlay).
+enum class EffectStage { Replace, Overlay };
 
 class ImageEffect : public Component {
 public:
@@ -44,12 +72,19 @@ public:
     /// A pass drawn first into a picture 1/`divisor` of the screen's size (at least 1x1), with
     /// the same inputs as the effect's own pass, which then reads its result as `_LowResTex`
     /// (filtered linearly): for costly effects whose result is smooth (clouds, haze). Null: none.
+    /// The same as addPicture(material, "_LowResTex", divisor), kept first among the pictures.
     void setLowResPass(MaterialPtr material, int divisor) {
         lowRes_ = std::move(material);
         lowResDivisor_ = divisor < 1 ? 1 : divisor;
     }
     const MaterialPtr& lowResMaterial() const { return lowRes_; }
     int lowResDivisor() const { return lowResDivisor_; }
+    /// Adds a picture of the effect's own (see EffectPicture), drawn after those added before it.
+    void addPicture(MaterialPtr material, std::string name, int divisor) {
+        pictures_.push_back({std::move(material), std::move(name), divisor < 1 ? 1 : divisor});
+    }
+    const std::vector<EffectPicture>& pictures() const { return pictures_; }
+    EffectStage stage() const { return overlay_ ? EffectStage::Overlay : EffectStage::Replace; }
     /// An overlay pass keeps the picture and lays its result over it, premultiplied (picture
     /// times the result's alpha plus its colour), inside `region()` only: for effects that
     /// change a part of the picture (clouds in the sky), the rest of it then costs no shading.
@@ -81,6 +116,7 @@ private:
     MaterialPtr material_;
     MaterialPtr lowRes_;
     int lowResDivisor_ = 1;
+    std::vector<EffectPicture> pictures_;
     bool overlay_ = false;
     PixelRect region_;
     float bandBottom_ = 1.0f, bandTop_ = 0.0f;

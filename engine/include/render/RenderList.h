@@ -11,7 +11,8 @@
 //           ... v.opaque[b.first .. b.first + b.count) ...
 //
 // Each thing drawn is a DrawItem of a kind. A new kind of drawable (particle systems) adds a DrawKind, fills its items in the builder and gets one case in the backend's
-// draw of an item; an image effect is an ImagePass on the camera's chain.
+// draw of an item; an image effect is an ImagePass on the camera's chain, and the chain becomes
+// the view's pass plan (render/PassPlan.h).
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -26,6 +27,7 @@
 #include "render/ImageEffect.h"
 #include "render/Material.h"
 #include "render/Mesh.h"
+#include "render/PassPlan.h"
 #include "render/SkinnedMesh.h"
 #include "render/Texture.h"
 #include "widgets/UiView.h"
@@ -38,6 +40,7 @@ class ImageEffect;
 class RenderScene;
 class SceneObject;
 class World;
+struct Frustum;
 
 enum class DrawKind {
     Mesh,    // a sub-mesh with a material, depth-tested, opaque
@@ -71,21 +74,6 @@ struct DrawBatch {
     size_t count = 0;
 };
 
-/// One material pass over a camera's picture: `_MainTex` is the picture so far; the last pass of
-/// a chain draws to the screen.
-struct ImagePass {
-    const ImageEffect* effect = nullptr;
-    const Material* material = nullptr;
-    /// Drawn first at 1/lowResDivisor of the picture's size; the pass reads it as `_LowResTex`.
-    const Material* lowRes = nullptr;
-    int lowResDivisor = 1;
-    bool overlay = false;  // laid over the picture inside `region` (see ImageEffect::setOverlay)
-    PixelRect region;
-    /// Nothing the camera draws can stand behind what this overlay adds (see
-    /// ImageEffect::setHeightBand): it goes over the screen where nothing was drawn.
-    bool overSky = false;
-};
-
 struct CameraView {
     Camera* camera = nullptr;
     Mat4 view{1.0f}, projection{1.0f}, viewProj{1.0f};
@@ -102,12 +90,15 @@ struct CameraView {
     /// Per opaque item, in the same order: its model matrix (16 floats), then its normal matrix (9).
     std::vector<float> instances;
     static constexpr size_t floatsPerInstance = 25;
-    /// Visible skinned items, sorted as the opaque ones, drawn after them (one draw each).
+    /// Visible skinned items, sorted as the opaque ones, drawn after them.
     std::vector<DrawItem> skinned;
+    std::vector<DrawBatch> skinnedBatches;  // over `skinned`: one instanced draw each
     /// Blended items after the opaque ones, in the order their renderers were enabled.
     std::vector<DrawItem> blended;
     /// The camera's image effects, in order; empty: the camera draws straight to the screen.
     std::vector<ImagePass> effects;
+    /// What the backend runs for them (render/PassPlan.h).
+    PassPlan plan;
     /// The lowest and highest world heights of what the view draws (its bounds), backgrounds
     /// left out; lowest > highest when it draws nothing.
     float lowest = std::numeric_limits<float>::max(), highest = std::numeric_limits<float>::lowest();
@@ -143,9 +134,25 @@ struct RenderList {
 /// changes) and reports a mesh that cannot be drawn once per version.
 class RenderListBuilder {
 public:
+    /// One gather function a kind of drawable, then per camera: its view, culling and sorting,
+    /// the blended kinds, its effects. A new kind adds a DrawKind, one gather function called
+    /// here and one case in the backend.
     void build(const RenderScene& scene, int screenWidth, int screenHeight, RenderList& out);
 
 private:
+    struct Gathered;
+    void forgetGone(const RenderScene& scene);
+    void gatherMeshes(const RenderScene& scene);
+    void gatherSkinned(const RenderScene& scene, RenderList& out);
+    void pickLight(const RenderScene& scene, RenderList& out);
+    void setUpView(Camera& camera, int w, int h, CameraView& v);
+    const MeshPtr* standIn(const Gathered& g, float distance, float pixelsPerUnit);
+    void cullMeshes(const Frustum& frustum, float pixelsPerUnit, CameraView& v);
+    void cullSkinned(const Frustum& frustum, float pixelsPerUnit, CameraView& v);
+    void gatherSprites(const RenderScene& scene, CameraView& v);
+    void gatherQuads(const RenderScene& scene, const Camera& camera, CameraView& v);
+    void collectEffects(Camera& camera, int w, int h, CameraView& v);
+
     struct Bounds {
         std::weak_ptr<Mesh> owner;
         std::uint64_t version = 0;
@@ -182,6 +189,14 @@ private:
         const MeshPtr* full;  // the renderer's own mesh
     };
     std::vector<Gathered> gathered_;
+    size_t firstSkinned_ = 0;  // the skinned items' first place in gathered_
+    struct Visible {
+        const Gathered* g;
+        const MeshPtr* mesh;  // drawn: the renderer's or a coarser stand-in
+        float distance;
+    };
+    std::vector<Visible> visible_;
+    size_t quadsUsed_ = 0;
     /// The quads of each quad source for each camera view of the last build (a deque: items
     /// point at its elements, which must stay put as it grows).
     std::deque<MeshPtr> quadMeshes_;
@@ -197,8 +212,8 @@ struct WidgetList {
 };
 
 namespace widgetlist {
-/// The widget toolkit's canvases of `world`, back to front, then the texts outside any canvas
-/// (placed by their alignment against the screen's edges, texts of one alignment stacked).
+/// The widget toolkit's finished draws: its canvases of `world`, back to front, then the texts
+/// outside any canvas as the toolkit places them (ui::looseTextDraws).
 /// Pictures are resolved through the texture cache; one that cannot be read is reported once and
 /// drawn as a see-through stand-in.
 void fromWorld(World& world, int screenWidth, int screenHeight, WidgetList& out);

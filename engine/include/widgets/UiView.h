@@ -53,6 +53,11 @@ std::vector<Canvas*> canvases(World& world);
 std::vector<WidgetDraw> drawList(const Canvas& canvas);
 /// The screen rectangle of an object on a canvas.
 ScreenRect screenRectOf(const SceneObject& object);
+/// The enabled texts on active objects outside any canvas, placed by the toolkit: such a text has
+/// no rectangle of its own, so it lies by its alignment against the edges of a screen of
+/// `screenWidth` x `screenHeight` pixels, 16 pixels in, one line (1.5 em) tall, texts of one
+/// alignment stacked in tree order. Appended to `out`.
+void looseTextDraws(World& world, int screenWidth, int screenHeight, std::vector<WidgetDraw>& out);
 }  // namespace ui
 
 }  // namespace eng

@@ -1,0 +1,43 @@
+#pragma once
+// The scene draw: one camera view of the render list carried out (the clear, the opaque batches,
+// the skinned batches before the backgrounds, then the blended items), and the frame's bone
+// palette uploaded as a float texture. Private to render/gl.
+#include <span>
+
+#include "Storages.h"
+#include "render/RenderList.h"
+
+namespace eng {
+
+class SceneDraw {
+public:
+    /// `lit` stands in for the skinned variant of a shader that has none; `unlit` draws the
+    /// blended items.
+    SceneDraw(GlStorages& gl, ShaderPtr lit, ShaderPtr unlit);
+    ~SceneDraw();
+    SceneDraw(const SceneDraw&) = delete;
+    SceneDraw& operator=(const SceneDraw&) = delete;
+
+    /// The list's bone palette into the bone texture: three texels a matrix (the first three rows
+    /// of an affine matrix), 1024 texels a row (a matrix may run on into the next row).
+    void uploadBones(const RenderList& list);
+    /// The view into the framebuffer bound, `width` x `height`.
+    void draw(const CameraView& view, const SceneLight& light, int width, int height);
+
+private:
+    /// One loop for both kinds of runs: `skinned` picks the skinned variant and the bone palette,
+    /// else the plain (or untextured) program, instanced when it takes `aModel`.
+    void drawRuns(const CameraView& view, const SceneLight& light, const std::vector<DrawItem>& items,
+                  std::span<const DrawBatch> runs, bool skinned);
+    void drawBlended(const CameraView& view);
+
+    GlStorages& gl_;
+    ShaderPtr lit_, unlit_;
+    MeshPtr quad_;
+    GLuint boneTexture_ = 0;
+    int boneRows_ = 0;  // rows the bone texture has room for
+    std::vector<float> boneTexels_;
+    std::vector<float> boneBases_;  // each skinned draw's first bone, one float an instance
+};
+
+}  // namespace eng

@@ -1,0 +1,61 @@
+// 3D textures with their mipmap chain, made on the CPU.
+#include <algorithm>
+
+#include "Storages.h"
+#include "render/VolumeMipmaps.h"
+
+namespace eng {
+
+Volumes::~Volumes() {
+    for (auto& [k, t] : volumes_) glDeleteTextures(1, &t.id);
+}
+
+GLuint Volumes::get(const Texture3DPtr& t) {
+    if (!t || t->texelCount() == 0) return 0;
+    Gpu& g = volumes_[t.get()];
+    if (g.owner.lock() != t) g = Gpu{t, 0, g.id};
+    if (g.version == t->version()) return g.id;
+    if (!g.id) glGenTextures(1, &g.id);
+    glBindTexture(GL_TEXTURE_3D, g.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const bool linear = t->filter == TextureFilter::Linear;
+    const bool gles = target_ == GlslTarget::Gles30;
+    const GLint floatFormat = gles ? GL_RGBA16F : GL_RGBA32F;
+    if (!t->mipmaps) {
+        if (t->format() == TexelFormat::Rgba8)
+            glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, t->width(), t->height(), t->depth(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         t->bytes().data());
+        else
+            glTexImage3D(GL_TEXTURE_3D, 0, floatFormat, t->width(), t->height(), t->depth(), 0, GL_RGBA, GL_FLOAT,
+                         t->floats().data());
+        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, 0);
+    } else {
+        const std::vector<VolumeLevel> levels = volumeMipmaps(*t);
+        std::vector<std::uint8_t> bytes;
+        for (size_t l = 0; l < levels.size(); ++l) {
+            const VolumeLevel& v = levels[l];
+            if (t->format() == TexelFormat::Rgba8) {
+                bytes.resize(v.texels.size());
+                for (size_t i = 0; i < v.texels.size(); ++i)
+                    bytes[i] = std::uint8_t(std::clamp(v.texels[i], 0.0f, 1.0f) * 255.0f + 0.5f);
+                glTexImage3D(GL_TEXTURE_3D, GLint(l), GL_RGBA8, v.width, v.height, v.depth, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                             l == 0 ? t->bytes().data() : bytes.data());
+            } else {
+                glTexImage3D(GL_TEXTURE_3D, GLint(l), floatFormat, v.width, v.height, v.depth, 0, GL_RGBA, GL_FLOAT, v.texels.data());
+            }
+        }
+        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, GLint(levels.size() - 1));
+    }
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER,
+                    t->mipmaps ? (linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST)
+                               : (linear ? GL_LINEAR : GL_NEAREST));
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+    const GLint wrap = t->wrap == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, wrap);
+    g.version = t->version();
+    return g.id;
+}
+
+}  // namespace eng

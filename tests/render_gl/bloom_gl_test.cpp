@@ -1,0 +1,114 @@
+// The bloom on a real GL context, GL 3.3 core and GLES 3.0: a bright square glows past its edges
+// into the dark round it, a dim one does not, and what lies far from both stays as drawn.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/SceneObject.h"
+#include "core/Time.h"
+#include "core/World.h"
+#include "platform/Window.h"
+#include "register_game.h"
+#include "render/Bloom.h"
+#include "render/Camera.h"
+#include "render/MeshRenderer.h"
+#include "render/Renderer.h"
+#include "runtime/Runtime.h"
+
+using namespace eng;
+
+namespace {
+
+struct BloomPixels : ::testing::Test {
+    void open(bool gles) {
+        runtime.reset();
+        timeState() = TimeState{};
+        runtime = std::make_unique<Runtime>(GAME_ASSET_DIR, &registerGameTypes);
+        world = &runtime->world();
+        WindowSettings ws;
+        ws.hidden = true;
+        ws.gles = gles;
+        ws.vsync = false;
+        ws.width = 320;
+        ws.height = 180;
+        std::string error;
+        auto opened = Window::open(*world, ws, error);
+        ASSERT_TRUE(opened) << error;
+        runtime->attach(std::move(opened));
+        RendererSettings rs;
+        rs.target = gles ? GlslTarget::Gles30 : GlslTarget::Gl33Core;
+        renderer = &runtime->attach(std::make_unique<Renderer>(*world, rs));
+        ASSERT_TRUE(renderer->ok()) << renderer->error();
+    }
+    void TearDown() override { runtime.reset(); }
+    // An unlit square facing the camera, `at` in front of it.
+    void square(const std::string& name, Vec3 at, float size, Vec4 colour) {
+        SceneObject* o = world->createObject(name);
+        o->setPosition(at);
+        o->setLocalScale(Vec3(size, size, 0.1f));
+        o->addComponent<MeshHolder>()->setMesh(primitives::box());
+        auto* r = o->addComponent<MeshRenderer>();
+        r->shader = "shaders/unlit.glsl";
+        r->setMaterials({});
+        r->onCreate();
+        r->material().setColor("_Color", colour);
+    }
+    // Mean brightness (of red, green and blue) of the rectangle [x0, x1) x [y0, y1), rows from the top.
+    float mean(int x0, int y0, int x1, int y1) const {
+        float sum = 0.0f;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const std::uint8_t* p = &px[(size_t(y) * w + x) * 4];
+                sum += (p[0] + p[1] + p[2]) / (3.0f * 255.0f);
+            }
+        return sum / float((x1 - x0) * (y1 - y0));
+    }
+    void frame() {
+        world->frame(1.0f / 60.0f);
+        px = renderer->readPixels(w, h);
+    }
+    std::unique_ptr<Runtime> runtime;
+    World* world = nullptr;
+    Renderer* renderer = nullptr;
+    std::vector<std::uint8_t> px;
+    int w = 0, h = 0;
+};
+
+}  // namespace
+
+TEST_F(BloomPixels, ABrightSquareGlowsIntoTheDarkAndADimOneDoesNot) {
+    for (bool gles : {false, true}) {
+        SCOPED_TRACE(gles ? "GLES 3.0" : "GL 3.3 core");
+        open(gles);
+        SceneObject* eye = world->createObject("Camera");
+        auto* cam = eye->addComponent<Camera>();
+        cam->clearColor = Vec4(0, 0, 0, 1);
+        // 10 units away the picture is about 11.5 units high: a square of 1.5 is ~23 pixels.
+        square("Bright", Vec3(-4, 0, 10), 1.5f, Vec4(1, 1, 1, 1));
+        square("Dim", Vec3(4, 0, 10), 1.5f, Vec4(0.4f, 0.4f, 0.4f, 1));
+        frame();
+        const int cy = h / 2, left = w / 2 - 56, right = w / 2 + 56;  // the squares' centres
+        const float brightInside = mean(left - 4, cy - 4, left + 4, cy + 4);
+        const float beside = mean(left + 16, cy - 3, left + 20, cy + 3);  // a few pixels past its edge
+        const float dimBeside = mean(right + 16, cy - 3, right + 20, cy + 3);
+        ASSERT_NEAR(brightInside, 1.0f, 0.02f);
+        ASSERT_LT(beside, 0.01f);  // black round it without the bloom
+
+        auto* bloom = eye->addComponent<Bloom>();
+        bloom->threshold = 0.6f;
+        bloom->intensity = 1.0f;
+        ASSERT_TRUE(bloom->material()) << "the bloom's shaders did not load";
+        frame();
+        EXPECT_NEAR(mean(left - 4, cy - 4, left + 4, cy + 4), 1.0f, 0.02f);
+        if (const char* dump = std::getenv("BLOOM_DUMP")) renderer->requestScreenshot(std::string(dump) + (gles ? "-es.png" : ".png")), frame();
+        EXPECT_GT(mean(left + 16, cy - 3, left + 20, cy + 3), beside + 0.04f) << "no glow past the bright edge";
+        EXPECT_NEAR(mean(right + 16, cy - 3, right + 20, cy + 3), dimBeside, 0.01f) << "the dim square glows";
+        EXPECT_NEAR(mean(right - 4, cy - 4, right + 4, cy + 4), 0.4f, 0.03f);  // below the threshold: as drawn
+        EXPECT_LT(mean(0, 0, 20, 20), 0.01f);                                // far from both: still black
+
+        // No intensity: the picture as drawn.
+        bloom->intensity = 0.0f;
+        frame();
+        EXPECT_LT(mean(left + 16, cy - 3, left + 20, cy + 3), 0.01f);
+    }
+}
