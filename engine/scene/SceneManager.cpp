@@ -306,7 +306,8 @@ std::shared_ptr<AsyncLoad> SceneManager::loadSceneAsync(const std::string& name)
         return true;
     });
     loads_.push_back(load);
-    startWorkers();
+    // Workers start at the next input phase, for the loads still kept then: a burst of
+    // requests in one frame reads only the newest few, however fast the workers are.
     return load;
 }
 
