@@ -62,6 +62,7 @@ bool runWindowed(eng::Runtime& session, const WindowRunOptions& o, std::shared_p
             last = now;
             if (first) dt = eng::tunable::kFrameTime;
             dt = std::min(dt, eng::tunable::kMaxFrameTime);
+            if (o.beforeFrame && !o.beforeFrame()) break;
             world.frame(dt);
             if (o.afterFrame) o.afterFrame(dt);
             if (first) {

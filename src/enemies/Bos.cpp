@@ -27,6 +27,9 @@ void bossBar(bool on) {
 void refreshBar() {
     if (UIBos* b = UIBos::_UIBos.get()) b->UpDateUI();
 }
+void tellBar(const Bos& boss) {
+    if (UIBos* b = UIBos::_UIBos.get()) b->SetBoss(boss.ico, boss.title);
+}
 }  // namespace
 
 void Bos::onStart() {
@@ -49,6 +52,8 @@ void Bos::chushi() {
     sstime = 10.0f;
     enemies::setColor(this, mrr.get(), "_EmissionColor", ys);
     showOf(bs, false);
+    tellBar(*this);
+    refreshBar();
     bossBar(true);
 }
 
@@ -180,6 +185,8 @@ void Bos::starta() {
     huo = true;
     curblood = blood;
     enable(anim, false);
+    tellBar(*this);
+    refreshBar();
     bossBar(true);
 }
 
@@ -187,6 +194,8 @@ void Bos::bind(eng::ClassBuilder<Bos>& c) {
     c.field("anim", &Bos::anim);
     c.field("bst", &Bos::bst);
     c.field("distan", &Bos::distan);
+    c.field("ico", &Bos::ico);
+    c.field("title", &Bos::title);
     c.field("curtime", &Bos::curtime);
     c.field("sstime", &Bos::sstime);
     c.staticField("_bos", &Bos::_bos);

@@ -292,6 +292,8 @@ void Player::Guandi() {
     else missing("Gsen.gse is not there: the arena entry shows no boss");
     if (eng::Camera* main = eng::Camera::main(world())) main->farClip = 1000.0f;
     guandi = true;
+    // The boss bar comes up with the arena (also on a second entry, the boss already awake).
+    if (UIManger* m = UIManger::M.get()) m->ShowBos();
 }
 
 void Player::Addzb(eng::Ref<eng::SceneObject> g) {
@@ -439,6 +441,7 @@ void Player::chushi() {
     pd.curBlood = pd.blood;
     if (eng::SceneObject* start = startPoint("Player.chushi")) putAt(start->position());
     guandi = false;
+    if (UIManger* m = UIManger::M.get()) m->Bos(false);  // out of the arena: no boss bar
     camMove = true;
     panels::redrawHealth();
     tc2 = 0;
@@ -459,6 +462,7 @@ void Player::chushi1() {
     if (eng::Camera* main = eng::Camera::main(world())) main->farClip = 400.0f;
     show(gg22.get(), false);
     guandi = false;
+    if (UIManger* m = UIManger::M.get()) m->Bos(false);
     if (eng::AnimationControl* a = anim.get()) a->setEnabled(false);
     camMove = true;
     panels::redrawHealth();
