@@ -9,7 +9,7 @@
 cmake_minimum_required(VERSION 3.20)
 set(rules
   "SDL|engine/platform/"
-  "GL/|epoxy/|engine/render/gl/"
+  "GL/|GLES3/|epoxy/|engine/render/gl/"
   "btBullet|BulletCollision|BulletDynamics|LinearMath|engine/physics/"
   "sqlite3|engine/store/"
   "tiny_gltf|engine/model/"
