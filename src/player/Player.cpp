@@ -299,6 +299,18 @@ void Player::Guandi() {
     if (UIManger* m = UIManger::M.get()) m->ShowBos();
 }
 
+void Player::stepClearOf(eng::SceneObject* boss, float distance) {
+    if (!boss) return;
+    const eng::Vec3 at = object()->position();
+    eng::Vec3 away = at - boss->position();
+    away.y = 0.0f;
+    const float d = glm::length(away);
+    if (d >= distance) return;
+    away = d > 1e-3f ? away / d : eng::Vec3(0, 0, 1);
+    const eng::Vec3 b = boss->position();
+    putAt(eng::Vec3(b.x + away.x * distance, at.y, b.z + away.z * distance));
+}
+
 void Player::Addzb(eng::Ref<eng::SceneObject> g) {
     for (auto& z : zuoqi) show(z.get(), false);
     zuoqi.clear();

@@ -81,6 +81,7 @@ void Ontgg::onOverlapBegin(const eng::Contact& c) {
     if (!p) return;
     p->Guandi();
     if (eng::SceneObject* b = bos.get(); b && !b->activeSelf()) b->setActive(true);
+    p->stepClearOf(bos.get(), clearance);
     // The skill boss Bos._bos, reached by name: it is re-initialised when it sleeps.
     eng::Component* boss = byname::instance("Bos", "_bos");
     if (!boss) return;
@@ -88,7 +89,10 @@ void Ontgg::onOverlapBegin(const eng::Contact& c) {
     if (!boss->object()->activeInHierarchy()) byname::call(boss, "Bos._bos", "chushi");
 }
 
-void Ontgg::bind(eng::ClassBuilder<Ontgg>& c) { c.field("bos", &Ontgg::bos); }
+void Ontgg::bind(eng::ClassBuilder<Ontgg>& c) {
+    c.field("bos", &Ontgg::bos);
+    c.field("clearance", &Ontgg::clearance);
+}
 
 void Jingzi::touched(const eng::Contact& c) {
     if (!isPlayer(c)) return;

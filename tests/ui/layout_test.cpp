@@ -253,7 +253,8 @@ TEST_F(LayoutCheck, EveryScreenAtEveryRatioAndInEveryLanguageKeepsItsControlsApa
                 if (std::string(p.path) == "/Canvasz/Equipment")
                     for (size_t i = 0; i < at(p.container)->childCount(); ++i) at(p.container)->child(i)->setActive(true);
                 noOverlap(where + " " + p.path, controlsOf(at(p.container)));
-                if (std::string(p.path) == "/Canvasz/Equipment") noOverlap(where + " " + p.path, controlsOf(panel));
+                // (The empty bag's note shows only while no cell does.)
+                if (std::string(p.path) == "/Canvasz/Equipment") noOverlap(where + " " + p.path, controlsOf(panel, {"EquipEmpty"}));
                 textsFit(where + " " + p.path, panel);
                 translated(where + " " + p.path, panel);
                 panel->setActive(was);

@@ -393,7 +393,7 @@ TEST_F(Screens, TheNameFieldTakesTypedTextOnceTouchedAndEnterEndsTheEdit) {
     ui->typeText("莲");
     ui->eraseText();
     ui->typeText("荷");
-    EXPECT_EQ(text("/MainMenu/Name/NameField/NameValue"), "小荷");
+    EXPECT_EQ(text("/MainMenu/Name/NameField/NameValue"), "小荷|");  // the caret after the text while editing
     ui->endTextEdit();  // Enter: the field's end-of-edit call copies the name
     EXPECT_FALSE(field->focused);
     EXPECT_EQ(Gsen::gse->prname, "小荷");
