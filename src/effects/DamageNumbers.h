@@ -28,7 +28,7 @@ public:
     static constexpr const char* kSetting = "damageNumbers";
 
     float seconds = 0.8f;
-    float rise = 1.4f;  // world units over its life
+    float rise = 1.0f;  // world units over its life
     int fontSize = 36;
     int most = 12;
     eng::Vec4 toPlayer{1.0f, 0.3f, 0.25f, 1.0f};

@@ -7,7 +7,7 @@
 namespace effects {
 void struck(eng::SceneObject& target, std::int32_t amount, bool onPlayer) {
     flashHit(target);
-    // Over the figure's head: the object is at its middle (the bosses) or its feet (the player).
-    showDamage(target.world(), target.position() + eng::Vec3(0.0f, onPlayer ? 2.2f : 3.0f, 0.0f), amount, onPlayer);
+    // Over the figure's head (each object is at its figure's middle).
+    showDamage(target.world(), target.position() + eng::Vec3(0.0f, onPlayer ? 1.2f : 2.6f, 0.0f), amount, onPlayer);
 }
 }  // namespace effects
