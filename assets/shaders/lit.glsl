@@ -1,4 +1,5 @@
-// Meshes lit by one directional light and an ambient term; colour times texture. The placement
+// Meshes lit by one directional light and an ambient term; colour times texture, plus the light
+// the surface gives off itself (_EmissionColor, none unless set: a hit flash). The placement
 // comes per instance, so many copies of one mesh with one material are one draw. Compiled with
 // SKINNED, each vertex is placed by up to four bones of the frame's bone palette instead, each
 // instance (a character) from its own first bone.
@@ -56,6 +57,7 @@ uniform bool uTextured;    // false: no picture, the texture read is skipped
 uniform vec3 uLightDir;    // the direction the light shines in
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
+uniform vec4 _EmissionColor;
 out vec4 fragColor;
 void main() {
     vec4 base = _Color * vColor;
@@ -63,6 +65,6 @@ void main() {
     if (uTextured) base *= texture(_MainTex, vUv);
 #endif
     float diffuse = max(dot(normalize(vNormal), -uLightDir), 0.0);
-    fragColor = vec4(base.rgb * (uAmbient + uLightColor * diffuse), base.a);
+    fragColor = vec4(base.rgb * (uAmbient + uLightColor * diffuse) + _EmissionColor.rgb, base.a);
 }
 #endif

@@ -80,7 +80,8 @@ void ParticleSystem::writeQuads(const Vec3& right, const Vec3& up, Mesh& out) co
     for (const Particle& p : particles_) {
         const Vec3 c = worldSpace ? p.position : Vec3(toWorld * Vec4(p.position, 1.0f));
         const Vec3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
-        const Vec4 colour = Vec4(p.startColor.r, p.startColor.g, p.startColor.b, p.startColor.a) / 255.0f;
+        Vec4 colour = Vec4(p.startColor.r, p.startColor.g, p.startColor.b, p.startColor.a) / 255.0f;
+        if (fadeOut && p.startLifetime > 0.0f) colour.a *= std::clamp(p.remaining / p.startLifetime, 0.0f, 1.0f);
         const auto base = std::uint32_t(out.positions.size());
         out.positions.push_back(c - r - u);
         out.positions.push_back(c + r - u);
@@ -91,6 +92,37 @@ void ParticleSystem::writeQuads(const Vec3& right, const Vec3& up, Mesh& out) co
         out.indices.insert(out.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
 }
+
+const TexturePtr* ParticleSystem::quadTexture() const {
+    if (texture.empty()) return &particles::softDot();
+    if (pictureOf_ != texture) {
+        pictureOf_ = texture;
+        picture_ = textures::byPath(texture);  // a bad path is reported once by the cache
+    }
+    return picture_ ? &picture_ : &particles::softDot();
+}
+
+namespace particles {
+const TexturePtr& softDot() {
+    static const TexturePtr dot = [] {
+        constexpr int n = 64;
+        std::vector<std::uint8_t> px(size_t(n) * n * 4, 255);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                // Distance from the centre, 1 at the rim; alpha (1 - r^2)^2, clear past the rim.
+                const float dx = (float(x) + 0.5f) / n * 2.0f - 1.0f, dy = (float(y) + 0.5f) / n * 2.0f - 1.0f;
+                const float k = std::max(0.0f, 1.0f - (dx * dx + dy * dy));
+                px[(size_t(y) * n + x) * 4 + 3] = std::uint8_t(std::lround(255.0f * k * k));
+            }
+        auto t = std::make_shared<Texture2D>();
+        t->setPixels(n, n, std::move(px));
+        t->name = "soft dot";
+        t->wrap = TextureWrap::Clamp;
+        return t;
+    }();
+    return dot;
+}
+}  // namespace particles
 
 void ParticleSystem::play() {
     if (!playing_) {
@@ -304,6 +336,9 @@ void ParticleSystem::bind(ClassBuilder<ParticleSystem>& c) {
     c.field("triggerColliders", &ParticleSystem::triggerColliders);
     c.field("collision", &ParticleSystem::collision);
     c.field("seed", &ParticleSystem::seed);
+    c.field("texture", &ParticleSystem::texture);
+    c.field("additive", &ParticleSystem::additive);
+    c.field("fadeOut", &ParticleSystem::fadeOut);
     c.method("play", &ParticleSystem::play);
     c.method("stop", &ParticleSystem::stop);
     c.method("clear", &ParticleSystem::clear);

@@ -281,14 +281,15 @@ void RenderListBuilder::cullMeshes(const Frustum& frustum, float pixelsPerUnit, 
         visible_.push_back({&g, standIn(g, d, pixelsPerUnit), d});
     }
     // Few state changes first; inside a run, near before far, so the depth test spares the
-    // shading of what is hidden. Backgrounds (a sky) come last, behind all that was drawn.
-    std::sort(visible_.begin(), visible_.end(), [](const Visible& a, const Visible& b) {
+    // shading of what is hidden. Backgrounds (a sky) come after them, behind all that was drawn,
+    // and see-through items last, far before near, so each blends over what lies behind it.
+    const auto rank = [](const Shader* s) { return s->transparent() ? 2 : s->background() ? 1 : 0; };
+    std::sort(visible_.begin(), visible_.end(), [&](const Visible& a, const Visible& b) {
         const DrawItem& x = a.g->item;
         const DrawItem& y = b.g->item;
-        if (x.shader != y.shader) {
-            if (x.shader->background() != y.shader->background()) return y.shader->background();
-            return x.shader < y.shader;
-        }
+        if (const int rx = rank(x.shader), ry = rank(y.shader); rx != ry) return rx < ry;
+        if (x.shader->transparent() && a.distance != b.distance) return a.distance > b.distance;
+        if (x.shader != y.shader) return x.shader < y.shader;
         if (x.material != y.material) return x.material < y.material;
         if (a.mesh->get() != b.mesh->get()) return a.mesh->get() < b.mesh->get();
         if (x.subMesh != y.subMesh) return x.subMesh < y.subMesh;
@@ -383,6 +384,8 @@ void RenderListBuilder::gatherQuads(const RenderScene& scene, const Camera& cam,
         item.kind = DrawKind::Quads;
         item.source = q->quadComponent();
         item.mesh = &m;
+        item.texture = q->quadTexture();
+        item.additive = q->quadsAdditive();
         item.distance = glm::length(Vec3(q->quadComponent()->object()->position()) - v.eye);
     }
 }

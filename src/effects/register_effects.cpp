@@ -1,10 +1,16 @@
 // Registers the visual-effects subsystem's classes with reflection; nothing else.
 #include "core/Bind.h"
 #include "effects/Clouds.h"
+#include "effects/DamageNumbers.h"
+#include "effects/EmptyMark.h"
+#include "effects/FillTrail.h"
+#include "effects/HitFlash.h"
 #include "effects/Shapes.h"
 #include "effects/SmallMotion.h"
 #include "effects/SpringBone.h"
 #include "effects/SpringChain.h"
+#include "effects/StrikeMark.h"
+#include "effects/WindUp.h"
 
 void registerEffects() {
     eng::registerComponent<ProteanCloudEffect, eng::ImageEffect>("ProteanCloudEffect");
@@ -28,4 +34,11 @@ void registerEffects() {
     eng::registerComponent<bor>("bor");
     eng::registerComponent<ccc>("ccc");
     eng::registerComponent<LotusSpring>("LotusSpring");
+    eng::registerComponent<HitFlash>("HitFlash");
+    eng::registerComponent<FillTrail>("FillTrail");
+    eng::registerComponent<EmptyMark>("EmptyMark");
+    eng::registerComponent<DamageNumbers>("DamageNumbers");
+    eng::registerComponent<DamageNumbersTick>("DamageNumbersTick");
+    eng::registerComponent<StrikeMark>("StrikeMark");
+    eng::registerComponent<WindUp>("WindUp");
 }

@@ -1,9 +1,12 @@
 #include "enemies/Bos.h"
 
+#include <algorithm>
+
 #include "core/Log.h"
 #include "core/SceneObject.h"
 #include "core/Time.h"
 #include "core/World.h"
+#include "effects/Hits.h"
 #include "enemies/Bullets.h"
 #include "player/Player.h"
 #include "ui/UIBos.h"
@@ -72,6 +75,14 @@ void Bos::onFrame() {
 
 void Bos::onDisabled() { bossBar(false); }
 
+float Bos::secondsToStrike() const {
+    // onFrame fires once curtime passes sstime, counting only while the target is in reach.
+    if (!huo) return -1.0f;
+    const eng::SceneObject* t = target.get();
+    if (!t || glm::length(t->position() - object()->position()) >= distan) return -1.0f;
+    return std::max(sstime - curtime, 0.0f);
+}
+
 void Bos::Fir() {
     sound::play(object(), "sfx/boss_windup.wav");
     switch (bst) {
@@ -126,6 +137,7 @@ void Bos::aura() {
 void Bos::Shanghai() {
     // A dead boss takes no hits until chushi (its restored health would fall again otherwise).
     if (!huo || bst != BosState::one) return;
+    effects::struck(*object(), 100, false);
     tmepb = static_cast<float>(curblood) / static_cast<float>(blood);
     if (curblood - 100 <= 0) {
         const Player* p = Player::_Player.get();
@@ -151,6 +163,7 @@ void Bos::Shanghai() {
 
 void Bos::Shanghai2() {
     if (!huo || bst == BosState::one) return;
+    effects::struck(*object(), 100, false);
     curblood -= 100;
     tmepb = static_cast<float>(curblood) / static_cast<float>(blood);
     if (curblood <= 0) {
@@ -169,6 +182,7 @@ void Bos::Shanghai2() {
 
 void Bos::Shanghai(std::int32_t a) {
     if (!huo) return;
+    if (a > 0) effects::struck(*object(), a, false);
     curblood -= a;
     if (curblood <= 0) Dead();
 }

@@ -16,12 +16,13 @@
 #include "core/Component.h"
 #include "core/ObjectQueue.h"
 #include "core/Routine.h"
+#include "effects/StrikeMark.h"
 #include "enemies/Hazards.h"
 #include "particles/Particles.h"
 #include "physics/Physics.h"
 #include "render/MeshRenderer.h"
 
-class Bos : public eng::Component {
+class Bos : public eng::Component, public effects::Foreseeable {
 public:
     enum class BosState : std::int32_t { one = 0, tow = 1, three = 2 };
     enum class JnState : std::int32_t { fire = 0, mof = 1, qt = 2 };
@@ -61,6 +62,8 @@ public:
     void onStart() override;
     void onFrame() override;
     void onDisabled() override;
+    /// Seconds until the next skill (below 0: none is coming), for its wind-up glow.
+    float secondsToStrike() const override;
 
     void chushi();
     void Fir();

@@ -7,6 +7,7 @@
 #include "core/SceneObject.h"
 #include "core/Time.h"
 #include "core/World.h"
+#include "effects/Hits.h"
 #include "enemies/Bullets.h"
 #include "player/Player.h"
 #include "ui/UIBos.h"
@@ -67,6 +68,7 @@ eng::Routine BosB::Ssss() {
 void BosB::Shanghai(std::int32_t a) {
     // The amount-based hit: the same rules as the fixed one, with `a` in place of 100.
     if (!IsLift || Jnstate == JnState::MF) return;
+    if (a > 0) effects::struck(*object(), a, false);
     if (CurBlood - a <= 0) {
         CurBlood = 0;
         tempb = 0.0f;
@@ -112,6 +114,15 @@ void BosB::Gongji344() {
         spike->setPosition(p->object()->position());
         spike->setActive(true);
     }
+}
+
+float BosB::secondsToStrike() const {
+    // UpLj acts once Curtime passes Fytime, if the player is near and alive then.
+    if (!IsLift || Jnstate == JnState::MF) return -1.0f;
+    const Player* p = Player::_Player.get();
+    if (!p || p->pd.curBlood < 1 || glm::length(p->object()->position() - object()->position()) >= FxDistan)
+        return -1.0f;
+    return std::max(Fytime - Curtime, 0.0f);
 }
 
 void BosB::UpLj() {

@@ -21,11 +21,12 @@
 #include "core/Component.h"
 #include "core/ObjectQueue.h"
 #include "core/Routine.h"
+#include "effects/StrikeMark.h"
 #include "gamestate/CallBack.h"
 #include "physics/Physics.h"
 #include "render/MeshRenderer.h"
 
-class BosB : public eng::Component {
+class BosB : public eng::Component, public effects::Foreseeable {
 public:
     enum class BosState : std::int32_t { one = 0, tow = 1, three = 2 };
     enum class JnState : std::int32_t { Fire = 0, MF = 1, Qt = 2 };
@@ -71,6 +72,8 @@ public:
     virtual void Dead();
     virtual void Gongji344();
     virtual void UpLj();
+    /// Seconds until the next action (below 0: none is coming), for its wind-up glow.
+    float secondsToStrike() const override;
 
     eng::Routine shengli();
     void OnTriger(eng::Ref<eng::SceneObject>) {}

@@ -214,6 +214,11 @@ void ontig::press() {
     }
 }
 
+float ontig::secondsToStrike() const {
+    const eng::SceneObject* o = g.get();
+    return o && o->activeSelf() ? 0.0f : std::max(time - curtime, 0.0f);
+}
+
 eng::Routine ontig::hide() {
     co_await eng::waitSeconds(cix);
     show(g.get(), false);

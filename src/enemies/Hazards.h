@@ -5,6 +5,7 @@
 // damage itself: the volumes and objects they switch carry the player contact volumes. Every
 // timer counts the scaled frame time. "_ClipGray" is the strikes' shared material value, swept
 // from 0 to at least 1 and reset to 0.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/Component.h"
 #include "core/Handle.h"
 #include "core/Routine.h"
+#include "effects/StrikeMark.h"
 #include "physics/Physics.h"
 #include "render/MeshRenderer.h"
 
@@ -37,7 +39,7 @@ private:
 };
 
 /// A strike every `timeMain` s, lasting until its progress reaches 1.
-class LeiD2 : public eng::Component {
+class LeiD2 : public eng::Component, public effects::Foreseeable {
 public:
     eng::Ref<eng::Collider> bx;
     float waittime = 1.0f;
@@ -50,6 +52,7 @@ public:
     float zzz = 0.0f;
 
     void onFrame() override;
+    float secondsToStrike() const override { return ak ? 0.0f : std::max(timeMain - timeCur, 0.0f); }
     static void bind(eng::ClassBuilder<LeiD2>& c);
 };
 
@@ -103,7 +106,7 @@ public:
 };
 
 /// Shows `g` for `cix` s, then keeps it hidden for `time` + `cix` s.
-class ontig : public eng::Component {
+class ontig : public eng::Component, public effects::Foreseeable {
 public:
     float curtime = 0.0f;
     float time = 0.0f;
@@ -113,6 +116,7 @@ public:
     void onStart() override;
     void onFrame() override;
     void press();
+    float secondsToStrike() const override;
     static void bind(eng::ClassBuilder<ontig>& c);
 
 private:

@@ -8,6 +8,7 @@
 #include "core/SceneObject.h"
 #include "core/Time.h"
 #include "core/World.h"
+#include "effects/Hits.h"
 #include "gamestate/Gsen.h"
 #include "input/Keys.h"
 #include "levels/SpainPos.h"
@@ -326,7 +327,10 @@ void Player::MStart() {
 // ---- combat, death, revival -----------------------------------------------------------------------
 
 void Player::lose(std::int32_t a) {
-    if (a > 0 && pd.curBlood > 0) sound::play(object(), "sfx/hit.wav");
+    if (a > 0 && pd.curBlood > 0) {
+        sound::play(object(), "sfx/hit.wav");
+        effects::struck(*object(), a, true);
+    }
     if (pd.curBlood - a >= 1) {
         pd.curBlood -= a;
     } else {

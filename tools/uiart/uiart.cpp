@@ -151,6 +151,35 @@ Picture slot() {
     return pic;
 }
 
+// An empty quick slot's mark: a faint dashed ring round a small plus, so an empty slot reads
+// as a place for something rather than a missing picture.
+Picture slotEmpty() {
+    Picture pic(96, 96);
+    const vec2 c = pic.centre();
+    const int dashes = 12;
+    for (int i = 0; i < dashes; ++i) {
+        const float a0 = float(i) / float(dashes) * 2.0f * pi, a1 = a0 + pi / float(dashes);
+        const vec2 p0 = c + 30.0f * vec2(std::cos(a0), std::sin(a0)), p1 = c + 30.0f * vec2(std::cos(a1), std::sin(a1));
+        pic.fill([=](vec2 p) { return capsule(p, p0, p1, 2.2f); }, grey(1.0f, 0.45f));
+    }
+    pic.fill([=](vec2 p) { return std::min(capsule(p, c - vec2(11.0f, 0.0f), c + vec2(11.0f, 0.0f), 2.6f),
+                                           capsule(p, c - vec2(0.0f, 11.0f), c + vec2(0.0f, 11.0f), 2.6f)); },
+             grey(1.0f, 0.5f));
+    return pic;
+}
+
+// A tick for a setting that is on: a white check mark on a dark rounded square.
+Picture tick() {
+    Picture pic(64, 64);
+    const vec2 c = pic.centre();
+    pic.fill([=](vec2 p) { return roundedBox(p, c, vec2(28.0f), 8.0f); }, rgba(0.1f, 0.11f, 0.14f, 0.85f));
+    pic.fill([=](vec2 p) { return outline(roundedBox(p, c, vec2(27.0f), 7.0f), 1.2f); }, grey(1.0f, 0.6f));
+    pic.fill([=](vec2 p) { return std::min(capsule(p, vec2(17.0f, 33.0f), vec2(28.0f, 44.0f), 4.0f),
+                                           capsule(p, vec2(28.0f, 44.0f), vec2(48.0f, 20.0f), 4.0f)); },
+             rgba(0.55f, 1.0f, 0.6f));
+    return pic;
+}
+
 // A bar's frame: a light border around a darker track; the scenes tint it (dark for the health
 // bars, white for the loading bar).
 Picture barFrame() {
@@ -367,6 +396,7 @@ const std::map<std::string, Drawer>& pictures() {
         {"slot.png", slot},              {"stick_ring.png", stickRing},   {"stick_thumb.png", stickThumb},
         {"lotus.png", lotus},            {"stage1.png", stage1},          {"stage2.png", stage2},
         {"skill_portrait.png", skillPortrait},
+        {"slot_empty.png", slotEmpty},   {"tick.png", tick},
     };
     return all;
 }

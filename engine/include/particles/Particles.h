@@ -21,7 +21,11 @@
 //     has no collisions.
 //   * A listener call that throws is reported once by the world; the system goes on.
 //   * Drawn (where the world has a render scene) as camera-facing quads, one draw call a
-//     system: the render list asks it for its quads for each camera.
+//     system: the render list asks it for its quads for each camera. Each quad shows `texture`
+//     (an asset path; empty: a soft round dot made in code, `particles::softDot()`), tinted by
+//     the particle's colour; `fadeOut` takes its alpha from full at birth to nothing at the end
+//     of its life; `additive` adds the quads' light to what is behind them (sparks, glows,
+//     trails) instead of blending them over it (water, smoke).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -103,6 +107,10 @@ public:
     std::vector<Ref<Collider>> triggerColliders;
     bool collision = false;
     std::uint32_t seed = 1;
+    // Look
+    std::string texture;   // asset path of each quad's picture; empty: the soft round dot
+    bool additive = false;
+    bool fadeOut = true;
 
     void onStart() override;
     void onFrame() override;
@@ -113,6 +121,8 @@ public:
     /// colour, all of a system in one mesh (one draw call).
     void writeQuads(const Vec3& right, const Vec3& up, Mesh& out) const override;
     const Component* quadComponent() const override { return this; }
+    const TexturePtr* quadTexture() const override;
+    bool quadsAdditive() const override { return additive; }
 
     void play();
     void stop();  // no more emission; live particles finish
@@ -153,7 +163,15 @@ private:
     std::uint32_t nextId_ = 1;
     std::uint32_t rng_ = 1;
     float random01();
+    mutable TexturePtr picture_;  // `texture` read, for the path in pictureOf_
+    mutable std::string pictureOf_;
 };
+
+namespace particles {
+/// A white dot, opaque at its centre and fading smoothly to clear at its rim (64 x 64, made
+/// once a process): the default picture of a particle.
+const TexturePtr& softDot();
+}  // namespace particles
 
 /// Registers ParticleSystem and its enumerations with reflection.
 void registerParticleTypes();

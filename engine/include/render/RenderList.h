@@ -62,9 +62,10 @@ struct DrawItem {
     float distance = 0.0f;              // from the eye to the bounding sphere's centre
     // Skinned: its bone matrices are RenderList::bones[boneFirst .. boneFirst + boneCount).
     std::uint32_t boneFirst = 0, boneCount = 0;
-    // Sprite
+    // Sprite, Quads
     const TexturePtr* texture = nullptr;  // null or empty: white
     Vec4 color{1.0f};
+    bool additive = false;                // Quads: added to what is behind, not blended over it
 };
 
 /// A run of consecutive items of one shader, material, mesh and sub-mesh: one instanced draw when

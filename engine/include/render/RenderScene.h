@@ -14,6 +14,7 @@
 
 #include "core/Math.h"
 #include "core/World.h"
+#include "render/Texture.h"
 
 namespace eng {
 
@@ -32,6 +33,11 @@ public:
     virtual void writeQuads(const Vec3& right, const Vec3& up, Mesh& out) const = 0;
     /// The component it is (for the draw item's source).
     virtual const Component* quadComponent() const = 0;
+    /// The picture each quad shows (its uvs run 0..1 over it); null: a plain square.
+    virtual const TexturePtr* quadTexture() const { return nullptr; }
+    /// True: the quads add their light to what is behind them (sparks, glows); false: blended
+    /// over it by their alpha (smoke, water).
+    virtual bool quadsAdditive() const { return false; }
 };
 
 class RenderScene : public FrameModule {

@@ -18,7 +18,10 @@
 //
 // A shader whose source has the line "// order: background" draws what lies behind everything
 // (a sky at the far plane): its items are drawn after the other opaque ones, so that the depth
-// test spares the shading of every pixel that something nearer covers.
+// test spares the shading of every pixel that something nearer covers. One with the line
+// "// order: transparent" draws see-through surfaces (a shield bubble): its items come after all
+// opaque and background ones, far before near, blended by their alpha over what is drawn, and
+// test depth without writing it.
 #include <memory>
 #include <string>
 
@@ -36,6 +39,7 @@ public:
     Shader(std::string name, std::string source)
         : name_(std::move(name)), source_(std::move(source)),
           background_(source_.find("// order: background") != std::string::npos),
+          transparent_(source_.find("// order: transparent") != std::string::npos),
           skinnedVariant_(source_.find("SKINNED") != std::string::npos),
           untexturedVariant_(source_.find("UNTEXTURED") != std::string::npos) {}
 
@@ -53,11 +57,14 @@ public:
     bool hasUntexturedVariant() const { return untexturedVariant_; }
     /// Whether its items are drawn after the other opaque items (see above).
     bool background() const { return background_; }
+    /// Whether its items are see-through, drawn last and blended (see above).
+    bool transparent() const { return transparent_; }
 
 private:
     std::string name_;
     std::string source_;
     bool background_ = false;
+    bool transparent_ = false;
     bool skinnedVariant_ = false, untexturedVariant_ = false;  // looked up once: asked for each draw
 };
 

@@ -75,14 +75,28 @@ void SceneDraw::draw(const CameraView& v, const SceneLight& light, int w, int h)
     }
     // The skinned runs go before the backgrounds (sorted last), so that those shade only what
     // nothing covers.
+    // The see-through runs (sorted after those) go last, blended, after the skinned runs too.
     const auto background = std::find_if(v.batches.begin(), v.batches.end(), [&](const DrawBatch& b) {
-        return v.opaque[b.first].shader->background();
+        const Shader* s = v.opaque[b.first].shader;
+        return s->background() || s->transparent();
+    });
+    const auto seeThrough = std::find_if(background, v.batches.end(), [&](const DrawBatch& b) {
+        return v.opaque[b.first].shader->transparent();
     });
     const std::span<const DrawBatch> all(v.batches);
     const size_t front = size_t(background - v.batches.begin());
+    const size_t back = size_t(seeThrough - background);
     drawRuns(v, light, v.opaque, all.first(front), false);
     drawRuns(v, light, v.skinned, v.skinnedBatches, true);
-    drawRuns(v, light, v.opaque, all.subspan(front), false);
+    drawRuns(v, light, v.opaque, all.subspan(front, back), false);
+    if (front + back < all.size()) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        drawRuns(v, light, v.opaque, all.subspan(front + back), false);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
     drawBlended(v);
 }
 
@@ -210,11 +224,15 @@ void SceneDraw::drawBlended(const CameraView& v) {
                 glUniformMatrix4fv(sp->loc("uModel"), 1, GL_FALSE, &one[0][0]);
                 glUniform4fv(sp->loc("_Color"), 1, &white4.x);
                 glActiveTexture(GL_TEXTURE0);
-                glBindTexture(GL_TEXTURE_2D, gl_.textures.get(gl_.textures.white()));
+                const bool pictured = it.texture && *it.texture;
+                glBindTexture(GL_TEXTURE_2D, gl_.textures.get(pictured ? *it.texture : gl_.textures.white()));
                 glUniform1i(sp->loc("_MainTex"), 0);
+                // Additive quads add their colour times alpha, so a dark or clear texel adds nothing.
+                if (it.additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
                 glBindVertexArray(g->vao);
                 glDrawElements(GL_TRIANGLES, GLsizei((*it.mesh)->indices.size()), GL_UNSIGNED_INT, nullptr);
                 glBindVertexArray(q->vao);
+                if (it.additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
                 ++gl_.stats.drawCalls;
             }
             break;

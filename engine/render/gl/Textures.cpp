@@ -62,6 +62,9 @@ void applyMaterial(Program& p, const Material& m, Textures& textures, Volumes& v
     }
     if (!m.has("_Color"))
         if (GLint l = p.loc("_Color"); l >= 0) glUniform4f(l, 1, 1, 1, 1);
+    // No light of its own unless set: another material's (a flashing figure's) is not kept.
+    if (!m.has("_EmissionColor"))
+        if (GLint l = p.loc("_EmissionColor"); l >= 0) glUniform4f(l, 0, 0, 0, 0);
     if (!mainTex)
         if (GLint l = p.loc("_MainTex"); l >= 0) {
             glActiveTexture(GL_TEXTURE0 + unit);
