@@ -77,22 +77,15 @@ struct Target {
     int failedWidth = 0, failedHeight = 0;  // a size the driver refused (reported once)
 };
 
-// The mipmap chain of a volume, made on the CPU (a 2x2x2 box filter, an odd edge clamped), so
-// that every format gets one on every GL: GLES 3.0 cannot make it for float volumes itself.
+// The mipmap chain of a float volume, made on the CPU (a 2x2x2 box filter, an odd edge clamped):
+// GLES 3.0 cannot make it for float volumes itself. 8-bit volumes get theirs from the GL.
 struct VolumeLevel {
     int w, h, d;
     std::vector<float> texels;  // four floats a texel
 };
 std::vector<VolumeLevel> volumeMipmaps(const Texture3D& t) {
     std::vector<VolumeLevel> levels;
-    VolumeLevel base{t.width(), t.height(), t.depth(), {}};
-    if (t.format() == TexelFormat::Rgba8) {
-        base.texels.resize(t.bytes().size());
-        for (size_t i = 0; i < t.bytes().size(); ++i) base.texels[i] = float(t.bytes()[i]) / 255.0f;
-    } else {
-        base.texels = t.floats();
-    }
-    levels.push_back(std::move(base));
+    levels.push_back({t.width(), t.height(), t.depth(), t.floats()});
     while (levels.back().w > 1 || levels.back().h > 1 || levels.back().d > 1) {
         const VolumeLevel& a = levels.back();
         VolumeLevel b{std::max(a.w / 2, 1), std::max(a.h / 2, 1), std::max(a.d / 2, 1), {}};
@@ -632,7 +625,16 @@ GLuint Renderer::Impl::volume(const Texture3DPtr& t) {
     // Float volumes are half floats on GLES 3.0, where full floats cannot be filtered.
     const bool gles = settings.target == GlslTarget::Gles30;
     const GLint floatFormat = gles ? GL_RGBA16F : GL_RGBA32F;
-    if (!t->mipmaps) {
+    if (t->mipmaps && t->format() == TexelFormat::Rgba8) {
+        // 8-bit volumes are sent as they are and the GL makes their mipmaps (RGBA8 is filterable
+        // and renderable on every GL we target), instead of a float copy filtered on the CPU.
+        glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, t->width(), t->height(), t->depth(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     t->bytes().data());
+        glGenerateMipmap(GL_TEXTURE_3D);
+        int levels = 1;
+        for (int n = std::max({t->width(), t->height(), t->depth()}); n > 1; n /= 2) ++levels;
+        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    } else if (!t->mipmaps) {
         if (t->format() == TexelFormat::Rgba8)
             glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, t->width(), t->height(), t->depth(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                          t->bytes().data());
@@ -642,18 +644,9 @@ GLuint Renderer::Impl::volume(const Texture3DPtr& t) {
         glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, 0);
     } else {
         const std::vector<VolumeLevel> levels = volumeMipmaps(*t);
-        std::vector<std::uint8_t> bytes;
         for (size_t l = 0; l < levels.size(); ++l) {
             const VolumeLevel& v = levels[l];
-            if (t->format() == TexelFormat::Rgba8) {
-                bytes.resize(v.texels.size());
-                for (size_t i = 0; i < v.texels.size(); ++i)
-                    bytes[i] = std::uint8_t(std::clamp(v.texels[i], 0.0f, 1.0f) * 255.0f + 0.5f);
-                glTexImage3D(GL_TEXTURE_3D, GLint(l), GL_RGBA8, v.w, v.h, v.d, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                             l == 0 ? t->bytes().data() : bytes.data());
-            } else {
-                glTexImage3D(GL_TEXTURE_3D, GLint(l), floatFormat, v.w, v.h, v.d, 0, GL_RGBA, GL_FLOAT, v.texels.data());
-            }
+            glTexImage3D(GL_TEXTURE_3D, GLint(l), floatFormat, v.w, v.h, v.d, 0, GL_RGBA, GL_FLOAT, v.texels.data());
         }
         glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, GLint(levels.size() - 1));
     }
