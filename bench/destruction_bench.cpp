@@ -77,6 +77,7 @@ eng::SceneObject* makeObject(eng::World& world) {
 
 struct Figures {
     std::vector<double> perObject;  // seconds, one a repetition
+    std::vector<double> limit;      // the limit's seconds an object, one a repetition
     std::vector<double> ratio;
 };
 std::map<std::string, std::map<int, Figures>>& summary() {
@@ -90,6 +91,7 @@ void record(benchmark::State& state, const char* name, int n, double world, doub
     state.counters["ratio"] = world / limit;
     Figures& f = summary()[name][n];
     f.perObject.push_back(world / count);
+    f.limit.push_back(limit / count);
     f.ratio.push_back(world / limit);
 }
 
@@ -193,7 +195,10 @@ void printSummary() {
         const int largest = sizes.rbegin()->first;
         const int middle = sizes.count(10000) && name == "destroy 100" ? 10000 : smallest;
         const double a = median(sizes[middle].perObject), b = median(sizes[largest].perObject);
-        std::printf("%-12s per object at %d / at %d: %.2f (median)\n", name.c_str(), largest, middle, b / a);
+        const double la = median(sizes[middle].limit), lb = median(sizes[largest].limit);
+        // The limit's own growth is the memory's: the objects it frees fall out of the caches.
+        std::printf("%-12s per object at %d / at %d: %.2f (median; the limit's own: %.2f)\n", name.c_str(), largest,
+                    middle, b / a, lb / la);
     }
 }
 
