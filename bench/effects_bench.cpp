@@ -1,8 +1,9 @@
 // Visual effects on the CPU.
 //
 // BM_SliceCube / BM_PlainFill: building the 128^3 picture cube from its five sources (the slice
-//   picks and the copy into the volume's texels) against a plain fill of a float4 array of the
-//   same 128^3 entries, in the same run. Target: the build within 1.5x of the fill.
+//   picks and the copy into the volume's texels) against a plain fill of the same bytes: 128^3
+//   texels of four 8-bit channels, the volume's own format, in the same run. Target: the build
+//   within 1.5x of the fill.
 // BM_SpringChain: one frame of a 100-bone spring chain under a moving body: every bone marked,
 //   then stepped root first in the after-frame pass. Target: 5 us a frame.
 // Each runs 12 times, reporting the median and the worst run.
@@ -46,17 +47,19 @@ void BM_SliceCube(benchmark::State& state) {
         benchmark::DoNotOptimize(volume.bytes().data());
         benchmark::ClobberMemory();
     }
+    state.counters["bytes"] = double(volume.bytes().size());
 }
 
 void BM_PlainFill(benchmark::State& state) {
-    std::vector<eng::Vec4> colours(size_t(kN) * kN * kN);
-    float v = 0.0f;
+    std::vector<std::uint32_t> texels(size_t(kN) * kN * kN);  // Rgba8, as the volume's
+    std::uint32_t v = 0;
     for (auto _ : state) {
-        v += 1.0f / 255.0f;
-        std::fill(colours.begin(), colours.end(), eng::Vec4(v, v, v, 1.0f));
-        benchmark::DoNotOptimize(colours.data());
+        ++v;
+        std::fill(texels.begin(), texels.end(), 0xff000000u | (v & 0xffu) * 0x010101u);
+        benchmark::DoNotOptimize(texels.data());
         benchmark::ClobberMemory();
     }
+    state.counters["bytes"] = double(texels.size() * sizeof(texels[0]));
 }
 
 void BM_SpringChain(benchmark::State& state) {

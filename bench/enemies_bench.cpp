@@ -5,7 +5,10 @@
 //     counter): target 0 per take and return.
 //   BM_PlayerShotCycle: the player's launcher takes a pooled bullet, places and arms it, and
 //     the bullet retires into the pool again at its range, through the real components (atkkk,
-//     zdd, Player.jn) in a runtime; counts allocations per shot after warm-up.
+//     zdd, Player.jn) in a runtime, one frame a shot. After warm-up it counts the allocations
+//     of the shot itself (the launcher's take, place and arm: allocs_per_shot, target 0) apart
+//     from those of the frame the bullet flies and retires in (allocs_per_frame, everything
+//     the stage does in a frame, for scale).
 //   BM_Particles10k: one system with 10,000 live particles simulated a frame (1/60 s) and
 //     tested against 4 trigger colliders, entries and exits reported to a listener. Target: at
 //     most 0.5 ms a frame.
@@ -63,19 +66,25 @@ void BM_PlayerShotCycle(benchmark::State& state) {
     auto* gun = rt.world().findByPath("/Player/Model")->getComponent<atkkk>();
     Player* p = Player::_Player.get();
     // Short range: each bullet retires on the frame after it is fired.
+    long inShots = 0, inFrames = 0;
     auto shoot = [&] {
+        const long a0 = allocationsSoFar();
         gun->Atk1();
         if (eng::SceneObject* b = gun->g.get()) b->getComponent<zdd>()->distance = 0.0f;
+        const long a1 = allocationsSoFar();
         rt.world().frame(0.02f);
+        inShots += a1 - a0;
+        inFrames += allocationsSoFar() - a1;
     };
     for (int i = 0; i < 50; ++i) shoot();
-    const long before = allocationsSoFar();
+    inShots = inFrames = 0;
     long shots = 0;
     for (auto _ : state) {
         shoot();
         ++shots;
     }
-    state.counters["allocs_per_shot"] = double(allocationsSoFar() - before) / double(shots);
+    state.counters["allocs_per_shot"] = double(inShots) / double(shots);
+    state.counters["allocs_per_frame"] = double(inFrames) / double(shots);
     state.counters["pool"] = double(p->jn.size());
 }
 BENCHMARK(BM_PlayerShotCycle)

@@ -21,7 +21,9 @@
 //     no hit), hits:1 tags them, so each entry is also a hit on the boss. Prints the colliders
 //     built again a step and the allocations a launched shot costs in steady state (every
 //     allocation in the game's timed steps, counted by a global operator new, over the shots
-//     taken from the pool): both targets 0.
+//     taken from the pool): both targets 0. Prints both sides' bullets in flight and touching
+//     pairs a step (game_live/bullet_live, game_touch/bullet_touch) and ratio_per_bullet, the
+//     ratio with each side's time divided by its own bullets in flight.
 //   BM_QueriesAmongBullets: in the same scene, between two steps, a ray along a lane (every
 //     hit, volumes included) and a sphere overlap of radius 5 (solids and volumes); the time
 //     per query includes bringing the 1,100 colliders' places up to date. No target; it shows
@@ -523,6 +525,7 @@ struct GameShots {
         }
     }
     long allocs = 0;  // allocations made inside run()
+    size_t live = 0;  // bullets in flight after the last step
     void run() {
         const int before = boss->CurBlood;
         const long a0 = allocationsSoFar();
@@ -530,6 +533,7 @@ struct GameShots {
         allocs += allocationsSoFar() - a0;
         counts.begun += (before - boss->CurBlood) / 100;
         counts.inTouch = rt.physics().pairCount();
+        live = size_t(kShots) - Player::_Player->jn.size();
     }
 };
 
@@ -542,6 +546,7 @@ void BM_GameBullets(benchmark::State& state) {
     }
     using clock = std::chrono::steady_clock;
     double gameSeconds = 0, directSeconds = 0;
+    double gameLive = 0, gameTouch = 0, directTouch = 0;  // summed over the steps
     long n = 0;
     const long hitsBefore = game.counts.begun;
     const size_t buildsBefore = game.rt.physics().buildCount();
@@ -555,11 +560,23 @@ void BM_GameBullets(benchmark::State& state) {
             const double s = std::chrono::duration<double>(clock::now() - t0).count();
             ((k == 0) == gameFirst ? gameSeconds : directSeconds) += s;
         }
+        gameLive += double(game.live);
+        gameTouch += double(game.counts.inTouch);
+        directTouch += double(direct.counts.inTouch);
         ++n;
     }
     state.counters["game_us"] = gameSeconds / double(n) * 1e6;
     state.counters["bullet_us"] = directSeconds / double(n) * 1e6;
     state.counters["ratio"] = gameSeconds / directSeconds;
+    // What each side had to do a step: bullets in flight and bullet-volume pairs touching. The
+    // game retires a bullet on its first entry and relaunches it, so fewer of its pairs last;
+    // ratio_per_bullet scales each side's time by its own bullets in flight.
+    state.counters["game_live"] = gameLive / double(n);
+    state.counters["bullet_live"] = double(kShots);
+    state.counters["game_touch"] = gameTouch / double(n);
+    state.counters["bullet_touch"] = directTouch / double(n);
+    state.counters["ratio_per_bullet"] =
+        gameLive > 0 ? (gameSeconds / (gameLive / double(n))) / (directSeconds / double(kShots)) : 0.0;
     state.counters["hits_per_step"] = double(game.counts.begun - hitsBefore) / double(n);
     state.counters["live"] = double(kShots) - double(Player::_Player->jn.size());
     // Colliders built again a step (0: a relaunched bullet's collider goes back as it was built).

@@ -1,13 +1,23 @@
-// Time to the first presented frame of the first scene in a window. BM_ExecToFirstFrame spawns
-// the game itself and times from the exec to the line it prints once that frame is on the screen
-// (program loading, the game's classes, the store, scene load, window, context, renderer, fonts,
-// one frame); BM_StartToFirstFrame times the same steps inside this process, without the exec.
-// Each prints its worst run beside the mean. Run under a display:
+// Time to the first presented frame of the first scene in a window, and the whole start a user
+// waits on, from exec, against its limits in the same run.
+//
+// BM_WindowedStart: the game spawned with --frames 1 --mark-first-frame, timed from the exec to
+//   the line it prints once that frame is on the screen (program loading, the game's classes, the
+//   store, scene load, window, context, renderer, fonts, one frame), and its peak memory (the
+//   process's largest resident set, read when it exits). Beside it in each iteration, the limit:
+//   a bare SDL window with a GL context of the same kind drawing 20 frames
+//   (bench/render/bare/bare_window.cpp), exec to exit, and its peak memory. Targets: at most 1.5x
+//   the bare window's time and 1.5x its peak memory.
+// BM_HeadlessStart: a stage's start headless, one frame, exec to exit, for the headless runner
+//   (hehua-headless) and the game's own runner (hehua --headless). Target: at most 15 ms.
+// BM_StartToFirstFrame times the windowed steps inside this process, without the exec.
+// Each prints its worst run beside the median. Run under a display:
 //   xvfb-run -s "-screen 0 1280x720x24" bench_first_frame_bench
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,11 +76,18 @@ extern char** environ;
 namespace {
 double maxOf(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
-// Spawns `argv` with its output on a pipe; seconds until a line containing `mark` arrives, or -1
-// (the game's output before the mark, or why it failed, in `output`).
-double secondsToLine(const std::vector<std::string>& args, const std::string& mark, std::string& output) {
+struct Run {
+    double seconds = -1;   // to the mark (or to the exit when no mark is asked for)
+    double peakMiB = 0;    // the largest resident set of the process
+    std::string output;    // what it printed before the mark, or why it failed
+};
+
+// Spawns `argv` with its output on a pipe; times it until a line containing `mark` arrives (or,
+// with an empty mark, until it exits), then waits for its exit and reads its peak memory.
+Run spawnAndTime(const std::vector<std::string>& args, const std::string& mark) {
+    Run run;
     int fds[2];
-    if (pipe(fds) != 0) return -1;
+    if (pipe(fds) != 0) return run;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
@@ -83,47 +100,81 @@ double secondsToLine(const std::vector<std::string>& args, const std::string& ma
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
-    double seconds = -1;
-    if (spawned == 0) {
-        char buf[4096];
-        for (;;) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (poll(&p, 1, 30000) <= 0) break;  // 30 s without a word: given up
-            const ssize_t n = read(fds[0], buf, sizeof buf);
-            if (n <= 0) break;
-            output.append(buf, size_t(n));
-            if (output.find(mark) != std::string::npos) {
-                seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-                break;
-            }
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);  // it quits after its one frame
-    } else {
-        output = "cannot start " + args[0];
+    if (spawned != 0) {
+        close(fds[0]);
+        run.output = "cannot start " + args[0];
+        return run;
     }
+    bool marked = false;
+    char buf[4096];
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 30000) <= 0) break;  // 30 s without a word: given up
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;  // it closed its output: it is exiting
+        run.output.append(buf, size_t(n));
+        if (!mark.empty() && run.output.find(mark) != std::string::npos) {
+            run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            marked = true;
+            break;
+        }
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (mark.empty() && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    else if (!marked)
+        run.seconds = -1;
     close(fds[0]);
-    return seconds;
+    run.peakMiB = double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    return run;
+}
+
+std::string storePath(const char* what) {
+    return (std::filesystem::temp_directory_path() / (std::string(what) + "-" + std::to_string(getpid()) + ".db")).string();
 }
 }  // namespace
 
-static void BM_ExecToFirstFrame(benchmark::State& state) {
-    const std::string store =
-        (std::filesystem::temp_directory_path() / ("first-frame-" + std::to_string(getpid()) + ".db")).string();
+static void BM_WindowedStart(benchmark::State& state) {
+    const std::string store = storePath("first-frame");
+    double game = 0, bare = 0, gameMiB = 0, bareMiB = 0;
+    bool gameFirst = true;
     for (auto _ : state) {
-        std::string output;
-        const double s = secondsToLine(
-            {GAME_BINARY, "--frames", "1", "--mark-first-frame", "--assets", GAME_ASSET_DIR, "--store", store},
-            "first frame presented\n", output);
-        if (s < 0) {
-            state.SkipWithError(("no first frame from the game: " + output.substr(0, 300)).c_str());
+        Run g, b;
+        for (int side = 0; side < 2; ++side) {
+            if ((side == 0) == gameFirst)
+                g = spawnAndTime({GAME_BINARY, "--frames", "1", "--mark-first-frame", "--assets", GAME_ASSET_DIR,
+                                  "--store", store},
+                                 "first frame presented\n");
+            else
+                b = spawnAndTime({BARE_WINDOW_BINARY}, "");
+        }
+        gameFirst = !gameFirst;
+        if (g.seconds < 0) {
+            state.SkipWithError(("no first frame from the game: " + g.output.substr(0, 300)).c_str());
             break;
         }
-        state.SetIterationTime(s);
+        if (b.seconds < 0) {
+            state.SkipWithError(("the bare window failed: " + b.output.substr(0, 300)).c_str());
+            break;
+        }
+        state.SetIterationTime(g.seconds);
+        game += g.seconds;
+        bare += b.seconds;
+        gameMiB = std::max(gameMiB, g.peakMiB);
+        bareMiB = std::max(bareMiB, b.peakMiB);
     }
     std::filesystem::remove(store);
+    const double n = double(state.iterations());
+    state.counters["game_ms"] = game / n * 1000.0;
+    state.counters["bare_ms"] = bare / n * 1000.0;
+    state.counters["ratio"] = bare > 0 ? game / bare : 0.0;
+    state.counters["game_MiB"] = gameMiB;
+    state.counters["bare_MiB"] = bareMiB;
+    state.counters["memory_ratio"] = bareMiB > 0 ? gameMiB / bareMiB : 0.0;
 }
-BENCHMARK(BM_ExecToFirstFrame)
+BENCHMARK(BM_WindowedStart)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1)
@@ -176,5 +227,35 @@ static void BM_ExecToFirstFrameWithSound(benchmark::State& state) {
     std::filesystem::remove(wav);
 }
 BENCHMARK(BM_ExecToFirstFrameWithSound)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+
+static void BM_HeadlessStart(benchmark::State& state) {
+    const bool ownRunner = state.range(0) != 0;
+    const std::string store = storePath("headless-start");
+    double peak = 0;
+    for (auto _ : state) {
+        std::vector<std::string> args{ownRunner ? GAME_BINARY : HEADLESS_BINARY};
+        if (ownRunner) args.push_back("--headless");
+        for (const char* a : {"--scene", "Stage1", "--frames", "1", "--assets", GAME_ASSET_DIR, "--store"}) args.push_back(a);
+        args.push_back(store);
+        const Run r = spawnAndTime(args, "");
+        if (r.seconds < 0) {
+            state.SkipWithError(("the headless start failed: " + r.output.substr(0, 300)).c_str());
+            break;
+        }
+        state.SetIterationTime(r.seconds);
+        peak = std::max(peak, r.peakMiB);
+    }
+    std::filesystem::remove(store);
+    state.counters["peak_MiB"] = peak;
+}
+BENCHMARK(BM_HeadlessStart)
+    ->ArgName("hehua_headless0_hehua1")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->ComputeStatistics("max", maxOf);
 
 BENCHMARK_MAIN();

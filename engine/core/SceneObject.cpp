@@ -13,8 +13,53 @@ SceneObject::SceneObject(World* world, std::string name) : world_(world), name_(
 
 SceneObject::~SceneObject() {
     // Children first, then our components; handles are released by each destructor.
-    children_.clear();
+    children_.items.clear();
     components_.clear();
+}
+
+SceneObject* ObjectList::at(size_t i, bool inPass) const {
+    if (!holes) return items[i].get();
+    if (!inPass) {
+        const_cast<ObjectList*>(this)->close();
+        return items[i].get();
+    }
+    for (auto& o : items)
+        if (o && i-- == 0) return o.get();
+    return nullptr;
+}
+
+std::unique_ptr<SceneObject> ObjectList::take(size_t at) {
+    std::unique_ptr<SceneObject> owned = std::move(items[at]);
+    ++holes;
+    return owned;
+}
+
+void ObjectList::settle() {
+    if (holes == items.size()) {
+        items.clear();
+        holes = 0;
+    } else if (holes * 8 >= items.size()) {
+        close();
+    }
+}
+
+void ObjectList::close() {
+    if (!holes) return;
+    size_t w = 0;
+    while (w < items.size() && items[w]) ++w;
+    for (size_t r = w; r < items.size(); ++r) {
+        if (!items[r]) continue;
+        items[w] = std::move(items[r]);
+        items[w]->siblingIndex_ = static_cast<std::uint32_t>(w);
+        ++w;
+    }
+    items.resize(w);
+    holes = 0;
+}
+
+SceneObject* SceneObject::child(size_t i) const {
+    ENG_ASSERT(i < children_.count(), "child index past the last child");
+    return children_.at(i, world_->inPass());
 }
 
 void SceneObject::setLayer(int layer) {
@@ -49,8 +94,8 @@ SceneObject* SceneObject::root() {
 }
 
 SceneObject* SceneObject::findChild(const std::string& name) const {
-    for (auto& c : children_)
-        if (c->name_ == name && !c->destroyPending_ && !c->destroyRequested_) return c.get();
+    for (auto& c : children_.items)
+        if (c && c->name_ == name && !c->destroyPending_ && !c->destroyRequested_) return c.get();
     return nullptr;
 }
 

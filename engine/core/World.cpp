@@ -73,10 +73,11 @@ World::World() {
 World::~World() {
     // Tear down without hooks reaching a half-destroyed world: disable and destroy every root,
     // the last first, in one batch (and again for any a hook made meanwhile).
-    while (!roots_.empty()) {
+    while (roots_.count()) {
         std::vector<SceneObject*> all;
-        all.reserve(roots_.size());
-        for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) all.push_back(it->get());
+        all.reserve(roots_.count());
+        for (auto it = roots_.items.rbegin(); it != roots_.items.rend(); ++it)
+            if (*it) all.push_back(it->get());
         destroyBatch(all);
     }
     for (auto& r : routines_)
@@ -115,13 +116,15 @@ SceneObject* World::createObject(const std::string& name, SceneObject* parent) {
 
 SceneObject* World::find(const std::string& name) const {
     std::vector<const SceneObject*> stack;
-    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
+    for (auto it = roots_.items.rbegin(); it != roots_.items.rend(); ++it)
+        if (*it) stack.push_back(it->get());
     while (!stack.empty()) {
         const SceneObject* o = stack.back();
         stack.pop_back();
         if (!o->activeSelf_ || o->destroyPending_ || o->destroyRequested_) continue;
         if (o->name_ == name) return const_cast<SceneObject*>(o);
-        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
+        for (auto it = o->children_.items.rbegin(); it != o->children_.items.rend(); ++it)
+            if (*it) stack.push_back(it->get());
     }
     return nullptr;
 }
@@ -137,8 +140,8 @@ SceneObject* World::findByPath(const std::string& path) const {
         if (part.empty()) return nullptr;
         SceneObject* found = nullptr;
         if (!cur) {
-            for (auto& r : roots_)
-                if (r->name_ == part && !r->destroyPending_ && !r->destroyRequested_) {
+            for (auto& r : roots_.items)
+                if (r && r->name_ == part && !r->destroyPending_ && !r->destroyRequested_) {
                     found = r.get();
                     break;
                 }
@@ -153,7 +156,8 @@ SceneObject* World::findByPath(const std::string& path) const {
 }
 
 Component* World::findComponent(const ClassInfo& kind, bool includeInactive) const {
-    for (auto& r : roots_) {
+    for (auto& r : roots_.items) {
+        if (!r) continue;
         auto all = r->getComponentsInTree(kind, includeInactive);
         if (!all.empty()) return all.front();
     }
@@ -163,13 +167,15 @@ Component* World::findComponent(const ClassInfo& kind, bool includeInactive) con
 std::vector<SceneObject*> World::findWithTag(const std::string& tag) const {
     std::vector<SceneObject*> out;
     std::vector<SceneObject*> stack;
-    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
+    for (auto it = roots_.items.rbegin(); it != roots_.items.rend(); ++it)
+        if (*it) stack.push_back(it->get());
     while (!stack.empty()) {
         SceneObject* o = stack.back();
         stack.pop_back();
         if (!o->activeSelf_ || o->destroyPending_ || o->destroyRequested_) continue;
         if (o->tag_ == tag) out.push_back(o);
-        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
+        for (auto it = o->children_.items.rbegin(); it != o->children_.items.rend(); ++it)
+            if (*it) stack.push_back(it->get());
     }
     return out;
 }
@@ -207,8 +213,8 @@ void World::destroyAllExceptKept() {
     for (auto& c : carried)
         if (SceneObject* o = c.get()) o->setParent(nullptr, true);
     std::vector<SceneObject*> doomed;
-    for (auto& r : roots_)
-        if (!keptRoots_.count(r->handle())) doomed.push_back(r.get());
+    for (auto& r : roots_.items)
+        if (r && !keptRoots_.count(r->handle())) doomed.push_back(r.get());
     if (inPass()) {  // the check is off: each waits for the pass, after the lifts above
         for (SceneObject* o : doomed) destroyNow(o);
         return;
@@ -216,25 +222,23 @@ void World::destroyAllExceptKept() {
     destroyBatch(doomed);
 }
 
-std::vector<std::unique_ptr<SceneObject>>& World::siblingsOf(SceneObject* object) {
+ObjectList& World::siblingsOf(SceneObject* object) {
     return object->parent_ ? object->parent_->children_ : roots_;
 }
 
 std::unique_ptr<SceneObject> World::unlink(SceneObject* object) {
-    auto& list = siblingsOf(object);
-    const size_t at = object->siblingIndex_;
-    std::unique_ptr<SceneObject> owned = std::move(list[at]);
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
-    for (size_t i = at; i < list.size(); ++i) list[i]->siblingIndex_ = static_cast<std::uint32_t>(i);
+    ObjectList& list = siblingsOf(object);
+    std::unique_ptr<SceneObject> owned = list.take(object->siblingIndex_);
+    list.settle();
     object->parent_ = nullptr;
     return owned;
 }
 
 void World::link(std::unique_ptr<SceneObject> object, SceneObject* parent) {
     object->parent_ = parent;
-    auto& list = parent ? parent->children_ : roots_;
-    object->siblingIndex_ = static_cast<std::uint32_t>(list.size());
-    list.push_back(std::move(object));
+    ObjectList& list = parent ? parent->children_ : roots_;
+    object->siblingIndex_ = static_cast<std::uint32_t>(list.items.size());
+    list.items.push_back(std::move(object));
 }
 
 void World::destroyNow(SceneObject* object) {
@@ -252,42 +256,35 @@ void World::destroyNow(SceneObject* object) {
 void World::destroyBatch(const std::vector<SceneObject*>& batch) {
     Pass pass(*this);
     // No object is freed before the sweep, so the pointers stay good through every hook.
-    std::vector<SceneObject*> doomed;
+    // Where each one sits is noted as it is done (tree edits are held until the pass ends, so
+    // it stays so), and the objects are not read again until they are freed.
+    struct Doomed {
+        SceneObject* object;
+        SceneObject* parent;
+        std::uint32_t place;
+    };
+    std::vector<Doomed> doomed;
+    doomed.reserve(batch.size());
+    const bool kept = !keptRoots_.empty();
     for (SceneObject* o : batch) {
         if (!o || o->destroyPending_) continue;  // went with an ancestor earlier in the batch
         destroyHooks(o);
-        doomed.push_back(o);
-    }
-    for (SceneObject* o : doomed) {
         o->sweep_ = true;
-        keptRoots_.erase(o->handle());
+        if (kept) keptRoots_.erase(o->handle());
+        doomed.push_back({o, o->parent_, o->siblingIndex_});
     }
-    // Each list that holds a doomed object is swept once, from the first doomed place on; one
-    // under another doomed object goes with that one.
-    std::vector<std::pair<SceneObject*, std::uint32_t>> lists;  // parent (nullptr: the roots), place
-    for (SceneObject* o : doomed) {
+    // Each doomed object leaves a hole in its parent's list (or the roots) and is freed with
+    // everything below it; one under another doomed object goes with that one. The places are
+    // all found before anything is freed.
+    size_t tops = 0;
+    for (const Doomed& d : doomed) {
         bool under = false;
-        for (SceneObject* a = o->parent_; a && !under; a = a->parent_) under = a->sweep_;
-        if (!under) lists.emplace_back(o->parent_, o->siblingIndex_);
+        for (SceneObject* a = d.parent; a && !under; a = a->parent_) under = a->sweep_;
+        if (!under) doomed[tops++] = d;
     }
-    std::sort(lists.begin(), lists.end());
-    for (size_t i = 0; i < lists.size(); ++i) {
-        if (i > 0 && lists[i].first == lists[i - 1].first) continue;  // the first place came first
-        auto& list = lists[i].first ? lists[i].first->children_ : roots_;
-        size_t w = lists[i].second;
-        for (size_t r = w; r < list.size(); ++r) {
-            if (list[r]->sweep_) {
-                list[r].reset();
-                continue;
-            }
-            if (w != r) {
-                list[w] = std::move(list[r]);
-                list[w]->siblingIndex_ = static_cast<std::uint32_t>(w);
-            }
-            ++w;
-        }
-        list.resize(w);
-    }
+    // The places noted stay good while holes are made; the lists settle once all are out.
+    for (size_t i = 0; i < tops; ++i) (doomed[i].parent ? doomed[i].parent->children_ : roots_).take(doomed[i].place).reset();
+    for (size_t i = 0; i < tops; ++i) (doomed[i].parent ? doomed[i].parent->children_ : roots_).settle();
 }
 
 void World::destroyHooks(SceneObject* object) {
@@ -296,6 +293,10 @@ void World::destroyHooks(SceneObject* object) {
         propagateActive(object, false);
     }
     object->destroyPending_ = true;
+    if (!object->children_.count()) {  // the common case: nothing below it
+        destroyComponentHooks(object);
+        return;
+    }
     // Destroy hooks, children before parents; a child destroyed earlier in the batch is done.
     std::vector<SceneObject*> order;
     std::vector<SceneObject*> stack{object};
@@ -303,26 +304,27 @@ void World::destroyHooks(SceneObject* object) {
         SceneObject* o = stack.back();
         stack.pop_back();
         order.push_back(o);
-        for (auto& c : o->children_)
-            if (!c->destroyPending_) {
+        for (auto& c : o->children_.items)
+            if (c && !c->destroyPending_) {
                 c->destroyPending_ = true;
                 stack.push_back(c.get());
             }
     }
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        SceneObject* o = *it;
-        // By index: a hook may add components to the object, growing the list.
-        for (size_t i = 0; i < o->components_.size(); ++i) {
-            Component* c = o->components_[i].get();
-            if (c->destroyPending_) continue;
-            stopRoutines(c);
-            cancelCalls(c, "");
-            if (c->enabledState_) disable(c);
-            c->destroyPending_ = true;
-            if (c->created_) guarded(c, "onDestroyed", [&] { c->onDestroyed(); });
-        }
-        for (auto* s : modules_) s->onObjectDestroyed(o);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) destroyComponentHooks(*it);
+}
+
+void World::destroyComponentHooks(SceneObject* o) {
+    // By index: a hook may add components to the object, growing the list.
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+        Component* c = o->components_[i].get();
+        if (c->destroyPending_) continue;
+        stopRoutines(c);
+        if (!delayedCalls_.empty()) cancelCalls(c, "");
+        if (c->enabledState_) disable(c);
+        c->destroyPending_ = true;
+        if (c->created_) guarded(c, "onDestroyed", [&] { c->onDestroyed(); });
     }
+    for (auto* s : modules_) s->onObjectDestroyed(o);
 }
 
 // ---- lifecycle ----------------------------------------------------------------------------------
@@ -436,9 +438,10 @@ void World::propagateActive(SceneObject* object, bool active) {
             if (c->enabledState_) disable(c);
         }
     }
-    const size_t children = object->children_.size();
+    const size_t children = object->children_.items.size();
     for (size_t i = 0; i < children && object->activeApplied_ == active; ++i) {
-        SceneObject* ch = object->children_[i].get();
+        SceneObject* ch = object->children_.items[i].get();
+        if (!ch) continue;
         // A hook may have switched a later child already: that one is passed over.
         if (active ? ch->activeSelf_ && !ch->activeApplied_ && !ch->destroyPending_ : ch->activeApplied_)
             propagateActive(ch, active);
@@ -527,6 +530,13 @@ void World::compact(int l) {
     list.blanks = 0;
 }
 
+void World::compactCrowded() {
+    for (int l = 0; l < 4; ++l) {
+        const HookList& list = lists_[l];
+        if (list.blanks && list.blanks * 8 >= list.items.size()) compact(l);
+    }
+}
+
 void World::runPendingStarts() {
     if (pendingStarts_.empty()) return;
     Pass pass(*this);
@@ -559,9 +569,8 @@ void World::dispatchFault(Component* c, const char* hook) {
 template <void (Component::*Hook)()>
 void World::dispatch(int l, const char* hook) {
     // The list holds started components only. Ones that join during the pass are past `n`; ones
-    // that leave are blanked, never moved, until the next walk sweeps them out first.
+    // that leave are blanked, never moved, until the end of a frame sweeps them out.
     HookList& list = lists_[l];
-    compact(l);
     Pass pass(*this);
     ++list.walking;
     const size_t n = list.items.size();
@@ -663,6 +672,7 @@ void World::destroyPending() {
             if (it != o->components_.end()) o->components_.erase(it);
         }
     }
+    compactCrowded();
 }
 
 // ---- routines and delayed calls ----------------------------------------------------------------

@@ -10,6 +10,11 @@
 #include <fstream>
 #include <iterator>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "core/Log.h"
 
 namespace eng {
@@ -28,6 +33,42 @@ FontAtlas::FontAtlas(int atlasSize) : impl_(std::make_unique<Impl>()), atlasSize
     texture_->wrap = TextureWrap::Clamp;
     reset();
 }
+
+// A font file's bytes: mapped read-only where the system can, read whole otherwise.
+struct FontAtlas::FontFile {
+    void* map = nullptr;
+    size_t mapped = 0;
+    std::vector<std::uint8_t> copy;
+    std::span<const std::uint8_t> bytes;
+    FontFile() = default;
+    FontFile(const FontFile&) = delete;
+    FontFile& operator=(const FontFile&) = delete;
+    ~FontFile() {
+        if (map) munmap(map, mapped);
+    }
+    static std::unique_ptr<FontFile> open(const std::string& path) {
+        auto f = std::make_unique<FontFile>();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && st.st_size > 0) {
+            void* m = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (m != MAP_FAILED) {
+                f->map = m;
+                f->mapped = size_t(st.st_size);
+                f->bytes = {static_cast<const std::uint8_t*>(m), f->mapped};
+            }
+        }
+        ::close(fd);
+        if (!f->map) {
+            std::ifstream in(path, std::ios::binary);
+            if (!in) return nullptr;
+            f->copy.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            f->bytes = f->copy;
+        }
+        return f;
+    }
+};
 
 FontAtlas::~FontAtlas() = default;
 
@@ -51,21 +92,21 @@ void FontAtlas::reset() {
 }
 
 bool FontAtlas::load(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::unique_ptr<FontFile> file = FontFile::open(path);
+    if (!file) {
         error = "font \"" + path + "\": cannot open the file";
         return false;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const int offset = stbtt_GetFontOffsetForIndex(bytes.data(), 0);
+    const std::uint8_t* bytes = file->bytes.data();
+    const int offset = file->bytes.size() < 12 ? -1 : stbtt_GetFontOffsetForIndex(bytes, 0);
     stbtt_fontinfo info{};
-    if (offset < 0 || !stbtt_InitFont(&info, bytes.data(), offset)) {
+    if (offset < 0 || !stbtt_InitFont(&info, bytes, offset)) {
         error = "font \"" + path + "\": not a TrueType or OpenType font";
         return false;
     }
-    data_ = std::move(bytes);
-    // The font info points into the data, so it is made again on the kept copy.
-    stbtt_InitFont(&impl_->font, data_.data(), offset);
+    file_ = std::move(file);
+    data_ = file_->bytes;
+    impl_->font = info;
     path_ = path;
     reset();
     return true;

@@ -98,14 +98,8 @@ void ProteanCloudEffect::onStart() {
         reported_ = true;
         return;
     }
-    eng::Texture3DPtr noise;
-    if (auto* gen = getComponent<yunGenerator>()) {
-        if (!gen->tex) gen->GenerateNoise();
-        noise = gen->tex;
-    }
-    if (!noise) noise = effects::cloudNoise(32, 7u);
+    noisePending_ = true;  // made when first drawn (takeNoise)
     eachMaterial([&](eng::Material& m) {
-        if (!m.has("_NoiseTex")) m.setTexture3D("_NoiseTex", noise);
         m.setInt("_SamplingQuality", std::clamp(samplingQuality, 1, 64));
         m.setFloat("_Density", std::max(density, 0.0f));
         m.setFloat("_Coverage", std::clamp(coverage, 0.0f, 1.0f));
@@ -115,7 +109,23 @@ void ProteanCloudEffect::onStart() {
 
 void ProteanCloudEffect::onFrame() { drift_ += wind * eng::time::delta(); }
 
+// The noise volume is data for the GPU alone: it is made (or taken from a yunGenerator on the
+// same object) the first time the renderer prepares the effect, not at start.
+void ProteanCloudEffect::takeNoise() {
+    noisePending_ = false;
+    eng::Texture3DPtr noise;
+    if (auto* gen = getComponent<yunGenerator>()) {
+        if (!gen->tex) gen->GenerateNoise();
+        noise = gen->tex;
+    }
+    if (!noise) noise = effects::cloudNoise(32, 7u);
+    eachMaterial([&](eng::Material& m) {
+        if (!m.has("_NoiseTex")) m.setTexture3D("_NoiseTex", noise);
+    });
+}
+
 void ProteanCloudEffect::prepare(const eng::Camera& camera, int width, int height) {
+    if (noisePending_) takeNoise();
     const eng::Camera* cam = myCamera ? myCamera.get() : &camera;
     const eng::SceneObject* t = cameraTransform ? cameraTransform.get() : cam->object();
     frustumCorners = effects::frustumCornerRays(cam->fieldOfView, cam->nearClip, cam->aspectFor(width, height),

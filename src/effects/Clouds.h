@@ -36,7 +36,8 @@ eng::PixelRect cloudRegion(const eng::Mat4& cornerRays, float eyeHeight, float b
 /// camera's corner rays ("_FrustumCornorsRay") and clip planes on the cloud materials. The march
 /// (`marchShader`) runs in a picture 1/`resolutionDivisor` of the screen's size: it reads the
 /// scene's depth and marches through a layer of clouds made of a noise volume ("_NoiseTex": a
-/// yunGenerator's on the same object, else its own); the effect's own pass (`shader`) lays the
+/// yunGenerator's on the same object, else its own, made when the effect is first prepared for
+/// drawing, so a headless run never makes it); the effect's own pass (`shader`) lays the
 /// clouds over the picture as an overlay, inside the part of the screen where rays head towards
 /// the layer (effects::cloudRegion).
 class ProteanCloudEffect : public eng::ImageEffect {
@@ -71,8 +72,10 @@ private:
         if (material()) fn(*material());
         if (lowResMaterial()) fn(*lowResMaterial());
     }
+    void takeNoise();
     eng::Vec3 drift_{0.0f};
     bool reported_ = false;
+    bool noisePending_ = false;  // started, the noise volume not made yet
 };
 
 /// Builds, when it starts, a cube of `sizeTexture3d` x-slices from five pictures: most slices

@@ -54,16 +54,18 @@ bool fillSlices(eng::Texture3D& out, const std::vector<const std::vector<std::ui
             return false;
         }
     // Written in memory order (z, then y, then x): each row of the volume runs across the slices,
-    // reading one texel of each slice's source. A texel's four bytes are the source's as they are:
-    // the 8-bit channels divided by 255 and stored again as 8 bits come back unchanged.
-    std::vector<const std::uint32_t*> slice(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) slice[size_t(i)] = sources[size_t(picks[size_t(i)])]->data();
+    // taking one texel of each slice's source, all at the same place. So the few sources' texels
+    // there are read once a row and the row is filled from them by the slice picks. A texel's four
+    // bytes are the source's as they are: the 8-bit channels divided by 255 and stored again as 8
+    // bits come back unchanged.
+    std::vector<std::uint32_t> at(sources.size());
     auto* dst = reinterpret_cast<std::uint32_t*>(out.editBytes());
     for (int k = 0; k < n; ++k)
         for (int y = 0; y < n; ++y) {
-            const size_t at = size_t(y) * n + size_t(k);  // column k, row y of a source
+            const size_t place = size_t(y) * n + size_t(k);  // column k, row y of a source
+            for (size_t s = 0; s < sources.size(); ++s) at[s] = (*sources[s])[place];
             std::uint32_t* row = dst + (size_t(k) * n + size_t(y)) * n;
-            for (int i = 0; i < n; ++i) row[i] = slice[size_t(i)][at];
+            for (int i = 0; i < n; ++i) row[i] = at[size_t(picks[size_t(i)])];
         }
     return true;
 }

@@ -1,6 +1,7 @@
 // The lifecycle and frame order of components, routines, delayed calls and destruction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -601,6 +602,98 @@ TEST_F(RoutineFixture, DelayedCallsSurviveStoppingRoutinesButNotDestruction) {
     auto* other = world.createObject("o")->addComponent<Runner>();
     other->callLater("NoSuchMethod", 0.0f);
     EXPECT_TRUE(capture->containsSince(0, "no method \"NoSuchMethod\""));
+}
+
+// Reads its object's children by place from its per-frame hook (inside a pass).
+class ChildLister : public Component {
+public:
+    std::vector<std::string> seen;
+    void onFrame() override {
+        seen.clear();
+        for (size_t i = 0; i < object()->childCount(); ++i) seen.push_back(object()->child(i)->name());
+    }
+};
+
+// Destroyed and moved objects leave holes in their lists that are closed later; every way of
+// reading a list (by place outside a pass and inside one, the hook order, lookups) must see the
+// objects left, in order, whether the holes were closed yet or not.
+TEST_F(WorldFixture, ListsThatLostObjectsReadInOrderWhetherOrNotTheirHolesAreClosed) {
+    for (bool underParent : {false, true}) {
+        SCOPED_TRACE(underParent ? "children of an object" : "the world's roots");
+        World w;
+        SceneObject* parent = underParent ? w.createObject("parent") : nullptr;
+        ChildLister* lister = underParent ? parent->addComponent<ChildLister>() : nullptr;
+        std::vector<SceneObject*> objects;
+        for (int i = 0; i < 40; ++i) {
+            SceneObject* o = w.createObject("n" + std::to_string(i), parent);
+            o->addComponent<Tracer>()->tag = o->name();
+            objects.push_back(o);
+        }
+        std::vector<std::string> left;
+        auto names = [&] {
+            std::vector<std::string> out;
+            const size_t n = underParent ? parent->childCount() : w.rootCount();
+            for (size_t i = 0; i < n; ++i) {
+                SceneObject* o = underParent ? parent->child(i) : w.rootAt(i);
+                if (o != parent) out.push_back(o->name());
+            }
+            return out;
+        };
+        auto framesInOrder = [&] {
+            std::vector<std::string> out;
+            for (const std::string& t : g_trace)
+                if (t.size() > 6 && t.compare(t.size() - 6, 6, ".frame") == 0) out.push_back(t.substr(0, t.size() - 6));
+            return out;
+        };
+        auto expectLeft = [&](const std::vector<int>& gone) {
+            left.clear();
+            for (int i = 0; i < 40; ++i)
+                if (std::find(gone.begin(), gone.end(), i) == gone.end()) left.push_back("n" + std::to_string(i));
+        };
+        w.frame(0.02f);
+
+        // Many at once: the holes reach an eighth of the list and are closed with the batch.
+        std::vector<int> gone;
+        for (int i = 0; i < 40; i += 3) gone.push_back(i);
+        for (int i : gone) w.destroy(objects[size_t(i)]);
+        w.frame(0.02f);
+        expectLeft(gone);
+        g_trace.clear();
+        w.frame(0.02f);
+        EXPECT_EQ(framesInOrder(), left);
+        EXPECT_EQ(names(), left);
+
+        // Two more, at once: their holes stay open; a hook reading by place (inside a pass) and
+        // the hook order already see them gone, then a read outside a pass closes them.
+        for (int i : {4, 29}) {
+            w.destroyNow(objects[size_t(i)]);
+            gone.push_back(i);
+        }
+        expectLeft(gone);
+        g_trace.clear();
+        w.frame(0.02f);
+        EXPECT_EQ(framesInOrder(), left);
+        if (lister) EXPECT_EQ(lister->seen, left);
+        EXPECT_EQ(w.find("n4"), nullptr);
+        ASSERT_NE(w.find("n5"), nullptr);
+        EXPECT_EQ(names(), left);
+
+        // One moved out and back goes to the end; the places of the others are kept right.
+        SceneObject* moved = objects[5];
+        SceneObject* holder = w.createObject("holder");
+        moved->setParent(holder);
+        moved->setParent(parent);
+        std::erase(left, "n5");
+        left.push_back("n5");
+        std::vector<std::string> now = names();
+        std::erase(now, "holder");
+        EXPECT_EQ(now, left);
+        w.destroyNow(objects[7]);
+        std::erase(left, "n7");
+        now = names();
+        std::erase(now, "holder");
+        EXPECT_EQ(now, left);
+    }
 }
 
 // A routine that destroys its own object at once and then throws: the fault is still reported,

@@ -87,7 +87,7 @@ public:
         return m;
     }
     /// Set once by whoever creates the component (addComponent, the class factory).
-    void setHookMask(std::uint32_t mask) { hookMask_ = mask; }
+    void setHookMask(std::uint32_t mask) { hookMask_ = static_cast<std::uint8_t>(mask); }
     std::uint32_t hookMask() const { return hookMask_; }
     void setClassInfo(const ClassInfo* info) { class_ = info; }
 
@@ -95,16 +95,19 @@ private:
     friend class World;
     friend class SceneObject;
 
+    // Packed: the hook walks read whole components, so a derived class's fields start in the
+    // bytes right after these.
     SceneObject* object_ = nullptr;
     const ClassInfo* class_ = nullptr;
-    std::uint32_t hookMask_ = kHookStep | kHookFrame | kHookLateFrame | kHookGui | kHookContacts;
-    bool enabled_ = true;
-    bool created_ = false;        // onCreate has run
-    bool enabledState_ = false;   // onEnabled ran and onDisabled has not yet
-    bool started_ = false;
-    bool startQueued_ = false;
-    bool destroyPending_ = false;
     std::int32_t listSlot_[4] = {-1, -1, -1, -1};
+    std::uint8_t hookMask_ = kHookStep | kHookFrame | kHookLateFrame | kHookGui | kHookContacts;
+    bool enabled_ : 1 = true;
+    bool created_ : 1 = false;        // onCreate has run
+    bool enabledState_ : 1 = false;   // onEnabled ran and onDisabled has not yet
+    bool started_ : 1 = false;
+    bool startQueued_ : 1 = false;
+    bool destroyPending_ : 1 = false;
 };
+static_assert(kHookContacts < 256, "the hook mask is kept in one byte");
 
 }  // namespace eng

@@ -6,11 +6,15 @@
 // generation moves on, so every Ref to it reads as empty from then on, and a later occupant of
 // the same slot is never mistaken for the old one. The table outlives every world, so static
 // single instances (kept in Refs) read as empty after their world is gone.
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include "core/Slab.h"
 
 namespace eng {
 
@@ -50,7 +54,8 @@ private:
     static std::vector<std::uint32_t>& freeSlots();
 };
 
-/// Base of everything a Ref may point at.
+/// Base of everything a Ref may point at. Made with `new`, it lives in the engine's slabs
+/// (core/Slab.h), so that objects made one after another lie one after another.
 class EngineObject {
 public:
     EngineObject() : handle_(HandleTable::acquire(this)) {}
@@ -58,6 +63,14 @@ public:
     EngineObject(const EngineObject&) = delete;
     EngineObject& operator=(const EngineObject&) = delete;
     Handle handle() const { return handle_; }
+
+    static void* operator new(std::size_t bytes) { return slab::allocate(bytes); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { slab::release(p, bytes); }
+    // Over-aligned kinds and placement keep the global forms.
+    static void* operator new(std::size_t bytes, std::align_val_t a) { return ::operator new(bytes, a); }
+    static void operator delete(void* p, std::align_val_t a) noexcept { ::operator delete(p, a); }
+    static void* operator new(std::size_t, void* at) noexcept { return at; }
+    static void operator delete(void*, void*) noexcept {}
 
 private:
     Handle handle_;

@@ -20,6 +20,29 @@ struct ClassInfo;
 /// Which axes a move or turn is measured along: the object's own (its rotation) or the world's.
 enum class Axes { Own, World };
 
+class SceneObject;
+
+/// The children of an object, or the roots of a world, in order. An object destroyed or moved
+/// out leaves a hole in its place; the holes are closed in one sweep once they reach an eighth
+/// of the list, or when the list is next read by place outside a pass. So taking one out costs
+/// the same in a world of any size, and a walk under way never sees its list move.
+struct ObjectList {
+    std::vector<std::unique_ptr<SceneObject>> items;  // holes are empty
+    std::uint32_t holes = 0;
+
+    size_t count() const { return items.size() - holes; }
+    /// The i-th object, holes not counted. Outside a pass the holes are closed first; inside one
+    /// (rare: a hook reading a list by place right after a destroy) the list is counted through.
+    SceneObject* at(size_t i, bool inPass) const;
+    /// Takes the object at place `at` out, leaving a hole. The places of the others stay as they
+    /// are until settle() or close().
+    std::unique_ptr<SceneObject> take(size_t at);
+    /// Closes the holes once they reach an eighth of the list.
+    void settle();
+    /// Closes every hole, renumbering the places of the objects after the first.
+    void close();
+};
+
 class SceneObject : public EngineObject {
 public:
     ~SceneObject() override;
@@ -47,11 +70,8 @@ public:
     // --- hierarchy --------------------------------------------------------------------------
     SceneObject* parent() const { return parent_; }
     SceneObject* root();
-    size_t childCount() const { return children_.size(); }
-    SceneObject* child(size_t i) const {
-        ENG_ASSERT(i < children_.size(), "child index past the last child");
-        return children_[i].get();
-    }
+    size_t childCount() const { return children_.count(); }
+    SceneObject* child(size_t i) const;
     /// Direct child by name (active or not), or nullptr.
     SceneObject* findChild(const std::string& name) const;
     /// Moves this object under `parent` (nullptr: a root), to the end of its children. With
@@ -118,6 +138,7 @@ public:
 
 private:
     friend class World;
+    friend struct ObjectList;
     SceneObject(World* world, std::string name);
     Component* attach(std::unique_ptr<Component> component);
     Vec3 positionUnderParent() const;
@@ -132,14 +153,14 @@ private:
     bool destroyPending_ = false;
     bool destroyRequested_ = false;  // World::destroy asked for it: lookups skip it from then on
     bool sweep_ = false;             // destroyed: leaves its parent's list when the batch ends
-    std::uint32_t siblingIndex_ = 0;  // its place in the parent's children (or the world's roots)
+    std::uint32_t siblingIndex_ = 0;  // its place in the parent's children (or the world's roots), holes counted
     SceneObject* parent_ = nullptr;
     Vec3 localPosition_{0.0f};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1.0f};
     std::string name_;
     std::string tag_;  // empty: no tag
-    std::vector<std::unique_ptr<SceneObject>> children_;
+    ObjectList children_;
     std::vector<std::unique_ptr<Component>> components_;
 };
 
@@ -169,8 +190,8 @@ void SceneObject::collect(std::vector<T*>& out, bool includeInactive, F&& match)
     for (auto& c : components_)
         if (!c->isDestroyed())
             if (T* t = match(c.get())) out.push_back(t);
-    for (auto& ch : children_) {
-        if (!includeInactive && !ch->activeSelf_) continue;
+    for (auto& ch : children_.items) {
+        if (!ch || (!includeInactive && !ch->activeSelf_)) continue;
         ch->collect(out, includeInactive, match);
     }
 }

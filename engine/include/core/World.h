@@ -107,10 +107,10 @@ public:
     /// Destroys every root object that is not kept (single-mode scene load).
     void destroyAllExceptKept();
 
-    size_t rootCount() const { return roots_.size(); }
+    size_t rootCount() const { return roots_.count(); }
     SceneObject* rootAt(size_t i) const {
-        ENG_ASSERT(i < roots_.size(), "root index past the last root");
-        return roots_[i].get();
+        ENG_ASSERT(i < roots_.count(), "root index past the last root");
+        return roots_.at(i, inPass());
     }
     /// First active object with that name, depth first over the roots.
     SceneObject* find(const std::string& name) const;
@@ -170,9 +170,10 @@ public:
 
 private:
     friend class SceneObject;
-    // A hook list in the order its components joined; a removed one leaves a blank, swept out
-    // before the next walk (or when blanks outnumber entries), so removal costs the same in any
-    // world.
+    // A hook list in the order its components joined; a removed one leaves a blank that walks
+    // pass over. Blanks are swept out at the end of the frame once they reach an eighth of the
+    // list (or when they outnumber entries as one joins), so removal costs the same in any world
+    // and a sweep's cost is spread over the removals that made it.
     struct HookList {
         std::vector<Component*> items;
         std::uint32_t blanks = 0;
@@ -213,6 +214,7 @@ private:
     void listAdd(int list, Component* c);
     void listRemove(int list, Component* c);
     void compact(int list);
+    void compactCrowded();
     template <void (Component::*Hook)()>
     void dispatch(int list, const char* hook);
     void dispatchFault(Component* c, const char* hook);
@@ -224,11 +226,12 @@ private:
     /// object, then every one leaves its parent's list in one sweep and is freed.
     void destroyBatch(const std::vector<SceneObject*>& batch);
     void destroyHooks(SceneObject* object);
-    std::vector<std::unique_ptr<SceneObject>>& siblingsOf(SceneObject* object);
+    void destroyComponentHooks(SceneObject* object);
+    ObjectList& siblingsOf(SceneObject* object);
     std::unique_ptr<SceneObject> unlink(SceneObject* object);
     void link(std::unique_ptr<SceneObject> object, SceneObject* parent);
 
-    std::vector<std::unique_ptr<SceneObject>> roots_;
+    ObjectList roots_;
     std::vector<FrameModule*> modules_;
     // Changes (from a counter shared by all worlds) whenever modules_ does, so that a lookup
     // remembered for one world and list is never taken for another.
@@ -262,8 +265,9 @@ private:
 
 template <class T>
 T* World::findComponent(bool includeInactive) const {
-    for (auto& r : roots_)
-        if (T* t = r->getComponentInTree<T>(includeInactive)) return t;
+    for (auto& r : roots_.items)
+        if (r)
+            if (T* t = r->getComponentInTree<T>(includeInactive)) return t;
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,11 +37,12 @@ public:
     FontAtlas& operator=(const FontAtlas&) = delete;
 
     /// Reads a TrueType or OpenType file (a collection: its first face). False with `error` set.
+    /// The file is mapped, not copied: only the parts the glyphs asked for are ever read in.
     bool load(const std::string& path, std::string& error);
     bool loaded() const { return !data_.empty(); }
     const std::string& path() const { return path_; }
     /// The font file's bytes (the GUI pass hands them to Dear ImGui's atlas).
-    const std::vector<std::uint8_t>& data() const { return data_; }
+    std::span<const std::uint8_t> data() const { return data_; }
 
     /// The default search: the setting's path when not empty, then the CJK fonts Debian installs.
     /// Returns the first that exists, or "" with `tried` listing every path looked at.
@@ -75,7 +77,9 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
-    std::vector<std::uint8_t> data_;
+    struct FontFile;
+    std::unique_ptr<FontFile> file_;
+    std::span<const std::uint8_t> data_;
     std::string path_;
     TexturePtr texture_;
     std::map<std::uint64_t, Glyph> glyphs_;

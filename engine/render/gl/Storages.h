@@ -5,7 +5,7 @@
 //   Programs  compiled programs by shader and variant (plain, skinned, untextured)
 //   Meshes    vertex arrays and buffers of meshes, with the instance and bone attributes
 //   Textures  2D textures, and the built-in white and "nothing laid over" texels
-//   Volumes   3D textures with their mipmap chain (made on the CPU: render/VolumeMipmaps.h)
+//   Volumes   3D textures with their mipmap chain (8-bit: by the GL; float: render/VolumeMipmaps.h)
 //   FrameStats  what a frame drew, and the flushes for software renderers
 //
 // `applyMaterial` puts a material's values on a program, binding its textures from unit 0 on.

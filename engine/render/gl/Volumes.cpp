@@ -1,4 +1,5 @@
-// 3D textures with their mipmap chain, made on the CPU.
+// 3D textures with their mipmap chain: made by the GL for 8-bit volumes, on the CPU for float
+// ones (GLES 3.0 cannot make it for float volumes itself).
 #include <algorithm>
 
 #include "Storages.h"
@@ -21,7 +22,16 @@ GLuint Volumes::get(const Texture3DPtr& t) {
     const bool linear = t->filter == TextureFilter::Linear;
     const bool gles = target_ == GlslTarget::Gles30;
     const GLint floatFormat = gles ? GL_RGBA16F : GL_RGBA32F;
-    if (!t->mipmaps) {
+    if (t->mipmaps && t->format() == TexelFormat::Rgba8) {
+        // 8-bit volumes are sent as they are and the GL makes their mipmaps (RGBA8 is filterable
+        // and renderable on every GL we target), instead of a float copy filtered on the CPU.
+        glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, t->width(), t->height(), t->depth(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     t->bytes().data());
+        glGenerateMipmap(GL_TEXTURE_3D);
+        int levels = 1;
+        for (int n = std::max({t->width(), t->height(), t->depth()}); n > 1; n /= 2) ++levels;
+        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    } else if (!t->mipmaps) {
         if (t->format() == TexelFormat::Rgba8)
             glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, t->width(), t->height(), t->depth(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                          t->bytes().data());
@@ -31,18 +41,9 @@ GLuint Volumes::get(const Texture3DPtr& t) {
         glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, 0);
     } else {
         const std::vector<VolumeLevel> levels = volumeMipmaps(*t);
-        std::vector<std::uint8_t> bytes;
         for (size_t l = 0; l < levels.size(); ++l) {
             const VolumeLevel& v = levels[l];
-            if (t->format() == TexelFormat::Rgba8) {
-                bytes.resize(v.texels.size());
-                for (size_t i = 0; i < v.texels.size(); ++i)
-                    bytes[i] = std::uint8_t(std::clamp(v.texels[i], 0.0f, 1.0f) * 255.0f + 0.5f);
-                glTexImage3D(GL_TEXTURE_3D, GLint(l), GL_RGBA8, v.width, v.height, v.depth, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                             l == 0 ? t->bytes().data() : bytes.data());
-            } else {
-                glTexImage3D(GL_TEXTURE_3D, GLint(l), floatFormat, v.width, v.height, v.depth, 0, GL_RGBA, GL_FLOAT, v.texels.data());
-            }
+            glTexImage3D(GL_TEXTURE_3D, GLint(l), floatFormat, v.width, v.height, v.depth, 0, GL_RGBA, GL_FLOAT, v.texels.data());
         }
         glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, GLint(levels.size() - 1));
     }
