@@ -200,13 +200,12 @@ static void BM_ExecToFirstFrameWithSound(benchmark::State& state) {
             std::vector<std::string> args = {GAME_BINARY, "--frames", "1", "--mark-first-frame", "--assets",
                                              GAME_ASSET_DIR, "--store", store};
             args.insert(args.end(), extra[side].begin(), extra[side].end());
-            std::string output;
-            const double s = secondsToLine(args, "first frame presented\n", output);
-            if (s < 0) {
-                state.SkipWithError(("no first frame from the game: " + output.substr(0, 300)).c_str());
+            const Run r = spawnAndTime(args, "first frame presented\n");
+            if (r.seconds < 0) {
+                state.SkipWithError(("no first frame from the game: " + r.output.substr(0, 300)).c_str());
                 return;
             }
-            times[side].push_back(s);
+            times[side].push_back(r.seconds);
         }
         state.SetIterationTime(times[1].back());
         ++turn;

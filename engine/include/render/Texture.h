@@ -58,8 +58,8 @@ enum class TexelFormat { Rgba8, Rgba32F };
 
 /// A volume of texels, `width` x `height` x `depth`, built on the CPU (noise for the sky, colour
 /// tables) and uploaded whole. Rgba8 keeps four bytes a texel, Rgba32F four floats; texel (x, y, z)
-/// is at index (z * height + y) * width + x. Its mipmaps are made on the CPU for each upload
-/// (render/VolumeMipmaps.h), so float volumes get them on GLES 3.0 too.
+/// is at index (z * height + y) * width + x. Its mipmaps are made at each upload: by the GL for
+/// Rgba8, on the CPU for floats (render/VolumeMipmaps.h), which GLES 3.0 cannot filter itself.
 class Texture3D {
 public:
     Texture3D(int width, int height, int depth, TexelFormat format);
