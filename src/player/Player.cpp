@@ -18,7 +18,8 @@
 
 namespace {
 
-constexpr int kGroundLayer = 8;
+// The ground's layer, by its name in the scene list (as OnColdim finds it); -1 when none has it.
+int groundLayer(eng::World& world) { return world.layers().indexOf("dimian"); }
 
 // Critically damped smoothing towards `target` (the usual ease-in, ease-out spring): a
 // third-order fit of exp(-w·dt) gives k, the spring's stretch is kept within maximum speed x
@@ -194,14 +195,14 @@ void Player::onStep() {
 }
 
 void Player::onContactBegin(const eng::Contact& c) {
-    if (c.layer == kGroundLayer) {
+    if (c.layer == groundLayer(world())) {
         jum2 = 2;
         jishi = true;
     }
 }
 
 void Player::onContactEnd(const eng::Contact& c) {
-    if (c.layer == kGroundLayer)
+    if (c.layer == groundLayer(world()))
         if (Player* p = _Player.get()) p->jishi = false;
 }
 
