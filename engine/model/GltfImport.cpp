@@ -1,5 +1,9 @@
 // glTF 2.0 to Model: tinygltf parses the file and its buffers; everything read from it is checked
 // here before it is used, so no index or byte range of the file is trusted.
+//
+// Sections: file access confined to one folder; accessors (every index and byte range checked);
+// space (glTF's right-handed frame to the engine's left-handed one); the build (meshes,
+// materials, textures, skins, nodes, clips).
 #include <tiny_gltf.h>
 
 #define GLM_ENABLE_EXPERIMENTAL
@@ -15,7 +19,7 @@
 #include <mutex>
 
 #include "model/Model.h"
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 
 namespace eng {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 
 namespace eng {
 

@@ -7,7 +7,7 @@
 #include "SceneBlueprint.h"
 #include "core/Log.h"
 #include "core/SceneObjectBind.h"
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 
 namespace eng {
 

@@ -4,7 +4,7 @@
 #include "core/SceneObject.h"
 #include "core/Time.h"
 #include "core/World.h"
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 
 namespace {
 int column(GLanguage gg) { return static_cast<int>(gg) + 2; }

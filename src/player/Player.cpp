@@ -1,3 +1,6 @@
+// The player (Player.h).
+// Sections: set-up, ground contacts and volumes; movement; combat, death, revival; reflection.
+
 #include "player/Player.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "gamestate/Gsen.h"
 #include "gamestate/Language.h"
 #include "player/Player.h"
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 #include "scene/SceneManager.h"
 #include "ui/Screens.h"
 #include "ui/UIManger.h"

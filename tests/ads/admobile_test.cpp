@@ -9,7 +9,7 @@
 #include "core/World.h"
 #include "register_game.h"
 #include "runtime/Runtime.h"
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 
 using namespace eng::ads;
 

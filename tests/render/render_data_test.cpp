@@ -12,7 +12,7 @@
 #include "render/Mesh.h"
 #include "render/MeshRenderer.h"
 #include "render/Texture.h"
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
