@@ -28,12 +28,12 @@ namespace runinput {
 
 /// One input of a frame, given before the frame runs.
 struct Event {
-    enum class Kind { KeyDown, KeyUp, KeyTap, PointerDown, PointerMove, PointerUp, Load };
+    enum class Kind { KeyDown, KeyUp, KeyTap, PointerDown, PointerMove, PointerUp, Load, TextType, TextErase, TextEnd };
     Kind kind = Kind::KeyDown;
     eng::Key key = eng::Key::W;
     int pointer = 0;
     float x = 0, y = 0;  // screen pixels
-    std::string scene;   // Load: a background load of this scene
+    std::string scene;   // Load: a background load of this scene; TextType: the text typed (UTF-8)
 };
 
 struct Frame {
@@ -68,6 +68,8 @@ public:
     bool ok() const { return file_ != nullptr; }
     /// A scene change the runner is about to ask for (before the frame it belongs to).
     void load(const std::string& scene);
+    /// An input no observer sees (typed text), given for the frame about to run.
+    void input(const Event& e);
     /// The frame that just ran lasted `seconds`.
     void frame(float seconds);
 

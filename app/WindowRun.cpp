@@ -23,6 +23,7 @@ bool runWindowed(eng::Runtime& session, const WindowRunOptions& o, std::shared_p
     ws.gles = o.gles;
     ws.fullscreen = o.fullscreen;
     ws.hidden = o.hidden;
+    ws.gamepadBindings = session.assetRoot() + "/settings/gamepad.json";
     auto opened = eng::Window::open(world, ws, error);
     if (!opened) return false;
 
@@ -61,6 +62,7 @@ bool runWindowed(eng::Runtime& session, const WindowRunOptions& o, std::shared_p
             last = now;
             if (first) dt = eng::tunable::kFrameTime;
             dt = std::min(dt, eng::tunable::kMaxFrameTime);
+            if (o.beforeFrame && !o.beforeFrame()) break;
             world.frame(dt);
             if (o.afterFrame) o.afterFrame(dt);
             if (first) {

@@ -22,6 +22,7 @@ struct WindowRunOptions {
     long frames = -1;       // quit after this many frames (-1: when the window closes)
     bool markFirstFrame = false;  // print a line on the output once the first frame is presented
     float scriptFrameTime = eng::tunable::kFrameTime;
+    std::function<bool()> beforeFrame;              // before each played frame; false ends the play
     std::function<void(float seconds)> afterFrame;  // after each played frame (the recorder)
 };
 

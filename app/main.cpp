@@ -7,10 +7,14 @@
 #include <random>
 #include <string>
 
+#include <unistd.h>
+
+#include "audio/Audio.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "core/Time.h"
 #include "core/World.h"
+#include "AutoPlay.h"
 #include "RunInput.h"
 #include "gamestate/Gsen.h"
 #include "register_game.h"
@@ -47,6 +51,12 @@ struct Options {
     std::string record;
     std::string replay;
     bool verbose = false;
+    long autoplaySeed = -1;
+    long autoplayRuns = 1;
+    bool check = false;
+    std::string audioOut;
+    std::string sounds;
+    bool noSound = false;
 };
 
 bool parse(int argc, char** argv, Options& o, std::string& error) {
@@ -108,6 +118,16 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
             const char* v = next("a folder");
             if (!v) return false;
             o.assets = v;
+        } else if (a == "--audio-out") {
+            const char* v = next("a WAV file");
+            if (!v) return false;
+            o.audioOut = v;
+        } else if (a == "--sounds") {
+            const char* v = next("a folder");
+            if (!v) return false;
+            o.sounds = v;
+        } else if (a == "--no-sound") {
+            o.noSound = true;
         } else if (a == "--log") {
             const char* v = next("a file");
             if (!v) return false;
@@ -124,6 +144,19 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
             const char* v = next("a recording");
             if (!v) return false;
             o.replay = v;
+        } else if (a == "--autoplay") {
+            if (!number("a seed", d)) return false;
+            if (d < 0 || d > 4294967295.0 || d != std::floor(d))
+                return error = "--autoplay needs a seed from 0 to 4294967295", false;
+            o.autoplaySeed = static_cast<long>(d);
+            // An optional count of runs follows.
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
+                if (!number("a count of runs", d)) return false;
+                if (d < 1 || d > 100000 || d != std::floor(d)) return error = "--autoplay: runs must be from 1 to 100000", false;
+                o.autoplayRuns = static_cast<long>(d);
+            }
+        } else if (a == "--check") {
+            o.check = true;
         } else if (a == "--verbose") {
             o.verbose = true;
         } else if (a == "--gles") {
@@ -155,8 +188,12 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
             return false;
         }
     }
-    if (!o.replay.empty() && (o.soak >= 0 || !o.script.empty() || !o.record.empty()))
-        return error = "--replay plays a recording on its own: not with --soak, --script or --record", false;
+    if (!o.replay.empty() && (o.soak >= 0 || !o.script.empty() || !o.record.empty() || o.autoplaySeed >= 0))
+        return error = "--replay plays a recording on its own: not with --soak, --script, --record or --autoplay", false;
+    if (o.check && o.replay.empty()) return error = "--check checks a replay: give it with --replay FILE", false;
+    if (o.autoplaySeed >= 0 && (o.soak >= 0 || !o.script.empty() || !o.scene.empty()))
+        return error = "--autoplay plays whole runs from the first scene: not with --soak, --script or --scene", false;
+    if (o.noSound && !o.audioOut.empty()) return error = "--no-sound and --audio-out: choose one", false;
     if (o.soak >= 0 && !o.script.empty()) return error = "--soak and --script are two kinds of run: choose one", false;
     if (!o.record.empty() && !o.script.empty())
         return error = "--record writes the input of a played or soak run, not of a script", false;
@@ -180,6 +217,18 @@ std::string findAssets(const Options& o, const char* argv0) {
     for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path())
         if (fs::exists(dir / "assets" / "scenes" / "scenes.json", ec)) return (dir / "assets").string();
     return GAME_ASSET_DIR;
+}
+
+// The sound folder (made at build time): --sounds, else "sounds" in the executable's folder chain
+// (the build folder), else the build folder the executable was built in.
+std::string findSounds(const Options& o, const char* argv0) {
+    namespace fs = std::filesystem;
+    if (!o.sounds.empty()) return o.sounds;
+    std::error_code ec;
+    fs::path dir = fs::weakly_canonical(fs::path(argv0), ec).parent_path();
+    for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path())
+        if (fs::exists(dir / "sounds" / "levels.txt", ec)) return (dir / "sounds").string();
+    return GAME_SOUND_DIR;
 }
 
 void printSummary(eng::World& world, const std::string& scene) {
@@ -215,7 +264,7 @@ int main(int argc, char** argv) {
         opt.seed = tape.seed;
     }
     if (opt.soak >= 0) opt.headless = true;
-    const bool demo = opt.script.empty() && opt.soak < 0 && opt.replay.empty() && opt.frames < 0 &&
+    const bool demo = opt.script.empty() && opt.soak < 0 && opt.replay.empty() && opt.autoplaySeed < 0 && opt.frames < 0 &&
                       opt.seconds < 0 && opt.scene.empty();
     // The log is kept in memory (a bounded ring) only where a console script can read it back.
     std::shared_ptr<eng::CaptureSink> capture;
@@ -233,6 +282,18 @@ int main(int argc, char** argv) {
     }
 
     std::string storePath = opt.store;
+    // An automatic run, and the checked replay of one, start from a fresh store of their own
+    // unless one is given: a player's progress is never touched, and the replay starts as the
+    // run did.
+    std::filesystem::path freshStore;
+    if (storePath.empty() && (opt.autoplaySeed >= 0 || opt.check)) {
+        std::error_code ec;
+        freshStore = std::filesystem::temp_directory_path(ec) /
+                     ("hehua-autoplay-" + std::to_string(static_cast<long>(::getpid())));
+        std::filesystem::create_directories(freshStore, ec);
+        std::filesystem::remove(freshStore / "store.db", ec);
+        storePath = (freshStore / "store.db").string();
+    }
     if (storePath.empty())
         if (const char* env = std::getenv("HEHUA_STORE"); env && *env) storePath = env;
     if (storePath.empty()) storePath = eng::Store::defaultPath();
@@ -245,6 +306,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     eng::World& world = session.world();
+    // An automatic run is always recorded: kept where --record says, or as autoplay-SEED.input
+    // in the current folder when an invariant breaks.
+    std::string autoplayTape;
+    if (opt.autoplaySeed >= 0) {
+        if (opt.seed < 0) opt.seed = opt.autoplaySeed;
+        if (opt.record.empty()) {
+            autoplayTape = "autoplay-" + std::to_string(opt.autoplaySeed) + ".input";
+            opt.record = (freshStore / autoplayTape).string();
+        }
+    }
+    eng::audio::setSoundRoot(findSounds(opt, argv[0]));
+    // Sound: a file of the mixed output when asked for; a device for a window; headless, none.
+    if (!opt.audioOut.empty() && !session.audio().openFileOutput(opt.audioOut)) return 2;
     // A recorded run needs its seed to replay: one is chosen when none is given.
     if (opt.seed < 0 && !opt.record.empty()) opt.seed = static_cast<long>(std::random_device{}());
     if (opt.seed < 0 && opt.soak >= 0) opt.seed = 1;
@@ -267,6 +341,30 @@ int main(int argc, char** argv) {
         }
     }
 
+    std::unique_ptr<autoplay::Session> automatic;
+    autoplay::Options ao;
+    if (opt.autoplaySeed >= 0) {
+        ao.seed = static_cast<std::uint32_t>(opt.autoplaySeed);
+        ao.runs = opt.autoplayRuns;
+    }
+    // Where the recording of a broken automatic run is kept, and the end of the play.
+    auto autoplayEnd = [&](int code) {
+        std::string kept = opt.record;
+        recorder.reset();
+        if (!autoplayTape.empty()) {
+            std::error_code ec;
+            if (code != 0) {
+                std::filesystem::copy_file(opt.record, autoplayTape, std::filesystem::copy_options::overwrite_existing, ec);
+                kept = ec ? opt.record : autoplayTape;
+            }
+        }
+        return automatic->finish(code != 0 ? kept : "");
+    };
+    auto cleanUp = [&] {
+        std::error_code ec;
+        if (!freshStore.empty()) std::filesystem::remove_all(freshStore, ec);
+    };
+
 #ifdef GAME_WITH_WINDOW
     if (!opt.headless) {
         WindowRunOptions wo;
@@ -282,14 +380,28 @@ int main(int argc, char** argv) {
         // A script's frames have a fixed length: background loads then keep to frames too.
         session.scenes().setLockstep(!opt.script.empty());
         if (recorder) wo.afterFrame = [r = recorder.get()](float dt) { r->frame(dt); };
+        if (opt.autoplaySeed >= 0) {
+            // Watching the automatic player: it gives each frame's input and checks it after.
+            automatic = std::make_unique<autoplay::Session>(session, &store, ao, recorder.get());
+            wo.beforeFrame = [a = automatic.get()] { return a->beforeFrame(); };
+            wo.afterFrame = [a = automatic.get()](float dt) { a->afterFrame(dt); };
+        }
         int windowCode = 0;
         std::string why;
+        if (opt.audioOut.empty() && !opt.noSound) session.audio().openDevice();
         if (runWindowed(session, wo, capture, windowCode, why)) {
             if (!why.empty()) eng::log().error(why);
+            if (automatic) {
+                windowCode = autoplayEnd(automatic->broken() ? 1 : 0);
+                automatic.reset();
+            }
             recorder.reset();
+            cleanUp();
             return windowCode;
         }
+        automatic.reset();
         eng::log().info(why + ": running headless");
+        if (session.audio().output() == eng::AudioSystem::Output::Device) session.audio().close();
     }
 #else
     if (!opt.headless) eng::log().info("this build has no window: running headless");
@@ -298,8 +410,18 @@ int main(int argc, char** argv) {
     // Headless, every frame has a fixed length, and what background work shows keeps to frames.
     session.scenes().setLockstep(true);
     int code = 0;
-    if (!opt.replay.empty()) {
+    if (!opt.replay.empty() && opt.check) {
+        code = autoplay::replayChecked(session, &store, tape);
+    } else if (!opt.replay.empty()) {
         code = runinput::replay(session, tape);
+    } else if (opt.autoplaySeed >= 0) {
+        automatic = std::make_unique<autoplay::Session>(session, &store, ao, recorder.get());
+        while (automatic->beforeFrame()) {
+            world.frame(opt.frameTime);
+            automatic->afterFrame(opt.frameTime);
+        }
+        code = autoplayEnd(automatic->broken() ? 1 : 0);
+        automatic.reset();
     } else if (opt.soak >= 0) {
         code = runinput::soak(session, opt.soak, opt.frameTime, static_cast<std::uint32_t>(opt.seed), recorder.get());
     } else if (!opt.script.empty()) {
@@ -324,5 +446,6 @@ int main(int argc, char** argv) {
     }
     recorder.reset();
     if (capture) eng::log().removeSink(capture);
+    cleanUp();
     return code;
 }

@@ -1,7 +1,9 @@
 # The code's layers, checked on every test run:
-#   - the game (src/) and the engine's public headers include no SDL, GL, Bullet or SQLite header;
+#   - the game (src/) and the engine's public headers include no SDL, GL, Bullet, SQLite or OpenAL
+#     header;
 #   - only engine/platform includes SDL, only engine/render/gl includes GL, only engine/physics
 #     includes Bullet, only engine/store includes SQLite, only engine/model includes tinygltf;
+#   - only engine/audio includes OpenAL;
 #   - nothing in engine/, nor in the tests of an engine module, includes a game header;
 #   - each engine module includes only the engine modules its rule below lists, and every folder
 #     under engine/ has a rule (a new module states its rule here before it builds).
@@ -28,6 +30,7 @@ set(module_rules
   "model|core assets render"
   "adnet|core assets widgets"
   "particles|core render physics"
+  "audio|core console store widgets adnet"
   "runtime|*")
 set(module_names "")
 foreach(rule IN LISTS module_rules)
@@ -36,10 +39,11 @@ foreach(rule IN LISTS module_rules)
 endforeach()
 set(rules
   "SDL|engine/platform/"
-  "GL/|epoxy/|engine/render/gl/"
+  "GL/|GLES3/|epoxy/|engine/render/gl/"
   "btBullet|BulletCollision|BulletDynamics|LinearMath|engine/physics/"
   "sqlite3|engine/store/"
-  "tiny_gltf|engine/model/")
+  "tiny_gltf|engine/model/"
+  "AL/|engine/audio/")
 file(GLOB_RECURSE files RELATIVE "${ROOT}" "${ROOT}/src/*.h" "${ROOT}/src/*.cpp" "${ROOT}/engine/*.h"
      "${ROOT}/engine/*.cpp" "${ROOT}/app/*.h" "${ROOT}/app/*.cpp")
 # The tests of engine modules link the engine only (tests/CMakeLists.txt), so they include no game

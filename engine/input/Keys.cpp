@@ -12,6 +12,8 @@ struct State {
     std::array<bool, kCount> held{};
     std::array<bool, kCount> tapQueued{};   // tapped since the last frame began
     std::array<bool, kCount> tapRunning{};  // tapped, released when this frame ends
+    std::array<bool, kCount> unseen{};      // pressed since the last frame began
+    std::array<bool, kCount> wentDown{};    // pressed before this frame began, after the last one did
 };
 State& state() {
     static State s;
@@ -35,12 +37,21 @@ void setObserver(std::function<void(Key, KeyChange)> o) { observer() = std::move
 void press(Key key) {
     if (key >= Key::Count) return;
     tell(key, KeyChange::Down);
-    state().held[at(key)] = true;
+    State& s = state();
+    s.held[at(key)] = true;
+    s.unseen[at(key)] = true;
+    s.tapQueued[at(key)] = s.tapRunning[at(key)] = false;  // held down: no longer a tap that ends
 }
 void release(Key key) {
     if (key >= Key::Count) return;
     tell(key, KeyChange::Up);
     State& s = state();
+    if (s.unseen[at(key)]) {
+        // Pressed and released before any frame saw it (a tap quicker than a frame): it still
+        // counts as a press, held for the next whole frame as a tap is.
+        s.tapQueued[at(key)] = true;
+        return;
+    }
     s.held[at(key)] = false;
     s.tapQueued[at(key)] = s.tapRunning[at(key)] = false;
 }
@@ -51,7 +62,10 @@ void tap(Key key) {
     tell(key, KeyChange::Tap);
     state().held[at(key)] = true;
     state().tapQueued[at(key)] = true;
+    state().unseen[at(key)] = true;
 }
+
+bool wentDown(Key key) { return key < Key::Count && state().wentDown[at(key)]; }
 
 void releaseAll() { state() = State{}; }
 
@@ -60,6 +74,8 @@ void beginFrame() {
     for (size_t i = 0; i < kCount; ++i) {
         if (s.tapQueued[i]) s.tapRunning[i] = true;
         s.tapQueued[i] = false;
+        s.wentDown[i] = s.unseen[i];
+        s.unseen[i] = false;
     }
 }
 

@@ -127,7 +127,31 @@ SceneObject* ModelInstance::node(int index) const {
     return index >= 0 && size_t(index) < nodes.size() ? nodes[size_t(index)].get() : nullptr;
 }
 
+void ModelInstance::restoreRest(const ModelClip& next) {
+    if (!model) return;
+    for (const auto& [index, target] : posedChannels_) {
+        // Bindings are captured through copies: the web build's clang 14 captures no structured binding.
+        const bool keyed = std::any_of(next.channels.begin(), next.channels.end(),
+                                       [i = index, t = target](const ModelClip::Channel& c) { return c.node == i && c.target == t; });
+        if (keyed || index < 0 || static_cast<size_t>(index) >= model->nodes.size()) continue;
+        SceneObject* o = node(index);
+        if (!o) continue;
+        const ModelNode& rest = model->nodes[size_t(index)];
+        switch (target) {
+        case ModelClip::Target::Translation: o->setLocalPosition(rest.position); break;
+        case ModelClip::Target::Rotation: o->setLocalRotation(rest.rotation); break;
+        case ModelClip::Target::Scale: o->setLocalScale(rest.scale); break;
+        }
+    }
+}
+
 void ModelInstance::pose(const ModelClip& clip, float seconds) {
+    if (posed_ != &clip) {
+        restoreRest(clip);
+        posed_ = &clip;
+        posedChannels_.clear();
+        for (const ModelClip::Channel& ch : clip.channels) posedChannels_.emplace_back(ch.node, ch.target);
+    }
     for (const ModelClip::Channel& ch : clip.channels) {
         SceneObject* o = node(ch.node);
         if (!o) continue;

@@ -6,6 +6,7 @@
 
 #include "SceneBlueprint.h"
 #include "core/Log.h"
+#include "core/MainThread.h"
 #include "core/SceneObjectBind.h"
 #include "assets/Resources.h"
 
@@ -286,14 +287,52 @@ std::shared_ptr<AsyncLoad> SceneManager::loadSceneAsync(const std::string& name)
     load->serial_ = ++serial_;
     // The first frame whose input phase sees the load: the next one when asked for inside a frame.
     load->startFrame_ = world_.frameIndex() + (world_.inFrame() ? 1 : 0);
-    AsyncLoad* raw = load.get();
+    // Too many under way (a recording asking for thousands in one frame): the oldest goes, as
+    // the newest request wins anyway. A dropped load that has not begun reading never does.
+    size_t inFlight = 0;
+    for (const auto& l : loads_) inFlight += !l->done_.load();
+    for (auto& l : loads_) {
+        if (inFlight < kMaxLoadsInFlight) break;
+        if (l->done_.load()) continue;
+        l->dropped_.store(true);
+        l->done_.store(true);
+        --inFlight;
+        log().once(LogLevel::Warning, "background loads dropped: more than " + std::to_string(kMaxLoadsInFlight) +
+                                          " were asked for at once (the newest ones are kept)");
+    }
+    std::erase_if(loads_, [](const std::shared_ptr<AsyncLoad>& l) {
+        if (!l->done_.load() || (l->worker_.joinable() && !l->workerDone_.load())) return false;
+        if (l->worker_.joinable()) l->worker_.join();
+        return true;
+    });
+    loads_.push_back(load);
+    // Workers start at the next input phase, for the loads still kept then: a burst of
+    // requests in one frame reads only the newest few, however fast the workers are.
+    return load;
+}
+
+// Starts the workers of waiting loads, oldest first, while fewer than kMaxLoadsInFlight read.
+void SceneManager::startWorkers() {
+    size_t reading = 0;
+    for (const auto& l : loads_) reading += l->started_ && !l->workerDone_.load();
+    for (auto& l : loads_) {
+        if (reading >= kMaxLoadsInFlight) break;
+        if (l->started_ || l->done_.load()) continue;
+        startWorker(*l);
+        ++reading;
+    }
+}
+
+void SceneManager::startWorker(AsyncLoad& load) {
+    load.started_ = true;
+    AsyncLoad* raw = &load;
     // Reading and checking do not touch the world; the layer names are copied for the worker.
     LayerNames layers = layerNames(world_);
     std::vector<std::string> scenes = scenes_;
-    load->worker_ = std::thread([raw, name, layers, scenes] {
+    auto work = [raw, layers, scenes] {
         raw->workerProgress_.store(0.1f);
         std::string err;
-        std::shared_ptr<SceneBlueprint> bp = readScene(name, scenes, layers, err);
+        std::shared_ptr<SceneBlueprint> bp = readScene(raw->scene_, scenes, layers, err);
         {
             std::lock_guard lock(raw->mutex_);
             raw->blueprint_ = bp;
@@ -301,9 +340,9 @@ std::shared_ptr<AsyncLoad> SceneManager::loadSceneAsync(const std::string& name)
         }
         if (bp) raw->workerProgress_.store(0.9f);
         raw->workerDone_.store(true);
-    });
-    loads_.push_back(load);
-    return load;
+    };
+    if constexpr (kBackgroundThreads) load.worker_ = std::thread(work);
+    else work();  // no threads here: read now, shown from the next frame's start as ever
 }
 
 // Shows the game what the worker has done, at this frame's start. In lockstep the frame counts
@@ -321,6 +360,7 @@ void SceneManager::publish(AsyncLoad& l) {
         l.progress_.store(0.1f);
         return;
     }
+    if (!l.started_) startWorker(l);  // (its turn comes at a fixed frame all the same)
     if (l.worker_.joinable()) l.worker_.join();
     l.progress_.store(l.workerProgress_.load());
     l.ready_.store(true);
@@ -333,6 +373,7 @@ void SceneManager::onInput() {
         if (auto bp = prepare(name, err)) activate(name, *bp, requestedSerial_);
         else log().error("scene load failed: " + err);
     }
+    startWorkers();
     for (size_t i = 0; i < loads_.size();) {
         // A copy: activation runs hooks that may start loads and grow `loads_`.
         const std::shared_ptr<AsyncLoad> l = loads_[i];

@@ -30,6 +30,12 @@ static_assert(std::is_same_v<std::variant_alternative_t<TagInt, StoredValue>, st
               std::is_same_v<std::variant_alternative_t<TagString, StoredValue>, std::string>);
 
 constexpr const char* kSchema = "CREATE TABLE kv (key TEXT PRIMARY KEY, type INTEGER NOT NULL, value)";
+// Every row of sqlite_master in a store the game made, as schemaRows() lists them: the table
+// and the index of its primary key. A file with anything else (a flipped bit in a type or a
+// name passes the integrity check) is not one the game can use.
+constexpr const char* kSchemaRows =
+    "'table','kv','kv','CREATE TABLE kv (key TEXT PRIMARY KEY, type INTEGER NOT NULL, value)'; "
+    "'index','sqlite_autoindex_kv_1','kv',NULL";
 // Two copies of the game may make the file at the same instant: the second finds the table made.
 constexpr const char* kCreate = "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY, type INTEGER NOT NULL, value)";
 
@@ -82,10 +88,17 @@ int run(sqlite3* db, const char* sql, std::string* firstText = nullptr) {
 struct ResetOnExit {
     sqlite3_stmt* stmt;
     ~ResetOnExit() {
+        if (!stmt) return;
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
     }
 };
+
+// Every row of sqlite_master, each as type, name, table and SQL quoted, in name order; compared
+// with kSchemaRows ("" for a new file).
+constexpr const char* kSchemaRowsSql =
+    "SELECT group_concat(row, '; ') FROM (SELECT quote(type) || ',' || quote(name) || ',' || quote(tbl_name) || "
+    "',' || quote(sql) AS row FROM sqlite_master ORDER BY name)";
 
 // SQLITE_STATIC: the caller's string outlives the step, so SQLite need not copy it.
 void bindText(sqlite3_stmt* stmt, int index, const std::string& text) {
@@ -146,10 +159,42 @@ bool moveAside(const std::string& path, std::string& moved, std::string& error) 
     return !ec;
 }
 
+// A text for a log line: one line, and not more than a few hundred bytes of it (cut on a
+// character boundary).
 std::string oneLine(std::string text) {
+    constexpr size_t kMax = 300;
+    if (text.size() > kMax) {
+        size_t cut = kMax;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text = text.substr(0, cut) + "... (" + std::to_string(text.size()) + " bytes)";
+    }
     for (char& c : text)
         if (c == '\n' || c == '\r') c = ' ';
     return text;
+}
+
+// The file a store path names: the path itself, or the target of a symlink when that is a plain
+// name in the same folder. A symlink anywhere else (another folder, a chain of links, a dangling
+// link) is refused with `why`: the store would write through it to a file it does not own.
+std::string resolveStorePath(const std::string& path, std::string& why) {
+    std::error_code ec;
+    if (fs::symlink_status(path, ec).type() != fs::file_type::symlink) return path;
+    const fs::path target = fs::read_symlink(path, ec);
+    if (ec) {
+        why = "it is a symlink that cannot be read (" + ec.message() + ")";
+        return "";
+    }
+    if (target.has_parent_path() || target.filename() != target || target.empty() || target == "." || target == "..") {
+        why = "it is a symlink to \"" + oneLine(target.string()) + "\", outside the store's folder; the store follows a "
+              "symlink only to a file beside it";
+        return "";
+    }
+    const fs::path resolved = fs::path(path).parent_path() / target;
+    if (fs::symlink_status(resolved, ec).type() == fs::file_type::symlink) {
+        why = "it is a symlink to \"" + oneLine(target.string()) + "\", itself a symlink; the store follows one link only";
+        return "";
+    }
+    return resolved.string();
 }
 
 // A URI naming `path`, so that it can be opened with `query` (SQLite's URI parameters).
@@ -185,6 +230,7 @@ struct Store::Impl {
 
     std::mutex mutex;
     const std::string path;
+    std::string file;       // what the path names (see resolveStorePath); "" while refused
     sqlite3* db = nullptr;
     bool writable = false;  // db is open read-write
     bool hasTable = false;  // a read-only file may not have the table yet
@@ -209,27 +255,39 @@ struct Store::Impl {
         writable = hasTable = false;
     }
 
-    Outcome openOnce(int waitMs);
+    Outcome openOnce(int waitMs, bool readOnly);
+    Outcome openTrying(int waitMs, bool readOnly);
     Outcome open(int waitMs);
+    void salvage(const std::string& from);
     Outcome openOrMoveAside(int waitMs);
     bool attempt(bool forced, int waitMs);
     bool flushPending(int waitMs);
     void noteTrouble(const std::string& what, bool busy);
-    std::optional<StoredValue> read(const std::string& key);
-    bool write(const std::string& key, std::optional<StoredValue> value);
+    StoreLookup read(const std::string& key);
+    bool write(const StoreWrites& writes);
 };
 
-Outcome Store::Impl::openOnce(int waitMs) {
+// `readOnly` opens the file for reading only (the saved values, where no write can be made).
+Outcome Store::Impl::openOnce(int waitMs, bool readOnly) {
     close();
+    std::string why;
+    file = resolveStorePath(path, why);
+    if (file.empty()) return {Outcome::Failed, why};
     std::error_code ec;
-    if (const fs::path folder = fs::path(path).parent_path(); !folder.empty()) fs::create_directories(folder, ec);
+    if (const fs::path folder = fs::path(file).parent_path(); !folder.empty() && !readOnly)
+        fs::create_directories(folder, ec);
     if (ec) return {Outcome::Failed, "cannot create its folder: " + ec.message()};
+    if (const auto type = fs::symlink_status(file, ec).type(); type != fs::file_type::regular && type != fs::file_type::not_found &&
+                                                               type != fs::file_type::none)
+        return {Outcome::Failed, "it is not a file"};
 
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // (NOFOLLOW: a symlink put there since the check above is refused by SQLite itself.)
+    int rc = SQLITE_CANTOPEN;
+    if (!readOnly) rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     writable = rc == SQLITE_OK && sqlite3_db_readonly(db, "main") == 0;
-    std::string readOnlyWhy;
+    std::string readOnlyWhy = readOnly ? "opened to read only" : "";
     if (!writable) {
-        readOnlyWhy = rc != SQLITE_OK ? (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) : "the file is read-only";
+        if (!readOnly) readOnlyWhy = rc != SQLITE_OK ? (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) : "the file is read-only";
         close();
     }
 
@@ -239,8 +297,9 @@ Outcome Store::Impl::openOnce(int waitMs) {
     for (const char* query : {"mode=ro", "immutable=1"}) {
         if (!writable) {
             close();
-            if (!present(path)) return {Outcome::Failed, readOnlyWhy};
-            rc = sqlite3_open_v2(fileUri(path, query).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+            if (!present(file)) return {Outcome::Failed, readOnlyWhy};
+            rc = sqlite3_open_v2(fileUri(file, query).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW,
+                                 nullptr);
             if (rc != SQLITE_OK) continue;
         }
         sqlite3_busy_timeout(db, waitMs);
@@ -252,10 +311,9 @@ Outcome Store::Impl::openOnce(int waitMs) {
     if (check != "ok") return {Outcome::Damaged, "quick_check: " + oneLine(check)};
 
     // An empty file is a new store; any other file must be ours, with our table as we made it.
-    const char* const schemaSql = "SELECT group_concat(sql, '; ') FROM sqlite_master WHERE type = 'table'";
     std::string schema;
-    if ((rc = run(db, schemaSql, &schema)) != SQLITE_OK) return fromError(db, rc);
-    if (!schema.empty() && schema != kSchema) return {Outcome::Damaged, "unexpected tables: " + oneLine(schema)};
+    if ((rc = run(db, kSchemaRowsSql, &schema)) != SQLITE_OK) return fromError(db, rc);
+    if (!schema.empty() && schema != kSchemaRows) return {Outcome::Damaged, "unexpected schema: " + oneLine(schema)};
 
     if (writable) {
         // Write-ahead log with synchronous=FULL: a commit is the log's frames, synced before
@@ -276,11 +334,10 @@ Outcome Store::Impl::openOnce(int waitMs) {
             if (!sqlite3_get_autocommit(db)) run(db, "ROLLBACK");
             return failed;
         }
-        if ((rc = run(db, schemaSql, &schema)) != SQLITE_OK) return fromError(db, rc);
+        if ((rc = run(db, kSchemaRowsSql, &schema)) != SQLITE_OK) return fromError(db, rc);
     }
-    if (schema.empty()) return {};  // read-only and never written: nothing saved yet
-    if (schema != kSchema) return {Outcome::Damaged, "unexpected tables: " + oneLine(schema)};
-    hasTable = true;
+    if (schema.empty() && !writable) return {};  // read-only and never written: nothing saved yet
+    if (schema != kSchemaRows) return {Outcome::Damaged, "unexpected schema: " + oneLine(schema)};
 
     std::vector<std::pair<sqlite3_stmt**, const char*>> statements = {
         {&getStmt, "SELECT type, value FROM kv WHERE key = ?1"}};
@@ -290,18 +347,19 @@ Outcome Store::Impl::openOnce(int waitMs) {
         statements.push_back({&removeStmt, "DELETE FROM kv WHERE key = ?1"});
     }
     for (const auto& [stmt, sql] : statements)
-        if ((rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr)) != SQLITE_OK)
-            return fromError(db, rc);
+        if ((rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr)) != SQLITE_OK || !*stmt)
+            return rc == SQLITE_OK ? Outcome{Outcome::Damaged, "a statement prepares to nothing"} : fromError(db, rc);
+    hasTable = true;
     return {};
 }
 
 // Some lock waits end at once with SQLITE_BUSY without calling the busy handler (a second
 // copy switching the journal mode, for one): those are tried again until the wait is over.
-Outcome Store::Impl::open(int waitMs) {
+Outcome Store::Impl::openTrying(int waitMs, bool readOnly) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        Outcome outcome = openOnce(static_cast<int>(std::max<long long>(left, 0)));
+        Outcome outcome = openOnce(static_cast<int>(std::max<long long>(left, 0)), readOnly);
         if (outcome.kind != Outcome::Busy || Clock::now() >= deadline) {
             if (outcome.kind != Outcome::Ok) close();
             return outcome;
@@ -310,16 +368,59 @@ Outcome Store::Impl::open(int waitMs) {
     }
 }
 
+// Opens for writing; where that fails (a lock held too long, a full disk, a read-only folder)
+// the file is opened to read only, so that the saved values are read all the same. The outcome
+// is the one of opening for writing; `db` is then open read-only when the file could be read.
+Outcome Store::Impl::open(int waitMs) {
+    const Outcome forWriting = openTrying(waitMs, false);
+    if (forWriting.kind == Outcome::Ok || forWriting.kind == Outcome::Damaged) return forWriting;
+    const Outcome forReading = openTrying(std::min(waitMs, 200), true);
+    if (forReading.kind == Outcome::Damaged) return forReading;
+    return forWriting;
+}
+
+// Copies the rows of a file moved aside that can still be read (up to the first fault) into the
+// fresh store, under what was written since.
+void Store::Impl::salvage(const std::string& from) {
+    sqlite3* old = nullptr;
+    std::vector<std::pair<std::string, StoredValue>> rows;
+    if (sqlite3_open_v2(fileUri(from, "immutable=1").c_str(), &old, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(old, "SELECT type, value, key FROM kv", -1, &stmt, nullptr) == SQLITE_OK && stmt) {
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+                if (sqlite3_column_type(stmt, 2) != SQLITE_TEXT || !key) continue;
+                if (auto value = decode(stmt, 0))
+                    rows.emplace_back(std::string(key, static_cast<size_t>(sqlite3_column_bytes(stmt, 2))), std::move(*value));
+            }
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(old);
+    size_t kept = 0;
+    for (auto& [key, value] : rows)
+        if (pending.emplace(key, std::move(value)).second) ++kept;
+    if (!rows.empty())
+        log().info("store: " + std::to_string(kept) + " value" + (kept == 1 ? "" : "s") + " read from \"" + from +
+                   "\" are kept in the fresh store");
+}
+
 Outcome Store::Impl::openOrMoveAside(int waitMs) {
     Outcome outcome = open(waitMs);
     if (outcome.kind != Outcome::Damaged) return outcome;
+    close();
+    const std::string damaged = file;
     std::string moved, error;
-    if (!moveAside(path, moved, error))
+    if (!moveAside(damaged, moved, error))
         return {Outcome::Failed, "not a sound database (" + outcome.reason + ") and it could not be moved aside (" +
                                      error + ")"};
-    log().error("store: \"" + path + "\" is not a sound database (" + outcome.reason + "); moved aside to \"" +
+    log().error("store: \"" + damaged + "\" is not a sound database (" + outcome.reason + "); moved aside to \"" +
                 moved + "\", starting a fresh store");
-    return open(waitMs);
+    salvage(moved);
+    outcome = open(waitMs);
+    // What was read from the damaged file goes into the fresh one at once.
+    if (outcome.kind == Outcome::Ok && writable && !pending.empty()) flushPending(waitMs);
+    return outcome;
 }
 
 void Store::Impl::noteTrouble(const std::string& what, bool busy) {
@@ -333,6 +434,11 @@ void Store::Impl::noteTrouble(const std::string& what, bool busy) {
 // Writes every pending value in one transaction. False leaves them pending.
 bool Store::Impl::flushPending(int waitMs) {
     if (pending.empty()) return true;
+    if (!db || !writable || !putStmt || !removeStmt) {
+        reopen = true;
+        noteTrouble("cannot write to \"" + path + "\" (it is not open for writing)", false);
+        return false;
+    }
     sqlite3_busy_timeout(db, waitMs);
     int rc = run(db, "BEGIN IMMEDIATE");
     for (auto it = pending.begin(); rc == SQLITE_OK && it != pending.end(); ++it) {
@@ -380,12 +486,16 @@ bool Store::Impl::attempt(bool forced, int waitMs) {
         reopen = false;
         const Outcome outcome = openOrMoveAside(waitMs);
         if (outcome.kind != Outcome::Ok) {
-            noteTrouble("cannot open \"" + path + "\" (" + outcome.reason + ")", outcome.kind == Outcome::Busy);
+            noteTrouble("cannot open \"" + path + "\" (" + oneLine(outcome.reason) + ")", outcome.kind == Outcome::Busy);
             return false;
         }
         if (!writable) {
             noteTrouble("cannot write to \"" + path + "\" (it opens read-only)", false);
             return false;
+        }
+        if (pending.empty() && !trouble.empty()) {
+            log().info("store: \"" + path + "\" can be written again");
+            trouble.clear();
         }
     }
     return flushPending(waitMs);
@@ -398,26 +508,30 @@ Store::Impl::~Impl() {
     close();
 }
 
-std::optional<StoredValue> Store::Impl::read(const std::string& key) {
+StoreLookup Store::Impl::read(const std::string& key) {
     std::lock_guard lock(mutex);
-    if (const auto it = pending.find(key); it != pending.end()) return it->second;
+    if (const auto it = pending.find(key); it != pending.end()) return {it->second, true};
     // A file not in full use is tried again now and then, without waiting on a lock.
     if (!db || !writable || !pending.empty()) attempt(false, 0);
-    if (!db || !hasTable) return std::nullopt;
+    // No file at all: nothing is saved. A file that cannot be opened: what it holds is not known.
+    if (!db) return {std::nullopt, !present(path)};
+    if (!hasTable) return {};  // opened read-only and never written
+    if (!getStmt) return {std::nullopt, false};
     ResetOnExit reset{getStmt};
     bindText(getStmt, 1, key);
     const int rc = sqlite3_step(getStmt);
-    if (rc == SQLITE_ROW) return decode(getStmt, 0);
-    if (rc != SQLITE_DONE && !readFailureLogged) {
+    if (rc == SQLITE_ROW) return {decode(getStmt, 0), true};
+    if (rc == SQLITE_DONE) return {};
+    if (!readFailureLogged) {
         readFailureLogged = true;
         log().warning("store: cannot read from \"" + path + "\" (" + sqlite3_errmsg(db) + ")");
     }
-    return std::nullopt;
+    return {std::nullopt, false};
 }
 
-bool Store::Impl::write(const std::string& key, std::optional<StoredValue> value) {
+bool Store::Impl::write(const StoreWrites& writes) {
     std::lock_guard lock(mutex);
-    pending.insert_or_assign(key, std::move(value));
+    for (const auto& [key, value] : writes.items()) pending.insert_or_assign(key, value);
     // After a lock that did not go away, later writes do not wait for it again (flush() and
     // closing do).
     return attempt(true, lastWasBusy ? 0 : kLockWaitMs);
@@ -426,7 +540,9 @@ bool Store::Impl::write(const std::string& key, std::optional<StoredValue> value
 Store::Store(const std::string& path) : impl_(std::make_unique<Impl>(path)), path_(path) {
     const Outcome outcome = impl_->openOrMoveAside(kLockWaitMs);
     if (outcome.kind != Outcome::Ok)
-        impl_->noteTrouble("cannot open \"" + path + "\" (" + outcome.reason + ")", outcome.kind == Outcome::Busy);
+        impl_->noteTrouble("cannot open \"" + path + "\" for writing (" + oneLine(outcome.reason) + ")" +
+                               (impl_->db ? "; saved values are read" : ""),
+                           outcome.kind == Outcome::Busy);
     else if (!impl_->writable)
         impl_->noteTrouble("cannot write to \"" + path + "\" (it opens read-only; saved values are read)", false);
 }
@@ -448,7 +564,15 @@ bool Store::flush() {
     return impl_->attempt(true, kLockWaitMs);
 }
 
-std::optional<StoredValue> Store::get(const std::string& key) const { return impl_->read(key); }
+bool Store::tryAgain() {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->db && impl_->writable && impl_->pending.empty()) return true;
+    return impl_->attempt(false, 0) && impl_->db && impl_->writable;
+}
+
+std::optional<StoredValue> Store::get(const std::string& key) const { return impl_->read(key).value; }
+
+StoreLookup Store::lookup(const std::string& key) const { return impl_->read(key); }
 
 bool Store::has(const std::string& key) const { return get(key).has_value(); }
 
@@ -467,15 +591,32 @@ std::string Store::getString(const std::string& key, const std::string& fallback
     return v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(std::move(*v)) : fallback;
 }
 
-bool Store::setInt(const std::string& key, std::int32_t value) {
-    return impl_->write(key, StoredValue(std::in_place_type<std::int32_t>, value));
+bool Store::setInt(const std::string& key, std::int32_t value) { return write(StoreWrites().setInt(key, value)); }
+
+bool Store::setFloat(const std::string& key, float value) { return write(StoreWrites().setFloat(key, value)); }
+
+bool Store::setString(const std::string& key, const std::string& value) { return write(StoreWrites().setString(key, value)); }
+
+bool Store::remove(const std::string& key) { return write(StoreWrites().remove(key)); }
+
+bool Store::write(const StoreWrites& writes) { return impl_->write(writes); }
+
+StoreWrites& StoreWrites::setInt(const std::string& key, std::int32_t value) {
+    items_.emplace_back(key, StoredValue(std::in_place_type<std::int32_t>, value));
+    return *this;
 }
-
-bool Store::setFloat(const std::string& key, float value) { return impl_->write(key, StoredValue(value)); }
-
-bool Store::setString(const std::string& key, const std::string& value) { return impl_->write(key, StoredValue(value)); }
-
-bool Store::remove(const std::string& key) { return impl_->write(key, std::nullopt); }
+StoreWrites& StoreWrites::setFloat(const std::string& key, float value) {
+    items_.emplace_back(key, StoredValue(value));
+    return *this;
+}
+StoreWrites& StoreWrites::setString(const std::string& key, const std::string& value) {
+    items_.emplace_back(key, StoredValue(value));
+    return *this;
+}
+StoreWrites& StoreWrites::remove(const std::string& key) {
+    items_.emplace_back(key, std::nullopt);
+    return *this;
+}
 
 std::string Store::defaultPath() {
     // The XDG rules say a relative XDG_DATA_HOME is to be ignored.

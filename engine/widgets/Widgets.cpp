@@ -8,6 +8,7 @@
 #include "widgets/Layout.h"
 #include "widgets/Slider.h"
 #include "widgets/Text.h"
+#include "widgets/UiModule.h"
 
 namespace eng {
 
@@ -27,6 +28,7 @@ void Button::onPointerClick(PointerEvent&) { click(); }
 void Button::click() {
     if (!interactable || !isRunning()) return;
     invokeCalls(onClick, *this, "onClick");
+    if (UiModule* ui = world().module<UiModule>()) ui->notifyClick(*this);
 }
 
 void Button::bind(ClassBuilder<Button>& c) {

@@ -123,6 +123,11 @@ void AdMobile::ShowRewardedAd() {
     if (rewardedAd && rewardedAd->isLoaded()) rewardedAd->show();
 }
 
+bool AdMobile::fullScreenShowing() const {
+    auto on = [](const auto& p) { return p && p->state() == eng::ads::PlacementState::Showing; };
+    return on(interstitial) || on(interstitial1) || on(rewardedAd);
+}
+
 void AdMobile::ShowInterstitial() {
     if (interstitial && interstitial->isLoaded()) interstitial->show();
 }

@@ -44,6 +44,9 @@ public:
     void ShowInterstitial();
     void ShowInterstitial1();
     void CreateAndLoadRewardedAd();
+    /// Whether one of the full-screen placements (an interstitial or the rewarded one) is on
+    /// screen now: it covers the game, and it alone takes input.
+    bool fullScreenShowing() const;
     void RequestBanner();
     void RequestInterstitial();
     void RequestInterstitial1();

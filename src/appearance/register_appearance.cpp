@@ -2,6 +2,7 @@
 #include "appearance/CharacterCombine.h"
 #include "appearance/DressingRoom.h"
 #include "appearance/SkinCombine.h"
+#include "appearance/Variants.h"
 #include "core/Bind.h"
 
 void registerAppearance() {
@@ -10,4 +11,9 @@ void registerAppearance() {
     eng::registerComponent<DressingRoom>("DressingRoom");
     eng::registerComponent<kkk>("kkk");
     eng::registerComponent<SceneDoor>("SceneDoor");
+    eng::registerComponent<hebing>("hebing");
+    eng::registerComponent<skinmesh>("skinmesh");
+    eng::registerComponent<skincombb>("skincombb");
+    eng::registerComponent<SkinMmeshC>("SkinMmeshC");
+    eng::registerComponent<Test>("Test");
 }

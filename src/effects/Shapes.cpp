@@ -31,9 +31,9 @@ void grid::spawn() {
         reported_ = true;
         return;
     }
-    // At the spawn position (in the grid's own space, so a grid lays out where it stands) with
-    // the template's own rotation, under the grid keeping that place.
-    copy->setPosition(object()->transformPoint(v));
+    // At the spawn position in the world, wherever the grid itself stands, with the template's
+    // own rotation, under the grid keeping that place.
+    copy->setPosition(v);
     copy->setParent(object(), true);
     sss.push_back(copy);
 }

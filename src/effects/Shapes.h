@@ -17,8 +17,9 @@
 
 /// Lays out copies of the template `pr` as children of its object: the hexagon-style tiling
 /// (liubian, two lattices of heng x zong) each time it is switched on, and the staggered grid
-/// (shengcheng) when asked; switching it off destroys every copy. Spawn positions are taken in
-/// the grid object's space (world positions for a grid at the origin). A grid of no columns or rows,
+/// (shengcheng) when asked; switching it off destroys every copy. Spawn positions are world
+/// positions, wherever the grid object stands (its copies keep them as its children, so a grid
+/// moved later carries them along). A grid of no columns or rows,
 /// or a template that cannot be made, lays out nothing and says so once.
 class grid : public eng::Component {
 public:

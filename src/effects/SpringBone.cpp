@@ -96,9 +96,9 @@ void SpringBone1::remember() {
 }
 
 bool SpringBone1::refuse() {
-    const char* why = !object()->parent() ? "has no parent bone to swing from" : "has a tip offset (springEnd) of zero length";
     if (!reported_)
-        eng::log().error("SpringBone1 on \"" + object()->path() + "\" " + why + "; the bone is left as the pose puts it");
+        eng::log().error("SpringBone1 on \"" + object()->path() +
+                         "\" has a tip offset (springEnd) of zero length; the bone is left as the pose puts it");
     reported_ = true;
     return false;
 }
@@ -109,7 +109,7 @@ inline bool differs(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, s
 
 inline bool SpringBone1::usable() {
     if (differs(springEnd, end_)) remember();
-    return (object()->parent() && endLength_ > 0.00001f) || refuse();
+    return endLength_ > 0.00001f || refuse();
 }
 
 void SpringBone1::onStart() {
@@ -166,6 +166,9 @@ void SpringBone1::UpdateSpring() {
     if (parBone && parBone->object() == parent && parBone->stepFrame_ == frame) {
         upPose = &parBone->pose_;
         upMatrix = &parBone->matrix_;
+    } else if (!parent) {
+        // A bone at the top of its tree: its own space is the world's.
+        parentPose_ = Pose{};
     } else {
         const Vec3 scale = parent->worldScale();
         parentPose_.uniform = uniform(scale);

@@ -11,8 +11,8 @@
 // spring bone takes its parent's pose from that bone's step rather than walking the chain of
 // parents again, so a chain of n bones costs n steps, not n^2 matrix products.
 //
-// Bad set-ups are said once and the bone is left as the pose puts it: a bone with no parent, or
-// a tip offset of (almost) zero length.
+// A bone with no parent swings in the world's space. A tip offset of (almost) zero length is said
+// once and the bone is left as the pose puts it.
 #include <cstdint>
 
 #include "core/Bind.h"

@@ -38,7 +38,10 @@ void BosB::onStart() {
     c = CallBack<>(this, &BosB::aaaa) + CallBack<>(this, &BosB::aaaa);
     if (UIManger* m = UIManger::M.get()) m->ShowBos();
     else enemies::reportOnce(kindName() + " on \"" + object()->path() + "\": UIManger.M is not there: no boss bar");
-    if (UIBos* bar = UIBos::_UIBos.get()) bar->SetIco(ico);
+    if (UIBos* bar = UIBos::_UIBos.get()) {
+        bar->SetBoss(ico, title);
+        bar->UpDateUI(Blood > 0 ? static_cast<float>(CurBlood) / static_cast<float>(Blood) : 0.0f);
+    }
 }
 
 void BosB::aaaa() { say("cccc2"); }
@@ -81,8 +84,9 @@ void BosB::Shanghai(std::int32_t a) {
 void BosB::Shanghai() { Shanghai(100); }
 
 void BosB::ChangeState(float a) {
-    // The fraction is single precision: widened for 0.6, kept for 0.25.
-    if (static_cast<double>(a) <= 0.6) Bosstate = BosState::tow;
+    // Both limits in single precision: 600 of 1000 (0.6000000238) is at most 0.6f, so the
+    // fourth of ten hits enters phase two; 100 of 400 is not below 0.25f.
+    if (a <= 0.6f) Bosstate = BosState::tow;
     if (a < 0.25f) Bosstate = BosState::three;
 }
 
@@ -147,6 +151,7 @@ void BosB::bind(eng::ClassBuilder<BosB>& c) {
     c.staticField("_Bosb", &BosB::_Bosb);
     c.field("tempb", &BosB::tempb);
     c.field("ico", &BosB::ico);
+    c.field("title", &BosB::title);
     c.field("jnengdaoci", &BosB::jnengdaoci);
     c.field("jianshoblood", &BosB::jianshoblood);
     c.field("tem3", &BosB::tem3);

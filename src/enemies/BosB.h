@@ -3,9 +3,9 @@
 // (BosHws), with its shield fade (bosHWsfy), its report volume (bosTriger) and the animation-state
 // hook that returns a controller to idle (caa).
 //
-// Phase (BosState) follows the health fraction CurBlood / Blood, computed in single precision:
-// the phase-two test widens it to double and compares with 0.6 (so 600 of 1000, 0.6000000238,
-// is still above 0.6), the phase-three test stays in single precision (< 0.25f). Skill state
+// Phase (BosState) follows the health fraction CurBlood / Blood, computed and compared in single
+// precision: at most 0.6f is phase two (so 600 of 1000, 0.6000000238, is phase two), below 0.25f
+// phase three (100 of 400 is not). Skill state
 // (JnState): Qt ready, MF defending (hits ignored, no actions, no turning) for 10 s after a
 // defence check found more than `jianshoblood` damage since the last defence.
 //
@@ -34,6 +34,7 @@ public:
     float tempb = 1.0f;                  // last health fraction
     CallBack<> c, c2;
     std::string ico;                     // the portrait shown on the boss bar (a picture path)
+    std::string title = "黑武士";        // the translation key of its name on the boss bar
     eng::Ref<eng::SceneObject> jnengdaoci;  // the ground spike placed under the player
     float jianshoblood = 100.0f;         // damage to exceed before a defence
     eng::Vec3 tem3{0.0f};

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "core/Log.h"
 #include "core/SceneObject.h"
 #include "core/Time.h"
 #include "enemies/Bullets.h"
 #include "player/Player.h"
+#include "common/Sound.h"
 
 namespace {
 void clipGray(const eng::Component* who, eng::MeshRenderer* r, float v) { enemies::setFloat(who, r, "_ClipGray", v); }
@@ -21,6 +23,7 @@ void show(eng::SceneObject* o, bool on) {
 
 void LeiD::onEnabled() {
     ak = true;
+    sound::play(object(), "sfx/lightning.wav");
     enable(sp.get(), true);
     zzz = 0.0f;
     enable(bx.get(), true);
@@ -56,6 +59,9 @@ void LeiD::bind(eng::ClassBuilder<LeiD>& c) {
     c.field("zzz", &LeiD::zzz);
 }
 
+// The strike's warning sounds this long before it.
+constexpr float kLightningWarning = 0.9f;
+
 // ---- LeiD2 ----------------------------------------------------------------------------------
 
 void LeiD2::onFrame() {
@@ -73,10 +79,14 @@ void LeiD2::onFrame() {
     if (timeCur >= timeMain) {
         ak = true;
         timeCur = 0.0f;
+        sound::play(object(), "sfx/lightning.wav");
         enable(bx.get(), true);
         zzz = 0.0f;
         show(g2.get(), true);
     } else {
+        // The warning, a little before the strike.
+        if (timeCur < timeMain - kLightningWarning && timeCur + dt >= timeMain - kLightningWarning)
+            sound::play(object(), "sfx/lightning_warn.wav");
         timeCur += dt;
     }
 }
@@ -97,6 +107,7 @@ void LeiD2::bind(eng::ClassBuilder<LeiD2>& c) {
 
 void leidian2::arm() {
     ak = true;
+    sound::play(object(), "sfx/lightning.wav");
     if (eng::MeshRenderer* r = m.get()) show(r->object(), true);
 }
 
@@ -220,3 +231,111 @@ void ontig::bind(eng::ClassBuilder<ontig>& c) {
 void qiu::sssss() { object()->setActive(false); }
 
 void qiu::bind(eng::ClassBuilder<qiu>& c) { c.method("sssss", &qiu::sssss); }
+
+// ---- shandian --------------------------------------------------------------------------------
+
+void shandian::onStart() { light(false); }
+
+void shandian::light(bool on) {
+    lit_ = on;
+    eng::SceneObject* o = object();
+    for (size_t i = 0; i < o->childCount(); ++i) o->child(i)->setActive(on);
+}
+
+void shandian::onFrame() {
+    const float dt = eng::time::delta();
+    if (cutime < dengtime) {
+        cutime += dt;
+        return;
+    }
+    if (curruntime < runtime) {
+        curruntime += dt;  // dark
+        return;
+    }
+    if (!lit_) light(true);
+    curruntime += dt;
+    curcztime1 += dt;
+    if (curcztime1 >= cztime) {
+        light(false);
+        curcztime1 = 0.0f;
+        curruntime = 0.0f;
+    }
+}
+
+void shandian::bind(eng::ClassBuilder<shandian>& c) {
+    c.field("dengtime", &shandian::dengtime);
+    c.field("cutime", &shandian::cutime);
+    c.field("runtime", &shandian::runtime);
+    c.field("curruntime", &shandian::curruntime);
+    c.field("cztime", &shandian::cztime);
+    c.field("curcztime1", &shandian::curcztime1);
+    c.property("lit", &shandian::lit, static_cast<void (shandian::*)(bool)>(nullptr));
+}
+
+// ---- Men -------------------------------------------------------------------------------------
+
+void Men::onStart() {
+    mm = this;
+    if (leaves.empty())
+        for (size_t i = 0; i < object()->childCount(); ++i) leaves.emplace_back(object()->child(i));
+    shut_.clear();
+    for (const auto& l : leaves) shut_.push_back(l ? l->localRotation() : eng::Quat(1, 0, 0, 0));
+}
+
+bool Men::settings(float& swing, float& seconds, float& stay) {
+    if (ccc.size() < 3) {
+        if (!reported_)
+            eng::log().error("Men on \"" + object()->path() + "\": ccc holds " + std::to_string(ccc.size()) +
+                             " settings, the door needs three (swing degrees, tenths of a second, seconds open); it stays shut");
+        reported_ = true;
+        return false;
+    }
+    swing = float(ccc[0]);
+    seconds = std::max(0.0f, float(ccc[1]) / 10.0f);
+    stay = std::max(0.0f, float(ccc[2]));
+    return true;
+}
+
+void Men::Menm() {
+    if (Men* door = mm.get()) door->open();
+}
+
+void Men::open() {
+    float swing, seconds, stay;
+    if (!settings(swing, seconds, stay) || direction_ == 1 || (direction_ == 0 && openness_ >= 1.0f)) return;
+    direction_ = 1;
+    openFor_ = 0.0f;
+}
+
+void Men::onOverlapBegin(const eng::Contact& c) {
+    if (c.tag == "Player") open();
+}
+
+void Men::onFrame() {
+    float swing, seconds, stay;
+    if (!settings(swing, seconds, stay)) return;
+    const float dt = eng::time::delta();
+    if (direction_ == 0) {
+        // Open: shut again after `stay` seconds (0: never).
+        if (openness_ >= 1.0f && stay > 0.0f && (openFor_ += dt) >= stay) direction_ = -1;
+        if (direction_ == 0) return;
+    }
+    openness_ = seconds > 0.0f ? std::clamp(openness_ + float(direction_) * dt / seconds, 0.0f, 1.0f)
+                               : (direction_ > 0 ? 1.0f : 0.0f);
+    if (openness_ >= 1.0f || openness_ <= 0.0f) direction_ = 0;
+    openFor_ = 0.0f;
+    for (size_t i = 0; i < leaves.size() && i < shut_.size(); ++i)
+        if (eng::SceneObject* l = leaves[i].get()) {
+            const float angle = (i % 2 == 0 ? swing : -swing) * openness_;
+            l->setLocalRotation(shut_[i] * glm::angleAxis(glm::radians(angle), eng::Vec3(0, 1, 0)));
+        }
+}
+
+void Men::bind(eng::ClassBuilder<Men>& c) {
+    c.field("ccc", &Men::ccc);
+    c.staticField("mm", &Men::mm);
+    c.field("leaves", &Men::leaves);
+    c.staticMethod("Menm", &Men::Menm);
+    c.method("open", &Men::open);
+    c.property("openness", &Men::openness, static_cast<void (Men::*)(float)>(nullptr));
+}

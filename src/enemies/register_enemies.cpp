@@ -23,6 +23,8 @@ void registerEnemies() {
     eng::registerComponent<lj>("lj");
     eng::registerComponent<ontig>("ontig");
     eng::registerComponent<qiu>("qiu");
+    eng::registerComponent<shandian>("shandian");
+    eng::registerComponent<Men>("Men");
     eng::registerEnum<Bos::BosState>("SkillBosState", {{"one", 0}, {"tow", 1}, {"three", 2}});
     eng::registerEnum<Bos::JnState>("SkillJnState", {{"fire", 0}, {"mof", 1}, {"qt", 2}});
     eng::registerComponent<Bos>("Bos");

@@ -1,10 +1,14 @@
 #include "gamestate/Gsen.h"
 
+#include <cmath>
+
 #include "core/Log.h"
 #include "core/SingleInstance.h"
 #include "core/World.h"
 #include "common/ByName.h"
+#include "core/Time.h"
 #include "gamestate/Language.h"
+#include "gamestate/SaveNotice.h"
 #include "gamestate/Settings.h"
 
 void Gsen::onCreate() {
@@ -20,6 +24,7 @@ void Gsen::onStart() {
 void Gsen::onFrame() {
     if (duplicate_) return;
     gtime.up();
+    keepTrying();
 }
 
 void Gsen::ShowBos(bool a) {
@@ -53,12 +58,29 @@ void Gsen::SetLanguage(GLanguage a) {
 }
 
 void Gsen::Load() {
-    Jinbi = settings::getInt(&world(), "jb", Jinbi);
-    SenenKfcs = settings::getInt(&world(), "Scene_kf_Cs", SenenKfcs);
-    SenenKfFhcs = settings::getInt(&world(), "Scene_kf_Fuhuocs", SenenKfFhcs);
-    SenenKftimezk = settings::getFloat(&world(), "Scene_kf_timezk", SenenKftimezk);
-    prname = settings::getString(&world(), "P_Name", prname);
-    ccc = settings::getInt(&world(), "Language", 0);
+    const eng::World* w = &world();
+    unread_ = {};
+    unread_.coins = !settings::read(w, "jb", Jinbi);
+    unread_.attempts = !settings::read(w, "Scene_kf_Cs", SenenKfcs);
+    // The record is its two values together: both are read, or neither is taken.
+    std::int32_t revivals = SenenKfFhcs;
+    float best = SenenKftimezk;
+    unread_.record = !settings::read(w, "Scene_kf_Fuhuocs", revivals);
+    unread_.record = !settings::read(w, "Scene_kf_timezk", best) || unread_.record;
+    if (!unread_.record) {
+        SenenKfFhcs = revivals;
+        SenenKftimezk = best;
+    }
+    unread_.name = !settings::read(w, "P_Name", prname);
+    ccc = 0;
+    unread_.language = !settings::read(w, "Language", ccc);
+    unread_.coinsAtLoad = Jinbi;
+    unread_.attemptsAtLoad = SenenKfcs;
+    unread_.nameAtLoad = prname;
+    unread_.languageAtLoad = ccc;
+    if (unread_.any())
+        eng::log().error("Gsen.Load: the saved progress cannot be read now; the game shows its defaults, writes none of "
+                         "them over what is saved, and reads it as soon as it can");
     if (ccc < 0 || ccc > 4) {
         // A stored value no language answers to (an edited or damaged store): said, and the
         // game comes up in the first language; the store keeps what it holds until a save.
@@ -67,6 +89,83 @@ void Gsen::Load() {
         ccc = 0;
     }
     startRoutine(ssssss());
+    if (unread_.any() || settings::cannotSave(w)) commit({}, "Gsen.Load", false);
+}
+
+eng::StoreWrites Gsen::readAgain() {
+    eng::StoreWrites writes;
+    if (!unread_.any()) return writes;
+    const eng::World* w = &world();
+    // A count keeps what this run added to it.
+    auto count = [&](bool& unread, const char* key, std::int32_t& value, std::int32_t atLoad) {
+        std::int32_t saved = atLoad;
+        if (!unread || !settings::read(w, key, saved)) return;
+        unread = false;
+        if (value != atLoad) writes.setInt(key, saved + (value - atLoad));
+        value = saved + (value - atLoad);
+    };
+    count(unread_.coins, "jb", Jinbi, unread_.coinsAtLoad);
+    count(unread_.attempts, "Scene_kf_Cs", SenenKfcs, unread_.attemptsAtLoad);
+    if (unread_.record) {
+        float best = unread_.recordFromRun ? 0.0f : SenenKftimezk;
+        std::int32_t revivals = SenenKfFhcs;
+        if (settings::read(w, "Scene_kf_Fuhuocs", revivals) && settings::read(w, "Scene_kf_timezk", best)) {
+            unread_.record = false;
+            // The best-time rule between the saved record and this run's.
+            if (unread_.recordFromRun && (best == 0.0f || SenenKftimezk < best)) {
+                writes.setFloat("Scene_kf_timezk", SenenKftimezk);
+                writes.setInt("Scene_kf_Fuhuocs", unread_.recordRevivals);
+            } else {
+                SenenKftimezk = best;
+                SenenKfFhcs = revivals;
+            }
+        }
+    }
+    // A name or a language the player set since is theirs (and saved when set); else the saved one.
+    if (unread_.name) {
+        std::string saved = prname;
+        if (settings::read(w, "P_Name", saved)) {
+            unread_.name = false;
+            if (prname == unread_.nameAtLoad) prname = saved;
+        }
+    }
+    if (unread_.language) {
+        std::int32_t saved = ccc;
+        if (settings::read(w, "Language", saved)) {
+            unread_.language = false;
+            if (saved >= 0 && saved <= 4 && saved != ccc) {
+                ccc = saved;
+                SetLanguage(static_cast<GLanguage>(ccc));
+            }
+        }
+    }
+    if (!unread_.any()) eng::log().info("Gsen: the saved progress is read");
+    return writes;
+}
+
+bool Gsen::commit(const eng::StoreWrites& writes, const char* what, bool complete) {
+    const bool saved = writes.empty() || settings::save(&world(), writes);
+    if (!saved) settings::unsaved(what);
+    if ((!saved || !complete || settings::cannotSave(&world())) && !toldCannotSave_) {
+        toldCannotSave_ = true;
+        nextTry_ = 1.0f;
+        eng::log().warning(std::string(what) + ": progress cannot be saved right now; the player is told");
+        showSaveNotice(world());
+    }
+    return saved && complete;
+}
+
+void Gsen::keepTrying() {
+    if (!toldCannotSave_ && !unread_.any()) return;
+    nextTry_ -= eng::time::unscaledDelta();
+    if (nextTry_ > 0.0f) return;
+    nextTry_ = 1.0f;
+    const eng::StoreWrites writes = readAgain();
+    if (!writes.empty()) commit(writes, "Gsen (saved values read again)", !unread_.any());
+    if (toldCannotSave_ && !unread_.any() && !settings::cannotSave(&world())) {
+        toldCannotSave_ = false;
+        eng::log().info("Gsen: progress is saved again");
+    }
 }
 
 eng::Routine Gsen::ssssss() {
@@ -74,19 +173,35 @@ eng::Routine Gsen::ssssss() {
     SetLanguage(static_cast<GLanguage>(ccc));
 }
 
+// Each save is one transaction: a kill leaves the last save whole or the one before it. A value
+// not read yet is left out (it holds a default, not what is saved).
 bool Gsen::SaveDate(float tim) {
-    bool saved = settings::setInt(&world(), "jb", Jinbi);
-    saved &= settings::setInt(&world(), "Scene_kf_Cs", SenenKfcs);
+    eng::StoreWrites writes = readAgain();
+    if (!unread_.coins) writes.setInt("jb", Jinbi);
+    if (!unread_.attempts) writes.setInt("Scene_kf_Cs", SenenKfcs);
     // Best-time rule: a shorter time, or the first one, replaces the record; an equal one does not.
-    if (SenenKftimezk > tim || SenenKftimezk == 0.0f) {
+    // A time of 0 (or below, or not a number) means the run was never timed: it is no record.
+    const bool timed = std::isfinite(tim) && tim > 0.0f;
+    if (!timed) eng::log().warning("Gsen.SaveDate: the clear time " + std::to_string(tim) + " is no time: the best time stays");
+    if (timed && (SenenKftimezk > tim || SenenKftimezk == 0.0f)) {
         SenenKftimezk = tim;
-        saved &= settings::setFloat(&world(), "Scene_kf_timezk", tim);
-        saved &= settings::setInt(&world(), "Scene_kf_Fuhuocs", fuhuo);
+        SenenKfFhcs = fuhuo;  // what is shown is what is stored
+        if (unread_.record) {
+            unread_.recordFromRun = true;
+            unread_.recordRevivals = fuhuo;
+        } else {
+            writes.setFloat("Scene_kf_timezk", tim);
+            writes.setInt("Scene_kf_Fuhuocs", fuhuo);
+        }
     }
     eng::log().info("保存数据2" + pname);
-    saved &= settings::setString(&world(), "P_Name", prname);
-    if (!saved) settings::unsaved("Gsen.SaveDate");
-    return saved;
+    if (!unread_.name) writes.setString("P_Name", prname);
+    return commit(writes, "Gsen.SaveDate", !unread_.any());
+}
+
+void Gsen::countAttempt() {
+    ++SenenKfcs;
+    if (!settings::setInt(&world(), "Scene_kf_Cs", SenenKfcs)) settings::unsaved("Gsen.countAttempt");
 }
 
 void Gsen::SaveSet() {
@@ -94,14 +209,21 @@ void Gsen::SaveSet() {
     Language* l = Language::l.get();
     if (!l) byname::reportOnce("Language.l is not there: SaveSet saves the chosen language instead");
     ccc = static_cast<int>(l ? l->curlan : lag);
-    bool saved = settings::setInt(&world(), "Language", ccc);
+    // A language other than the one shown at load is the player's choice; the same one, while
+    // the saved one is unread, is only the default.
+    if (ccc != unread_.languageAtLoad) unread_.language = false;
+    eng::StoreWrites writes = readAgain();
+    if (!unread_.language) writes.setInt("Language", ccc);
     eng::log().info("保存数据" + pname);
-    saved &= settings::setString(&world(), "P_Name", prname);
-    if (!saved) settings::unsaved("Gsen.SaveSet");
+    if (!unread_.name) writes.setString("P_Name", prname);
+    commit(writes, "Gsen.SaveSet", !unread_.any());
 }
 
 void Gsen::SaveName() {
-    if (!settings::setString(&world(), "P_Name", prname)) settings::unsaved("Gsen.SaveName");
+    if (prname != unread_.nameAtLoad) unread_.name = false;  // the player's choice
+    eng::StoreWrites writes = readAgain();
+    if (!unread_.name) writes.setString("P_Name", prname);
+    commit(writes, "Gsen.SaveName", !unread_.any());
 }
 
 void Gsen::bind(eng::ClassBuilder<Gsen>& c) {
@@ -134,6 +256,7 @@ void Gsen::bind(eng::ClassBuilder<Gsen>& c) {
     c.method("GetChusheng", eng::overload<std::string>(&Gsen::GetChusheng));
     c.method("SetLanguage", &Gsen::SetLanguage);
     c.method("fuhuo2", &Gsen::fuhuo2);
+    c.method("countAttempt", &Gsen::countAttempt);
     c.method("Load", &Gsen::Load);
     c.method("SaveDate", &Gsen::SaveDate);
     c.method("SaveSet", &Gsen::SaveSet);

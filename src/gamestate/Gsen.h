@@ -3,6 +3,12 @@
 // survives every scene load, owns the stage clock and holds the saved records: coins (Jinbi),
 // the stage record of attempts, revivals and best time, the player's name and the language.
 // Every other part reaches it through Gsen::gse.
+//
+// Saved progress is never replaced by a value nobody set: a saved value the store cannot read
+// at load (another program holds the file locked, it cannot be opened) keeps its scene default
+// here but is not written until it has been read; the game keeps trying, and takes the saved
+// value (with what this run added to a count) as soon as it can. Each save is one transaction.
+// While progress cannot be saved the player is told once ("progress cannot be saved right now").
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +16,7 @@
 #include "core/Bind.h"
 #include "core/Component.h"
 #include "core/Routine.h"
+#include "store/Store.h"
 #include "gamestate/GLanguage.h"
 #include "gamestate/GameTime.h"
 
@@ -51,8 +58,11 @@ public:
     eng::Ref<eng::SceneObject> GetChusheng(std::string n);
     void SetLanguage(GLanguage a);
     void fuhuo2() { ++fuhuo; }
+    /// A run of the stage began: one more attempt, stored at once (a run never finished counts).
+    void countAttempt();
     void Load();
     /// Saves the progress; false (and a log line) when the store could not save all of it yet.
+    /// A time that is not above 0 (no run was timed) is never a best time.
     bool SaveDate(float tim);
     void SaveSet();
     void SaveName();
@@ -67,7 +77,28 @@ public:
 
     static void bind(eng::ClassBuilder<Gsen>& c);
 
+    /// True while some saved value could not be read yet (see above).
+    bool hasUnreadValues() const { return unread_.any(); }
+
 private:
     eng::Routine ssssss();  // applies the saved language once the first frame is over
+    // Reads again the saved values Load could not read, taking each the first time it can.
+    eng::StoreWrites readAgain();  // the values to write that this run changed meanwhile
+    // Writes one save as one transaction; tells the player when it cannot be saved.
+    bool commit(const eng::StoreWrites& writes, const char* what, bool complete);
+    // Keeps trying to read what is unread and to save what is unsaved; tells the player once.
+    void keepTrying();
     bool duplicate_ = false;
+    // The saved values not read yet, with the value each field held when Load left it.
+    struct Unread {
+        bool coins = false, attempts = false, record = false, name = false, language = false;
+        std::int32_t coinsAtLoad = 0, attemptsAtLoad = 0, languageAtLoad = 0;
+        std::string nameAtLoad;
+        bool recordFromRun = false;        // this run set a best time while the record was unread
+        std::int32_t recordRevivals = 0;   // the revivals of that run
+        bool languageChosen = false;       // the player chose a language while it was unread
+        bool any() const { return coins || attempts || record || name || language; }
+    } unread_;
+    bool toldCannotSave_ = false;          // the player has been told; cleared once saving works
+    float nextTry_ = 0.0f;
 };

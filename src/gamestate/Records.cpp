@@ -2,6 +2,7 @@
 
 #include "gamestate/Gsen.h"
 #include "gamestate/Settings.h"
+#include "store/Store.h"
 
 namespace {
 // The records are plain values with no object of their own: they save into the store of the
@@ -13,10 +14,10 @@ const eng::World* gameWorld() {
 }  // namespace
 
 void SaveDate::SavePDate() {
-    bool saved = settings::setString(gameWorld(), "pname", name);
-    saved &= settings::setInt(gameWorld(), "zcishu", zCishu);
-    saved &= settings::setInt(gameWorld(), "money", money);
-    if (!saved) settings::unsaved("SaveDate.SavePDate");
+    // One transaction: a kill leaves the three together.
+    eng::StoreWrites writes;
+    writes.setString("pname", name).setInt("zcishu", zCishu).setInt("money", money);
+    if (!settings::save(gameWorld(), writes)) settings::unsaved("SaveDate.SavePDate");
 }
 
 void SaveDate::bind(eng::ClassBuilder<SaveDate>& c) {
@@ -31,10 +32,9 @@ void SaveDate::bind(eng::ClassBuilder<SaveDate>& c) {
 
 void SceneDate::SaveDate() {
     if (name.empty()) return;
-    bool saved = settings::setString(gameWorld(), "cj" + name, name);
-    saved &= settings::setInt(gameWorld(), name + "zcishu", cishu);
-    saved &= settings::setFloat(gameWorld(), name + "money", time);
-    if (!saved) settings::unsaved("SceneDate.SaveDate");
+    eng::StoreWrites writes;
+    writes.setString("cj" + name, name).setInt(name + "zcishu", cishu).setFloat(name + "money", time);
+    if (!settings::save(gameWorld(), writes)) settings::unsaved("SceneDate.SaveDate");
 }
 
 void SceneDate::bind(eng::ClassBuilder<SceneDate>& c) {

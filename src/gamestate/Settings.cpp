@@ -37,6 +37,29 @@ bool setString(const eng::World* world, const std::string& key, const std::strin
     eng::Store* s = store(world);
     return s && s->setString(key, value);
 }
+namespace {
+template <class T>
+bool readInto(const eng::World* world, const std::string& key, T& into) {
+    eng::Store* s = world ? world->module<eng::Store>() : nullptr;
+    if (!s) return store(world) != nullptr;  // (says once that there is no store)
+    const eng::StoreLookup found = s->lookup(key);
+    if (!found.known) return false;
+    if (found.value && std::holds_alternative<T>(*found.value)) into = std::get<T>(*found.value);
+    return true;
+}
+}  // namespace
+
+bool read(const eng::World* world, const std::string& key, std::int32_t& into) { return readInto(world, key, into); }
+bool read(const eng::World* world, const std::string& key, float& into) { return readInto(world, key, into); }
+bool read(const eng::World* world, const std::string& key, std::string& into) { return readInto(world, key, into); }
+bool save(const eng::World* world, const eng::StoreWrites& writes) {
+    eng::Store* s = store(world);
+    return s && s->write(writes);
+}
+bool cannotSave(const eng::World* world) {
+    eng::Store* s = world ? world->module<eng::Store>() : nullptr;
+    return s && !s->tryAgain();
+}
 void unsaved(const std::string& what) {
     eng::log().warning(what + ": not everything is saved yet; the store keeps it and saves it with its next write");
 }

@@ -5,6 +5,7 @@
 #include "gamestate/Gsen.h"
 #include "gamestate/Gtime.h"
 #include "gamestate/Language.h"
+#include "gamestate/SaveNotice.h"
 #include "gamestate/MangerEvent.h"
 #include "gamestate/Records.h"
 
@@ -28,6 +29,7 @@ void registerLanguage() {
     for (int i = 0; i < static_cast<int>(std::size(all)); ++i) names.emplace_back(all[i], i);
     eng::registerEnum<SystemLanguage>("SystemLanguage", std::move(names));
     eng::registerComponent<Language>("Language");
+    eng::registerComponent<SaveNotice>("SaveNotice");
 }
 }  // namespace
 

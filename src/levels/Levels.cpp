@@ -47,7 +47,18 @@ void SpainPos::onStart() {
     }
     eng::SceneObject* point = holder->pos[size_t(i)].get();
     if (!point) return reportOnce(where + ": spawn point " + std::to_string(i) + " is empty");
+    // A scene's start is a run's start: what the last scene left on the player (the arena's
+    // weightlessness, the controls and the view a victory took) goes, as a restart does. The
+    // results panel's "next run" restarted her; its "menu" and the pause's did not.
+    if (p->guandi || !p->camMove || p->moving) {
+        p->moving = false;
+        p->chushi();
+    }
     p->object()->setPosition(point->position());
+    // Facing the stage's way ahead, as the spawn point does, the view level: the heading the
+    // last stage left would face any way (a wall, the way back).
+    p->object()->setRotation(point->rotation());
+    if (eng::SceneObject* z = p->zdd.get()) z->setLocalEuler(eng::Vec3(0.0f, z->localEuler().y, z->localEuler().z));
     if (eng::Body* b = p->rgbd.get()) b->setVelocity(eng::Vec3(0.0f));
 }
 
@@ -98,7 +109,10 @@ void LevelM::bind(eng::ClassBuilder<LevelM>& c) {
 
 // ---- MapChangeMap -------------------------------------------------------------------------------
 
-void MapChangeMap::onOverlapBegin(const eng::Contact&) {
+void MapChangeMap::onOverlapBegin(const eng::Contact& c) {
+    // Only the player walks through a gate: the player's own attack bullets, a boss's bullets
+    // or anything else the volume touches change no map.
+    if (c.tag != "Player") return;
     if (UIManger* m = panels::manager("MapChangeMap (the map change)")) m->mapchange(nextMap);
 }
 

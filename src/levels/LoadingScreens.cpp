@@ -6,6 +6,7 @@
 #include "core/Routine.h"
 #include "core/SceneObject.h"
 #include "levels/SpainPos.h"
+#include "ui/StagePanels.h"
 #include "physics/Physics.h"
 #include "player/Player.h"
 #include "scene/SceneManager.h"
@@ -37,7 +38,13 @@ eng::Routine loadScene(Screen s, std::shared_ptr<eng::AsyncLoad> load) {
         }
         co_await eng::endOfFrame();
     }
-    if (load->dropped()) co_return;  // a later scene change went ahead of this one
+    // A later scene change went ahead of this one: the bar closes (left up, it would cover every
+    // later scene and take the taps meant for the HUD), unless the screen has a newer load of its
+    // own under way behind it.
+    if (load->dropped()) {
+        if (!s.load || s.load == load || s.load->isDone()) hidePanel(s.bar);
+        co_return;
+    }
     target = 100;
     while (shown < target) {
         showPercent(s.bar, ++shown);
@@ -59,7 +66,11 @@ void shown(eng::Component& owner, Screen s) {
     SpainPos* holder = SpainPos::ScenePos.get();
     if (!holder) return reportOnce(where + ": SpainPos.ScenePos is not there: no scene to change to");
     const std::string next = holder->nextScene;
-    if (next.empty()) return;
+    if (next.empty()) {
+        // Left up, the overlay would cover the stage for good: said, and it hides again.
+        eng::log().error(where + ": the next scene's name is empty: nothing loads");
+        return hidePanel(s.bar);
+    }
     eng::SceneManager* scenes = owner.world().module<eng::SceneManager>();
     // A screen that has loaded nothing yet takes the scene it came up in as the one loaded last
     // (one overlay serves every stage, each opened first or later).
@@ -88,6 +99,7 @@ void shown(eng::Component& owner, Screen s) {
     if (!start) return reportOnce(where + ": SpainPos on \"" + holder->object()->path() + "\" has no spawn point 0");
     p->object()->setPosition(start->position());
     if (eng::Body* b = p->rgbd.get()) b->setVelocity(eng::Vec3(0.0f));
+    stageArrived();  // back on the start of the stage shown: a new run of it
 }
 
 }  // namespace loading

@@ -1,5 +1,5 @@
 #pragma once
-// MapChangeMap: a volume that starts a change of map to nextMap when anything enters it.
+// MapChangeMap: a volume that starts a change of map to nextMap when the player (tag "Player") enters it.
 #include <cstdint>
 #include <string>
 

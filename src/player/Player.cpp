@@ -17,7 +17,9 @@
 #include "player/PanelLink.h"
 #include "player/UIRYG.h"
 #include "player/UIYG.h"
+#include "ui/Back.h"
 #include "ui/UIManger.h"
+#include "common/Sound.h"
 
 namespace {
 
@@ -97,9 +99,12 @@ void Player::onStep() {
     eng::SceneObject* self = object();
     const float dt = eng::time::delta();
 
-    // 1. Keys, each on its own; opposite keys cancel. A dead player is not walked.
+    // 1. Keys, each on its own; opposite keys cancel. A dead player is not walked, and one behind
+    // a screen that covers the stage (the menu, the pause, a full-screen advertisement, the map
+    // change) takes neither keys nor sticks: that screen alone takes input.
     using eng::Key;
-    const bool alive = pd.curBlood > 0;
+    const bool covered = cover::stageCovered();
+    const bool alive = pd.curBlood > 0 && !covered;
     if (alive && eng::keys::isHeld(Key::W)) self->translate(eng::Vec3(0, 0, -1) * dt * speed);
     if (alive && eng::keys::isHeld(Key::S)) self->translate(eng::Vec3(0, 0, 1) * dt * speed);
     // The character walks along its own -Z with the camera behind it, so its own +X is the
@@ -109,7 +114,7 @@ void Player::onStep() {
     if (alive && eng::keys::isHeld(Key::D)) self->translate(eng::Vec3(-1, 0, 0) * dt * speed);
 
     // 2. The view joystick turns the character (and pitches zdd).
-    if (UIRYG::Move) {
+    if (UIRYG::Move && !covered) {
         const float t = dt * rspeed * UIRYG::dist;
         if (zyrotate) {
             self->rotate(eng::Vec3(0, UIRYG::dir.y * t, 0), eng::Axes::World);
@@ -128,7 +133,7 @@ void Player::onStep() {
     }
 
     // 3. The movement joystick.
-    if (UIYG::Move && camMove) {
+    if (UIYG::Move && camMove && !covered) {
         self->translate(UIYG::dir * dt * speed);
         if (guandi) {
             // In the arena the stick also climbs or sinks, towards the camera's height.
@@ -199,6 +204,7 @@ void Player::onStep() {
 
 void Player::onContactBegin(const eng::Contact& c) {
     if (c.layer == groundLayer(world())) {
+        if (!jishi) sound::play(object(), "sfx/land.wav");
         jum2 = 2;
         jishi = true;
     }
@@ -233,15 +239,19 @@ void Player::Jump() {
     if (jum2 <= 0) return;
     if (eng::Body* b = rj.get()) b->applyForce(eng::Vec3(0, jum, 0));
     else missing("rj is not set: the jump has no body to push");
+    sound::play(object(), "sfx/jump.wav");
     setState(5);
     tc2 = 5;
     float wait = 1.5f;
     if (jum2 != 2) {
-        // A jump in the air cancels the pending end-of-jump or end-of-defence check.
-        stopAllRoutines();
+        // A jump in the air cancels the pending end-of-jump or end-of-defence check; the shield
+        // still comes down on time (left up, it would never come down, and in the arena no hit
+        // would count again).
+        stopRoutine(jumpEnd_);
+        stopRoutine(defenceEnd_);
         wait = 2.0f;
     }
-    startRoutine(sis(wait));
+    jumpEnd_ = startRoutine(sis(wait));
     jum2 -= 1;
 }
 
@@ -289,6 +299,8 @@ void Player::Guandi() {
     else missing("Gsen.gse is not there: the arena entry shows no boss");
     if (eng::Camera* main = eng::Camera::main(world())) main->farClip = 1000.0f;
     guandi = true;
+    // The boss bar comes up with the arena (also on a second entry, the boss already awake).
+    if (UIManger* m = UIManger::M.get()) m->ShowBos();
 }
 
 void Player::Addzb(eng::Ref<eng::SceneObject> g) {
@@ -306,6 +318,7 @@ void Player::MStart() {
 // ---- combat, death, revival -----------------------------------------------------------------------
 
 void Player::lose(std::int32_t a) {
+    if (a > 0 && pd.curBlood > 0) sound::play(object(), "sfx/hit.wav");
     if (pd.curBlood - a >= 1) {
         pd.curBlood -= a;
     } else {
@@ -364,14 +377,21 @@ void Player::Fangyu() {
     setState(5);
     tc2 = 5;
     show(fangyuq.get(), true);
-    startRoutine(sis5());
+    sound::play(object(), "sfx/shield.wav");
+    stopRoutine(shieldDown_);
+    shieldDown_ = startRoutine(lowerShield());
+    defenceEnd_ = startRoutine(sis5());
 }
 
 eng::Routine Player::sis5() {
     co_await eng::waitSeconds(shieldTime);
+    if (tc2 == 5) setState(0);
+}
+
+eng::Routine Player::lowerShield() {
+    co_await eng::waitSeconds(shieldTime);
     // The defence is over: the shield comes down (hits in the arena count again).
     show(fangyuq.get(), false);
-    if (tc2 == 5) setState(0);
 }
 
 void Player::sis1() { startRoutine(sis1Run()); }
@@ -381,24 +401,36 @@ eng::Routine Player::sis1Run() {
     setState(0);
 }
 
+void Player::victorySpeed() {
+    if (!victorySpeedOn_) ownSpeed_ = speed;
+    victorySpeedOn_ = true;
+    speed = 9.0f;
+}
+
+void Player::endVictory() {
+    if (!victorySpeedOn_) return;
+    speed = ownSpeed_;
+    victorySpeedOn_ = false;
+}
+
 void Player::shengli() {
     camMove = false;
     setState(0);
     moving = true;
-    speed = 9.0f;
+    victorySpeed();
 }
 
 void Player::shengli1() {
     camMove = false;
     setState(0);
-    speed = 9.0f;
+    victorySpeed();
 }
 
 void Player::playshengli() {
     setState(0);
     if (eng::Camera* c = camRen.get()) c->object()->setActive(true);
     moving = true;
-    speed = 9.0f;
+    victorySpeed();
 }
 
 void Player::shengliui() {
@@ -406,6 +438,7 @@ void Player::shengliui() {
 }
 
 void Player::chushi() {
+    endVictory();
     if (eng::Camera* c = mCamera.get()) {
         c->object()->setActive(true);
         c->farClip = 400.0f;
@@ -417,12 +450,14 @@ void Player::chushi() {
     pd.curBlood = pd.blood;
     if (eng::SceneObject* start = startPoint("Player.chushi")) putAt(start->position());
     guandi = false;
+    if (UIManger* m = UIManger::M.get()) m->Bos(false);  // out of the arena: no boss bar
     camMove = true;
     panels::redrawHealth();
     tc2 = 0;
 }
 
 void Player::chushi1() {
+    endVictory();
     if (eng::Camera* main = eng::Camera::main(world())) main->object()->setActive(true);
     if (eng::Camera* c = camRen.get()) c->object()->setActive(false);
     if (eng::Body* b = rgbd.get()) b->setGravity(true);
@@ -436,6 +471,7 @@ void Player::chushi1() {
     if (eng::Camera* main = eng::Camera::main(world())) main->farClip = 400.0f;
     show(gg22.get(), false);
     guandi = false;
+    if (UIManger* m = UIManger::M.get()) m->Bos(false);
     if (eng::AnimationControl* a = anim.get()) a->setEnabled(false);
     camMove = true;
     panels::redrawHealth();
@@ -552,6 +588,7 @@ void Player::bind(eng::ClassBuilder<Player>& c) {
     c.method("Fangyu", &Player::Fangyu);
     c.method("Dead", &Player::Dead);
     c.method("Vmvo1", &Player::Vmvo1);
+    c.method("endVictory", &Player::endVictory);
     c.method("shengli", &Player::shengli);
     c.method("shengli1", &Player::shengli1);
     c.method("playshengli", &Player::playshengli);

@@ -113,6 +113,9 @@ public:
     void Fangyu();                      // "defend"
     void Dead();
     void Vmvo1();
+    /// The victory is over (a new run, the way back to the menu): the walking speed the victory
+    /// raised to 9 goes back to the stage's own.
+    void endVictory();
     void shengli();                     // "victory"
     void shengli1();
     void playshengli();
@@ -142,10 +145,15 @@ private:
     /// In the arena rgbd's drag is at least `arenaDrag`, so a push or knock-back with gravity off
     /// dies away rather than carrying the player off for good; leaving puts its own drag back.
     void arenaBody(bool arena);
+    void victorySpeed();  // the victory walk's speed of 9, the own one kept
+    bool victorySpeedOn_ = false;
+    float ownSpeed_ = 0.0f;
     bool arenaDragOn_ = false;
     float ownDrag_ = 0.0f;
     eng::Routine sis(float a);  // end of a jump
-    eng::Routine sis5();        // end of a defence
+    eng::Routine sis5();        // end of a defence: back to idle
+    eng::Routine lowerShield(); // end of a defence: the shield comes down (an air jump keeps it)
+    eng::RoutineId jumpEnd_{}, defenceEnd_{}, shieldDown_{};
     eng::Routine sis1Run();
     eng::Routine sis2Run();
     eng::Routine VmvoRun();

@@ -17,6 +17,7 @@
 #include "player/daoci.h"
 #include "player/hehua.h"
 #include "player/zuoqi.h"
+#include "common/Sound.h"
 
 namespace {
 
@@ -143,7 +144,10 @@ void hehua::onStart() {
 
 void hehua::onOverlapBegin(const eng::Contact& c) {
     object()->setActive(false);
-    if (isPlayer(c)) Player::pk.Add(Nameg, 1, ico);
+    if (isPlayer(c)) {
+        sound::play(c.object.get(), "sfx/pickup.wav");
+        Player::pk.Add(Nameg, 1, ico);
+    }
 }
 
 void hehua::bind(eng::ClassBuilder<hehua>& c) {

@@ -1,6 +1,7 @@
 // The back key, the pause panel, translated texts outside the UI root, per-frame calls.
 #include "ui/Back.h"
 
+#include "ads/AdMobile.h"
 #include "core/Log.h"
 #include "core/SceneObject.h"
 #include "core/Time.h"
@@ -22,6 +23,23 @@ void show(const eng::Ref<eng::SceneObject>& o, bool on) {
 }
 }  // namespace
 
+// ---- cover ----------------------------------------------------------------------------------
+
+bool cover::adShowing() {
+    AdMobile* ad = AdMobile::_instance.get();
+    return ad && ad->fullScreenShowing();
+}
+
+bool cover::stageCovered() {
+    if (UIMMai* menu = UIMMai::menu.get())
+        if (menu->object()->activeInHierarchy()) return true;
+    if (UIBack* b = UIBack::back.get())
+        if (b->paused()) return true;
+    if (UIManger* m = UIManger::M.get())
+        if (shown(m->uimapchui)) return true;
+    return adShowing();
+}
+
 // ---- UIBack ---------------------------------------------------------------------------------
 
 void UIBack::onCreate() {
@@ -30,15 +48,16 @@ void UIBack::onCreate() {
 
 void UIBack::onFrame() {
     if (back.get() != this) return;
-    const bool held = eng::keys::isHeld(eng::Key::Escape);
-    if (held && !wasHeld_) Back();
-    wasHeld_ = held;
+    if (eng::keys::wentDown(eng::Key::Escape)) Back();
     // A full-screen advertisement that closes gives back the time scale it found; the pause
     // panel keeps the game still for as long as it shows.
     if (paused_) eng::timeState().scale = 0.0f;
 }
 
 bool UIBack::Back() {
+    // A full-screen advertisement is the open screen: its close button (or its end) is the way
+    // out, and nothing behind it answers the key.
+    if (cover::adShowing()) return false;
     if (UIMMai* menu = UIMMai::menu.get())
         if (menu->object()->activeInHierarchy()) return menu->Back();
     if (paused_) {

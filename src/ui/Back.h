@@ -41,10 +41,18 @@ public:
     static void bind(eng::ClassBuilder<UIBack>& c);
 
 private:
-    bool wasHeld_ = false;
     bool paused_ = false;
     float savedScale_ = 1.0f;
 };
+
+namespace cover {
+/// Whether something covers the stage, so that it alone takes input: the main menu, the pause
+/// panel, a full-screen advertisement or the map-change overlay. While it does the player reads
+/// neither the keys nor the sticks, and the back key leaves the stage alone.
+bool stageCovered();
+/// A full-screen advertisement is on screen.
+bool adShowing();
+}  // namespace cover
 
 class LocalText : public eng::Component {
 public:

@@ -9,6 +9,7 @@
 #include "core/SceneObject.h"
 #include "gamestate/Gsen.h"
 #include "gamestate/Language.h"
+#include "levels/SpainPos.h"
 #include "player/Player.h"
 #include "assets/Resources.h"
 #include "scene/SceneManager.h"
@@ -44,30 +45,29 @@ bool pictureThere(const std::string& path, std::string& why) {
 }
 }  // namespace
 
-namespace {
-bool runOnTheWay = false;  // a run was begun from the screens and its stage has not come up yet
-}  // namespace
-
-void stageArrived() {
-    if (!runOnTheWay) return;
-    runOnTheWay = false;
-    if (Gsen* g = Gsen::gse.get()) {
-        g->gtime.stop();
-        g->clearTime = -1.0f;
-    }
-    if (UIManger* m = UIManger::M.get())
-        if (UISMain* hud = m->sm.get()) hud->curTime = 0.0f;
+bool countsForTheRecord(const SpainPos* holder) {
+    return holder && holder->transformbos && !holder->test;
 }
 
-void beginRun() {
-    runOnTheWay = true;
-    if (Gsen* g = Gsen::gse.get()) {
-        g->gtime.stop();  // a lap: the stage clock counts this run from 0 (and runs)
-        g->fuhuo = 0;
+void stageArrived() {
+    Gsen* g = Gsen::gse.get();
+    if (g) {
         g->clearTime = -1.0f;
+        if (countsForTheRecord(SpainPos::ScenePos.get())) {
+            g->fuhuo = 0;  // the record's revivals are those of the run
+            g->gtime.stop();  // a lap: the stage clock counts this run from 0 (and runs)
+            g->countAttempt();
+        } else {
+            // No run here (the first scene, the test stage): the clock stands at 0, and a clear
+            // time read here is 0, which is never a record.
+            g->gtime.isrun = false;
+            g->gtime.time = 0.0f;
+        }
     }
     if (UIManger* m = UIManger::M.get())
         if (UISMain* hud = m->sm.get()) hud->curTime = 0.0f;
+    if (Player* p = Player::_Player.get()) p->endVictory();  // a victory's walking speed ends with it
+    if (UIManger* m = UIManger::M.get()) m->Bos(false);     // a new stage: no boss bar until its arena
 }
 
 // ---- UIGKX ----------------------------------------------------------------------------------
@@ -76,11 +76,15 @@ std::string UIGKX::stageName(int a, int col) {
     return replaceAll(lookup("关" + std::to_string(a), col), "@", "\r\n");
 }
 
-std::string UIGKX::recordText(const std::string& templ, int attempts, float best, int revivals) {
+std::string UIGKX::seconds(float t) {
     char num[32];
-    std::snprintf(num, sizeof num, "%.7g", static_cast<double>(best));
+    std::snprintf(num, sizeof num, "%.2f", static_cast<double>(t));
+    return num;
+}
+
+std::string UIGKX::recordText(const std::string& templ, int attempts, float best, int revivals) {
     std::string s = replaceAll(templ, "@1", std::to_string(attempts));
-    s = replaceAll(s, "@2", num);
+    s = replaceAll(s, "@2", seconds(best));
     return replaceAll(s, "@3", std::to_string(revivals));
 }
 
@@ -164,8 +168,7 @@ void UIGKX::Go() {
                                 "\" is not in the scene list: nothing loads");
     UIManger* m = UIManger::M.get();
     if (!m) return byname::reportOnce("UIManger.M is not there: the stage cannot load");
-    if (Gsen* g = Gsen::gse.get()) g->SenenKfcs += 1;
-    beginRun();
+    // The run (its attempt, clocks and revivals) begins when the stage comes up (stageArrived).
     m->mapchange(scene);
     // The menu steps aside for the loading screen (it goes with its scene once the stage is up).
     if (UIMMai* menu = UIMMai::menu.get())
@@ -202,9 +205,9 @@ void UIJL::onEnabled() {
     g->clearTime = -1.0f;
     g->SaveDate(ti);
     if (eng::Text* t = tx.get()) {
-        char num[32];
-        std::snprintf(num, sizeof num, "%.2f", static_cast<double>(ti));
-        t->text = replaceAll(replaceAll(lookup("本次用时", column()), "@1", num), "@2", std::to_string(g->fuhuo)) + "\n" +
+        // The record shown is the stored one (SaveDate keeps the game state's fields in step with
+        // the store), and both times are rounded alike.
+        t->text = replaceAll(replaceAll(lookup("本次用时", column()), "@1", UIGKX::seconds(ti)), "@2", std::to_string(g->fuhuo)) + "\n" +
                   UIGKX::recordText(lookup("挑战次数", column()), g->SenenKfcs, g->SenenKftimezk, g->SenenKfFhcs);
     }
 }
@@ -218,8 +221,6 @@ void UIJL::Open() {
 void UIJL::jiangl() {
     object()->setActive(false);
     if (Player* p = Player::_Player.get()) p->object()->setPosition(eng::Vec3(0.0f));
-    if (Gsen* g = Gsen::gse.get()) g->gtime.run();
-    beginRun();
     if (eng::Component* boss = byname::instance("Bos", "_bos")) byname::call(boss, "the skill boss Bos._bos", "chushi");
     if (Player* p = Player::_Player.get()) p->chushi();
     if (UIManger* m = UIManger::M.get()) m->mapchange();

@@ -2,7 +2,7 @@
 // The stage panel, the results panel and a backpack grid cell.
 //   UIGKX  the chosen stage's picture, localised name and the stored record (attempts, best
 //          time, revivals); its start button loads the stage's scene behind the map-change
-//          overlay, counting an attempt.
+//          overlay (the run and its attempt begin when the stage comes up).
 //   UIJL   the results panel: when it opens it saves the records with the run's own clear time
 //          (the stage clock since the run began); its button starts the next run.
 //   UIGz   a cell of the backpack grid: touching it opens the item detail panel beside it.
@@ -45,6 +45,8 @@ public:
 
     /// The stage name of stage `a` in column `column` ("@" becomes a line break).
     static std::string stageName(int a, int column);
+    /// A time as players see it, in seconds with two decimals ("430.49"), everywhere alike.
+    static std::string seconds(float t);
     /// The record text: "@1" attempts, "@2" best time, "@3" revivals, replaced in that order.
     static std::string recordText(const std::string& templ, int attempts, float best, int revivals);
 
@@ -81,9 +83,13 @@ public:
     static void bind(eng::ClassBuilder<UIGz>& c);
 };
 
-/// Starts a run's clocks afresh: the stage clock, the HUD's run timer and the revival count.
-/// When the run's stage then comes up (stageArrived), its clocks start from 0 once more, so the
-/// load behind the bar is no part of the clear time.
-void beginRun();
-/// Called by a stage's spawn holder when it starts; does something only for a run begun above.
+class SpainPos;
+/// Whether a run on the stage of `holder` counts for the stage record: a stage with a boss
+/// position that is not the test stage.
+bool countsForTheRecord(const SpainPos* holder);
+/// Called whenever a stage comes up (its spawn holder starts, or a map change puts the player
+/// back on the start of the stage already shown): every way into a stage (the stage select, the
+/// next run, a gate, `--scene`) starts its run here. On a stage that counts for the record an
+/// attempt is counted (and stored), and the stage clock and the revival count start from 0;
+/// elsewhere the stage clock stands still at 0. The HUD's run timer starts from 0 on either.
 void stageArrived();

@@ -3,7 +3,6 @@
 #include "core/World.h"
 #include "runtime/Runtime.h"
 #include "scene/SceneManager.h"
-#include "ui/StagePanels.h"
 
 bool startGame(eng::Runtime& runtime, const std::string& scene, std::string* error) {
     eng::SceneManager& scenes = runtime.scenes();
@@ -12,6 +11,5 @@ bool startGame(eng::Runtime& runtime, const std::string& scene, std::string* err
     if (!scenes.hasScene(scene)) return runtime.start(scene, error);  // refused, in the scene manager's words
     if (!runtime.start(first, error)) return false;
     runtime.world().frame(0.0f);  // the first scene's objects start: the game state reads the store
-    beginRun();
     return scenes.loadScene(scene, error);
 }

@@ -256,3 +256,64 @@ TEST_F(Dressing, MissingPartsAndModelsAreReportedOnceAndChangeNothing) {
     EXPECT_EQ(part, 1);
     EXPECT_EQ(model, 1);
 }
+
+namespace {
+
+// The dressing room on the game's own library and skeleton: every kind dressed with item "003" in
+// the order the kinds were indexed, then merged into one skinned mesh on its own object, one
+// sub-mesh and material per holder and each holder's bones in turn; the holders are gone, the
+// library stays hidden, and the merged figure moves with the skeleton.
+TEST_F(Dressing, TheDressingRoomDressesEveryKindWithItem003AndMergesTheHoldersIntoOne) {
+    SceneObject* room = world.createObject("Merged");
+    auto* d = room->addComponent<DressingRoom>();
+    world.frame(1.0f / 60.0f);
+    SceneObject* skeleton = d->skeleton();
+    ASSERT_NE(skeleton, nullptr);
+    const appearance::PartLibrary& lib = d->library();
+    std::vector<std::string> kinds;
+    for (const auto& [kind, holder] : lib.holders) kinds.push_back(kind);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"coat", "head", "hair", "pant", "foot", "hand"}));
+    for (const auto& [kind, items] : lib.items) EXPECT_EQ(items.size(), 2u) << kind;  // 003 and 004
+
+    auto* merged = room->getComponent<SkinnedMesh>();
+    ASSERT_NE(merged, nullptr);
+    ASSERT_TRUE(merged->mesh);
+    ASSERT_EQ(merged->mesh->subMeshes.size(), 6u);
+    ASSERT_EQ(merged->materials.size(), 6u);
+    size_t vertices = 0, b = 0;
+    const std::vector<SceneObject*> candidates = appearance::treeDepthFirst(skeleton);
+    for (size_t k = 0; k < kinds.size(); ++k) {
+        SCOPED_TRACE(kinds[k]);
+        const SkinnedMesh* part = lib.items.at(kinds[k]).at("003").get();
+        ASSERT_NE(part, nullptr);
+        vertices += part->mesh->vertexCount();
+        EXPECT_EQ(merged->materials[k], part->materials.front());
+        // This holder's run of the bone list: the part's bones, bound to the skeleton's namesakes.
+        for (const auto& bone : part->bones) {
+            ASSERT_LT(b, merged->bones.size());
+            ASSERT_NE(merged->bones[b].get(), nullptr);
+            EXPECT_EQ(merged->bones[b]->name(), bone->name());
+            EXPECT_EQ(merged->bones[b].get(), appearance::firstNamed(candidates, bone->name()));
+            EXPECT_NE(merged->bones[b].get(), bone.get());  // the skeleton's, not the library's
+            ++b;
+        }
+    }
+    EXPECT_EQ(b, merged->bones.size());
+    EXPECT_EQ(merged->mesh->bindPoses.size(), merged->bones.size());
+    EXPECT_EQ(merged->mesh->vertexCount(), vertices);
+    EXPECT_EQ(merged->rootBone.get(), appearance::firstNamed(candidates, "Bip001"));
+    // The holders went at the end of the frame; the library instance is kept, hidden.
+    world.frame(1.0f / 60.0f);
+    for (const std::string& kind : kinds) EXPECT_EQ(skeleton->findChild(kind), nullptr) << kind;
+    SceneObject* library = room->findChild("FemaleSource");
+    ASSERT_NE(library, nullptr);
+    EXPECT_FALSE(library->activeSelf());
+    // Posed by the skeleton: a turned forearm moves the merged mesh.
+    float before = 0.0f, after = 0.0f;
+    for (const Vec3& p : merged->skinnedPositions()) before += p.x + p.y + p.z;
+    appearance::firstNamed(candidates, "Bip001 R Forearm")->setLocalRotation(angleAxis(80.0f, Vec3(1, 0, 0)));
+    for (const Vec3& p : merged->skinnedPositions()) after += p.x + p.y + p.z;
+    EXPECT_GT(std::abs(after - before), 1.0f);
+}
+
+}  // namespace

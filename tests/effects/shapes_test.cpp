@@ -73,6 +73,54 @@ TEST_F(ShapesTest, TheStaggeredGridStartsRowsAtZeroOrTheOffset) {
     EXPECT_EQ(g->spawnPosition(), Vec3(1, 0, 100));  // not reset at the end (row 10 is even)
 }
 
+TEST_F(ShapesTest, CopiesStandAtTheLayoutsWorldPositionsWhereverTheGridStands) {
+    struct Case {
+        const char* what;
+        Vec3 position, euler, scale;
+        bool underParent;
+    } cases[] = {
+        {"at the origin", Vec3(0), Vec3(0), Vec3(1), false},
+        {"moved", Vec3(4, 0, -12), Vec3(0), Vec3(1), false},
+        {"moved, turned and scaled", Vec3(-7, 2, 5), Vec3(0, 90, 0), Vec3(2), false},
+        {"under a moved parent", Vec3(3, 0, 3), Vec3(0, 45, 0), Vec3(1), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng::SceneObject* o = object("Garden");
+        o->setActive(false);
+        if (c.underParent) {
+            eng::SceneObject* p = object("Park");
+            p->setPosition(Vec3(10, 0, 10));
+            o->setParent(p, false);
+        }
+        o->setLocalPosition(c.position);
+        o->setLocalRotation(eng::fromEuler(c.euler));
+        o->setLocalScale(c.scale);
+        auto* g = o->addComponent<grid>();
+        g->pr.path = "templates/Lantern.json";
+        g->heng = 2;
+        g->zong = 2;
+        o->setActive(true);  // the hexagon tiling
+        ASSERT_EQ(g->sss.size(), 8u);
+        EXPECT_LT(glm::distance(at(g, 0), Vec3(0, 0, 0)), 1e-4f);
+        EXPECT_LT(glm::distance(at(g, 1), Vec3(10, 0, 0)), 1e-4f);
+        EXPECT_LT(glm::distance(at(g, 2), Vec3(0, 0, 6.495191f)), 1e-4f);
+        EXPECT_LT(glm::distance(at(g, 4), Vec3(5, 0, 3.031089f)), 1e-4f);
+        EXPECT_LT(glm::distance(at(g, 7), Vec3(15, 0, 9.526280f)), 1e-3f);
+        // The staggered grid goes on from the running position, where the tiling's last copy
+        // stands: row 0 from there, row 1 from x 0 at z 10.
+        g->shengcheng();
+        ASSERT_EQ(g->sss.size(), 12u);
+        EXPECT_LT(glm::distance(at(g, 8), Vec3(15, 0, 9.526280f)), 1e-3f);
+        EXPECT_LT(glm::distance(at(g, 9), Vec3(55, 0, 9.526280f)), 1e-3f);
+        EXPECT_LT(glm::distance(at(g, 10), Vec3(0, 0, 10)), 1e-4f);
+        EXPECT_LT(glm::distance(at(g, 11), Vec3(40, 0, 10)), 1e-4f);
+        for (const auto& copy : g->sss) EXPECT_EQ(copy->parent(), o);
+        world->destroyNow(c.underParent ? o->parent() : o);
+        frames(1);
+    }
+}
+
 TEST_F(ShapesTest, OffAndOnTwiceLeavesOneTiling) {
     grid* g = makeGrid();
     for (int i = 0; i < 2; ++i) {

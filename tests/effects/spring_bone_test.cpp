@@ -139,14 +139,48 @@ TEST_F(SpringBoneTest, ThePoseReadFromTheBoneAboveIsTheObjectsOwnWhateverTheScal
     }
 }
 
-TEST_F(SpringBoneTest, NoParentOrAZeroLengthTipIsSaidOnceAndTheBoneStaysAsPosed) {
+TEST_F(SpringBoneTest, ABoneWithNoParentSwingsInTheWorldAsOneUnderAParentAtTheOrigin) {
+    // Two bones posed and moved alike: one at the top of its tree, one under an unmoved parent
+    // at the origin. The step is the same for both, frame by frame, and it swings.
+    eng::SceneObject* alone = object("Alone");
+    eng::SceneObject* held = object("Held", object("Origin"));
+    std::vector<SpringBone1*> s;
+    for (eng::SceneObject* o : {alone, held}) {
+        o->setLocalPosition(Vec3(0, 2, 0));
+        o->setLocalEuler(Vec3(0, 30, 0));
+        auto* b = o->addComponent<SpringBone1>();
+        b->springEnd = Vec3(0, -0.5f, 0.2f);
+        s.push_back(b);
+    }
+    frames(1);
+    const Quat rest = alone->localRotation();
+    float turned = 0.0f;
+    for (int f = 0; f < 40; ++f) {
+        const Vec3 at(0.1f * float(f), 2.0f, 0.05f * float(f));
+        alone->setLocalPosition(at);
+        held->setLocalPosition(at);
+        frames(1);
+        SCOPED_TRACE(f);
+        ASSERT_TRUE(finite(alone));
+        EXPECT_LT(glm::distance(s[0]->tip(), s[1]->tip()), 1e-5f);
+        EXPECT_GT(std::abs(glm::dot(alone->localRotation(), held->localRotation())), 1.0f - 1e-6f);
+        turned = std::max(turned, glm::degrees(glm::angle(alone->localRotation() * glm::inverse(rest))));
+    }
+    EXPECT_EQ(s[0]->steps(), 41);
+    EXPECT_EQ(s[0]->parentBone(), nullptr);
+    EXPECT_GT(turned, 5.0f);  // the tip lagged behind the moving bone
+    EXPECT_LT(glm::distance(s[0]->tip(), alone->position()) - s[0]->springLength(), 1e-4f);
+    EXPECT_EQ(logged("SpringBone1"), 0);
+}
+
+TEST_F(SpringBoneTest, AZeroLengthTipIsSaidOnceAndTheBoneStaysAsPosed) {
     struct Case {
         const char* what;
         bool parent;
         Vec3 springEnd;
         const char* message;
     } cases[] = {
-        {"no parent", false, {-1, 0, 0}, "has no parent bone"},
+        {"zero-length tip, no parent", false, {0, 0, 0}, "springEnd) of zero length"},
         {"zero-length tip", true, {0, 0, 0}, "springEnd) of zero length"},
         {"almost zero", true, {0, 0.000001f, 0}, "springEnd) of zero length"},
     };

@@ -246,3 +246,110 @@ TEST_F(HazardTest, AMissileChasesItsTargetHurtsOnContactAndIsDestroyed) {
 }
 
 }  // namespace
+
+// A blinking bolt: dark for its first delay and each dark spell, lit for cztime, its children
+// shown exactly while it is lit; a dark spell of 0 or less lasts one frame.
+TEST_F(HazardTest, ABoltBlinksAfterItsDelayDarkForRuntimeLitForCztime) {
+    struct Case {
+        float dengtime, runtime, cztime;
+        const char* pattern;  // lit '#' or dark '.', sampled every 0.1 s for 6 s
+    } cases[] = {
+        {1.0f, 2.0f, 0.5f, "..............................#####....................#####.........."},
+        {0.5f, 0.0f, 1.0f, ".....##########.#########.#########.#########.#########.#########.####"},
+        {0.0f, 1.0f, 0.3f, "..........###..........###..........###..........###..........###......"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dengtime << " / " << c.runtime << " / " << c.cztime);
+        eng::SceneObject* bolt = session->world().createObject("Bolt");
+        eng::SceneObject* streak = session->world().createObject("Streak", bolt);
+        eng::SceneObject* spark = session->world().createObject("Spark", bolt);
+        auto* s = bolt->addComponent<shandian>();
+        s->dengtime = c.dengtime;
+        s->runtime = c.runtime;
+        s->cztime = c.cztime;
+        steps(1);  // started: dark
+        EXPECT_FALSE(streak->activeSelf());
+        std::string seen;
+        for (int i = 0; i < 70; ++i) {
+            steps(5);
+            seen += s->lit() ? '#' : '.';
+            ASSERT_EQ(streak->activeSelf(), s->lit());
+            ASSERT_EQ(spark->activeSelf(), s->lit());
+            ASSERT_TRUE(bolt->activeSelf());  // it keeps counting
+        }
+        // Compare the spells away from their edges (a step either way is the timer's rounding).
+        int off = 0;
+        for (size_t i = 0; i < seen.size(); ++i)
+            if (seen[i] != c.pattern[i] && !(i > 0 && c.pattern[i - 1] != c.pattern[i]) &&
+                !(i + 1 < seen.size() && c.pattern[i + 1] != c.pattern[i]))
+                ++off;
+        EXPECT_EQ(off, 0) << seen << "\n" << c.pattern;
+        session->world().destroyNow(bolt);
+    }
+    // The sky bolts of the stage blink, each after its own delay.
+    int lit = 0;
+    for (int i = 0; i < 300; ++i) {
+        steps(1);
+        lit += find("/SkyBolts/Bolt0")->getComponent<shandian>()->lit();
+    }
+    EXPECT_GT(lit, 10);
+    EXPECT_LT(lit, 100);
+}
+
+// The arena door opens as the player walks into its volume, over the swing's time, and shuts
+// again after its open time; Menm opens the door that started last; a door without its three
+// settings says so once and stays shut.
+TEST_F(HazardTest, TheArenaDoorSwingsOpenForThePlayerAndShutsAgain) {
+    Men* door = find("/ArenaDoor")->getComponent<Men>();
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(Men::mm.get(), door);
+    eng::SceneObject* left = find("/ArenaDoor/HingeL");
+    eng::SceneObject* right = find("/ArenaDoor/HingeR");
+    const eng::Quat shutL = left->localRotation(), shutR = right->localRotation();
+    const auto putAt = [this](Vec3 p) {
+        player->object()->setPosition(p);
+        if (eng::Body* b = player->rgbd.get()) b->setVelocity(Vec3(0.0f));
+    };
+    const auto angle = [](const eng::Quat& a, const eng::Quat& b) {
+        return glm::degrees(glm::angle(glm::inverse(a) * b));
+    };
+    steps(50);
+    EXPECT_FLOAT_EQ(door->openness(), 0.0f);  // nobody came: shut
+    putAt(Vec3(0, 1, -136));
+    steps(5);
+    EXPECT_FLOAT_EQ(door->openness(), 0.0f);  // before its volume
+    putAt(Vec3(0, 1, -143));
+    steps(10);  // 0.2 s of the 0.8-s swing
+    EXPECT_GT(door->openness(), 0.1f);
+    EXPECT_LT(door->openness(), 0.5f);
+    seconds(1.0f);
+    EXPECT_FLOAT_EQ(door->openness(), 1.0f);
+    EXPECT_NEAR(angle(shutL, left->localRotation()), 80.0f, 0.5f);
+    EXPECT_NEAR(angle(shutR, right->localRotation()), 80.0f, 0.5f);
+    // The leaves turn opposite ways, so the pair opens like double doors.
+    const Vec3 l = left->localRotation() * Vec3(1, 0, 0), r = right->localRotation() * Vec3(-1, 0, 0);
+    EXPECT_NEAR(l.z, r.z, 1e-4f);
+    EXPECT_NEAR(l.x, -r.x, 1e-4f);
+    putAt(Vec3(0, 1, -120));
+    seconds(9.0f);
+    EXPECT_FLOAT_EQ(door->openness(), 1.0f);  // open for 10 s
+    seconds(2.0f);
+    EXPECT_FLOAT_EQ(door->openness(), 0.0f);
+    EXPECT_NEAR(angle(shutL, left->localRotation()), 0.0f, 0.5f);
+    Men::Menm();
+    seconds(1.0f);
+    EXPECT_FLOAT_EQ(door->openness(), 1.0f);
+
+    // A second door started later is Men.mm; one with two settings stays shut, said once.
+    eng::SceneObject* o = session->world().createObject("BrokenDoor");
+    eng::SceneObject* leaf = session->world().createObject("Leaf", o);
+    auto* broken = o->addComponent<Men>();
+    broken->ccc = {90, 5};
+    steps(1);
+    EXPECT_EQ(Men::mm.get(), broken);
+    Men::Menm();
+    seconds(1.0f);
+    EXPECT_FLOAT_EQ(broken->openness(), 0.0f);
+    EXPECT_EQ(leaf->localRotation(), eng::Quat(1, 0, 0, 0));
+    EXPECT_EQ(logged("Men on \"/BrokenDoor\": ccc holds 2 settings"), 1);
+}

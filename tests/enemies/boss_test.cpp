@@ -23,8 +23,11 @@ TEST_F(BossTest, HitsLowerHealthAndSetThePhaseFromTheSinglePrecisionFraction) {
         bool alive;
     } cases[] = {
         {1000, 3, 700, S::one, true},
-        {1000, 4, 600, S::one, true},    // 600/1000 is 0.6000000238 in single precision: above 0.6
+        {1000, 4, 600, S::tow, true},    // exactly 0.6 in single precision (0.6000000238) is at most 0.6
         {1000, 5, 500, S::tow, true},
+        {1000, 6, 400, S::tow, true},
+        {1001, 4, 601, S::one, true},    // 0.6003996: above 0.6
+        {500, 2, 300, S::tow, true},     // 0.6 again, from another maximum
         {1000, 8, 200, S::three, true},
         {400, 3, 100, S::tow, true},     // exactly a quarter is not below it
         {100, 1, 0, S::three, false},    // the first hit kills
@@ -237,6 +240,75 @@ TEST_F(BossTest, APoolEntryFromAnEarlierSceneIsNeverHandedOut) {
     ASSERT_NE(shot, nullptr);
     EXPECT_TRUE(shot->activeSelf());
     EXPECT_TRUE(player->jn.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Defending, the black warrior does nothing else: through the ten seconds no action (no "State"
+// 1 or 2, no action line, no bullet), no turn towards a player who walks round it, no hit taken;
+// its action timer keeps restarting. When the defence ends it acts by its phase and faces again.
+TEST_F(BossTest, ADefendingBossDoesNothingElseUntilTheDefenceEnds) {
+    struct Case {
+        S phase;
+        int state;
+        const char* line;
+    } cases[] = {{S::one, 1, nullptr}, {S::tow, 2, "gongji1"}, {S::three, 2, "gongji2"}};
+    BosHws* boss = enterArena();
+    ASSERT_NE(boss, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.phase));
+        boss->stopAllRoutines();
+        boss->Jnstate = BosB::JnState::Qt;
+        boss->Bosstate = c.phase;
+        boss->Blood = boss->CurBlood = 1000;
+        boss->Fytime = 0.5f;
+        boss->FxDistan = 1000.0f;
+        boss->timeblood = 1e6f;  // no defence checks of its own
+        player->pd.curBlood = player->pd.blood;
+        player->ccc2 = 1 << 30;
+        boss->Fangyu();
+        ASSERT_EQ(boss->Jnstate, BosB::JnState::MF);
+        const int acted = logged("状态"), lines = c.line ? logged(c.line) : 0;
+        const eng::Quat facing = boss->object()->rotation();
+        eng::SceneObject* fired = boss->gemp.get();
+        const size_t pooled = BosHws::zdq.size();
+        int restarts = 0;
+        float last = boss->Curtime;
+        for (int i = 0; i < 490; ++i) {  // 9.8 s
+            const float a = 0.02f * float(i);
+            player->object()->setPosition(boss->object()->position() + Vec3(8.0f * std::cos(a), 2, 8.0f * std::sin(a)));
+            boss->Shanghai();
+            steps(1);
+            restarts += boss->Curtime < last;
+            last = boss->Curtime;
+            const int s = boss->animator->getInt("State");
+            ASSERT_NE(s, 1) << i;
+            ASSERT_NE(s, 2) << i;
+        }
+        EXPECT_EQ(boss->Jnstate, BosB::JnState::MF);
+        EXPECT_EQ(logged("状态"), acted);
+        if (c.line) EXPECT_EQ(logged(c.line), lines);
+        EXPECT_GT(std::abs(glm::dot(boss->object()->rotation(), facing)), 1.0f - 1e-6f);
+        EXPECT_EQ(boss->gemp.get(), fired);
+        EXPECT_EQ(BosHws::zdq.size(), pooled);
+        EXPECT_EQ(boss->CurBlood, 1000);
+        EXPECT_GE(restarts, 15);  // the timer keeps its period: 9.8 s of 0.52-s periods
+        // The defence ends at 10 s: within the next period it acts by its phase, and faces again.
+        int state = -1;
+        for (int i = 0; i < 60 && state != c.state; ++i) {
+            steps(1);
+            state = boss->animator->getInt("State");
+        }
+        EXPECT_EQ(boss->Jnstate, BosB::JnState::Qt);
+        EXPECT_EQ(state, c.state);
+        EXPECT_EQ(logged("状态Qt"), acted + 1);
+        if (c.line) EXPECT_EQ(logged(c.line), lines + 1);
+        const Vec3 to = player->object()->position() - boss->object()->position();
+        EXPECT_NEAR(glm::dot(boss->object()->forward(), glm::normalize(Vec3(to.x, 0, to.z))), 1.0f, 1e-3f);
+        seconds(2.0f);  // let the attack clip play out
+    }
 }
 
 }  // namespace

@@ -230,3 +230,97 @@ TEST_F(SkillBossTest, RecolouringScriptsPaintEnteringParticlesRedAndLeavingOnesG
 }
 
 }  // namespace
+
+namespace {
+
+// The skill period: a bullet hit with less than a quarter before it enters phase three with a
+// 15-s period, and the skills then come 15 s apart; exactly a quarter, a weak-point hit into
+// phase three and a hit into phase two keep the 10 s of initialisation.
+TEST_F(SkillBossTest, ABulletThatTakesTheBossBelowAQuarterSetsItsFifteenSecondSkillPeriod) {
+    enum Kind { Bullet, Weak };
+    struct Case {
+        Kind kind;
+        int before;
+        P phase, then;
+        float period;
+    } cases[] = {
+        {Bullet, 249, P::one, P::three, 15.0f},  // 0.249 before the hit
+        {Bullet, 200, P::one, P::three, 15.0f},
+        {Bullet, 101, P::one, P::three, 15.0f},  // 1 left after it
+        {Bullet, 250, P::one, P::one, 10.0f},    // exactly a quarter: neither side
+        {Bullet, 500, P::one, P::tow, 10.0f},
+        {Weak, 400, P::tow, P::three, 10.0f},    // the weak point never touches the period
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.kind == Bullet ? "bullet " : "weak ") << c.before);
+        reset(1000, c.before, c.phase);
+        player->pd.curBlood = 1000;
+        player->ccc2 = 1 << 30;
+        boss->distan = 0.0f;  // no skills while the hit lands
+        if (c.kind == Bullet) boss->Shanghai();
+        else boss->Shanghai2();
+        EXPECT_EQ(boss->bst, c.then);
+        EXPECT_FLOAT_EQ(boss->sstime, c.period);
+        // The player in range: the timer restarts once a period (the frame that passes it).
+        boss->distan = 1e6f;
+        boss->curtime = 0.0f;
+        std::vector<int> restarts;
+        float last = 0.0f;
+        for (int i = 0; i < 1600; ++i) {  // 32 s
+            player->pd.curBlood = 1000;
+            steps(1);
+            if (boss->curtime < last) restarts.push_back(i);
+            last = boss->curtime;
+        }
+        ASSERT_GE(restarts.size(), 2u);
+        for (size_t k = 1; k < restarts.size(); ++k)
+            EXPECT_NEAR(0.02f * float(restarts[k] - restarts[k - 1]), c.period, 0.05f) << k;
+        EXPECT_EQ(restarts.size(), size_t(32.0f / (c.period + 0.02f)));
+        boss->distan = 0.0f;
+    }
+}
+
+// A fountain hurts for one particle as for many, and as long as the boss has a point of health;
+// a frame with no entry costs nothing. Both of its paths: the trigger report and a collision.
+TEST_F(SkillBossTest, ASingleParticleEnteringAFountainHurtsWhileTheBossHasHealth) {
+    eng::SceneObject* f = find("/Fountains/Fountain0");
+    auto* sys = f->getComponent<eng::ParticleSystem>();
+    auto* hazard = f->getComponent<lizi>();
+    sys->stop();
+    sys->clear();
+    player->object()->setPosition(f->position() + Vec3(0, 2.2f, 0));
+    steps(1);
+    sys->gravity = 0.0f;
+    sys->startSpeed = 10.0f;
+    sys->angle = 0.0f;
+    sys->radius = 0.01f;
+    struct Case {
+        int particles, bossHealth, lost;
+    } cases[] = {{1, 1000, 20}, {1, 1, 20}, {1, 0, 0}, {0, 1000, 0}, {2, 1000, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.particles << " particles, boss at " << c.bossHealth);
+        sys->clear();
+        boss->chushi();
+        boss->curblood = c.bossHealth;
+        player->pd.curBlood = 1000;
+        if (c.particles) sys->emit(c.particles);
+        sys->simulate(0.18f);  // into the player's hit volume
+        if (c.particles) EXPECT_EQ(hazard->enterNum, c.particles);
+        EXPECT_EQ(player->pd.curBlood, 1000 - c.lost);
+        sys->simulate(0.02f);  // still inside: no entry, no hit
+        EXPECT_EQ(player->pd.curBlood, 1000 - c.lost);
+    }
+    // The collision path: one report from the player is one hit; from anything else, none.
+    sys->clear();
+    boss->curblood = 1000;
+    player->pd.curBlood = 1000;
+    hazard->onParticleCollision(*sys, *player->object());
+    EXPECT_EQ(player->pd.curBlood, 980);
+    hazard->onParticleCollision(*sys, *find("/Fountains"));
+    EXPECT_EQ(player->pd.curBlood, 980);
+    boss->curblood = 0;
+    hazard->onParticleCollision(*sys, *player->object());
+    EXPECT_EQ(player->pd.curBlood, 980);
+}
+
+}  // namespace

@@ -1,6 +1,9 @@
 // Held keys: names, press and release, and a tap that lasts exactly one frame.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "core/World.h"
 #include "input/InputFrame.h"
 #include "input/Keys.h"
@@ -32,4 +35,51 @@ TEST(Keys, TapHoldsForTheNextWholeFrameOnly) {
     EXPECT_TRUE(keys::isHeld(Key::A));   // a key held down stays held
     keys::release(Key::A);
     EXPECT_FALSE(keys::isHeld(Key::A));
+}
+
+namespace {
+// Counts the frames in which it saw the key held, and those in which it saw it go down.
+class HeldFrames : public Component {
+public:
+    Key key = Key::Escape;
+    int frames = 0;
+    int presses = 0;  // frames that saw it go down
+    void onFrame() override {
+        frames += keys::isHeld(key);
+        presses += keys::wentDown(key);
+    }
+};
+}  // namespace
+
+TEST(Keys, APressAndReleaseQuickerThanAFrameStillCountsAsOnePress) {
+    using Step = std::function<void()>;
+    auto down = [] { keys::press(Key::Escape); };
+    auto up = [] { keys::release(Key::Escape); };
+    struct Case {
+        const char* what;
+        std::vector<std::vector<Step>> betweenFrames;  // what happens before each frame
+        int framesHeld;
+        int presses;
+    } cases[] = {
+        {"down and up before one frame", {{down, up}, {}, {}}, 1, 1},
+        {"down and up twice before one frame", {{down, up, down, up}, {}, {}}, 1, 1},
+        {"down, a frame, up", {{down}, {up}, {}}, 1, 1},
+        {"down, two frames, up", {{down}, {}, {up}, {}}, 2, 1},
+        {"down and up, then again on the next frame: two presses", {{down, up}, {down, up}, {}}, 2, 2},
+        {"down, up and down again before a frame: held on", {{down, up, down}, {}, {}}, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        keys::releaseAll();
+        World world;
+        InputFrame input(world);
+        auto* probe = world.createObject("probe")->addComponent<HeldFrames>();
+        for (const auto& before : c.betweenFrames) {
+            for (const Step& step : before) step();
+            world.frame(0.02f);
+        }
+        EXPECT_EQ(probe->frames, c.framesHeld);
+        EXPECT_EQ(probe->presses, c.presses);
+        keys::releaseAll();
+    }
 }

@@ -392,3 +392,79 @@ TEST(ModelImport, AResourceByPathReadOnceAndInstantiatedLikeATemplate) {
     EXPECT_GT(glm::length(b1.first - b2.first) + glm::length(b1.second - b2.second), 1e-3f);
     resources::setRoot("");
 }
+
+namespace {
+// A model of two nodes, Root and its child Arm, and two clips: "fall" turns Root and moves Arm;
+// "stand" moves Arm only. Its buffer is inline, as a data URI.
+ModelPtr fallAndStand() {
+    std::vector<float> f = {0.0f, 1.0f};                                   // times
+    const Quat turned = glm::angleAxis(glm::radians(-82.0f), Vec3(1, 0, 0));
+    for (float v : {0.0f, 0.0f, 0.0f, 1.0f, turned.x, turned.y, turned.z, turned.w}) f.push_back(v);  // Root
+    for (float v : {0.0f, 0.5f, 0.0f, 0.0f, 0.1f, 0.2f}) f.push_back(v);   // Arm in "fall"
+    for (float v : {0.0f, 0.5f, 0.0f, 0.0f, 0.6f, 0.0f}) f.push_back(v);   // Arm in "stand"
+    std::string bytes(reinterpret_cast<const char*>(f.data()), f.size() * 4);
+    static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string b64;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        unsigned n = unsigned(static_cast<unsigned char>(bytes[i])) << 16;
+        if (i + 1 < bytes.size()) n |= unsigned(static_cast<unsigned char>(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size()) n |= unsigned(static_cast<unsigned char>(bytes[i + 2]));
+        const size_t left = bytes.size() - i;  // 1, 2 or 3 bytes in this group
+        for (size_t k = 0; k < 4; ++k) b64 += k <= left ? table[(n >> (18 - 6 * k)) & 63] : '=';
+    }
+    nlohmann::json j = {
+        {"asset", {{"version", "2.0"}}},
+        {"scene", 0},
+        {"scenes", {{{"nodes", {0}}}}},
+        {"nodes", {{{"name", "Root"}, {"children", {1}}}, {{"name", "Arm"}, {"translation", {0, 0.5, 0}}}}},
+        {"buffers", {{{"byteLength", bytes.size()}, {"uri", "data:application/octet-stream;base64," + b64}}}},
+        {"bufferViews", {{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", 8}},
+                         {{"buffer", 0}, {"byteOffset", 8}, {"byteLength", 32}},
+                         {{"buffer", 0}, {"byteOffset", 40}, {"byteLength", 24}},
+                         {{"buffer", 0}, {"byteOffset", 64}, {"byteLength", 24}}}},
+        {"accessors", {{{"bufferView", 0}, {"componentType", 5126}, {"count", 2}, {"type", "SCALAR"}, {"min", {0.0}}, {"max", {1.0}}},
+                       {{"bufferView", 1}, {"componentType", 5126}, {"count", 2}, {"type", "VEC4"}},
+                       {{"bufferView", 2}, {"componentType", 5126}, {"count", 2}, {"type", "VEC3"}},
+                       {{"bufferView", 3}, {"componentType", 5126}, {"count", 2}, {"type", "VEC3"}}}},
+        {"animations",
+         {{{"name", "fall"},
+           {"samplers", {{{"input", 0}, {"output", 1}}, {{"input", 0}, {"output", 2}}}},
+           {"channels", {{{"sampler", 0}, {"target", {{"node", 0}, {"path", "rotation"}}}},
+                         {{"sampler", 1}, {"target", {{"node", 1}, {"path", "translation"}}}}}}},
+          {{"name", "stand"},
+           {"samplers", {{{"input", 0}, {"output", 3}}}},
+           {"channels", {{{"sampler", 0}, {"target", {{"node", 1}, {"path", "translation"}}}}}}}}},
+    };
+    const std::string text = j.dump();
+    std::string error;
+    ModelPtr m = Model::parse(std::vector<unsigned char>(text.begin(), text.end()), "fall-and-stand.gltf", "", error);
+    EXPECT_TRUE(m) << error;
+    return m;
+}
+}  // namespace
+
+TEST(ModelImport, AClipThatKeysFewerNodesShowsItsOwnPoseNotTheRemainsOfTheOneBefore) {
+    ModelPtr m = fallAndStand();
+    ASSERT_TRUE(m);
+    World world;
+    auto* instance = m->instantiate(world)->getComponent<ModelInstance>();
+    SceneObject* root = instance->node(m->findNode("Root"));
+    SceneObject* arm = instance->node(m->findNode("Arm"));
+    const Quat rest = root->localRotation();
+    const Vec3 standAt = arm->localPosition();
+    // Fallen: the root lies turned.
+    instance->pose(m->clips[size_t(m->findClip("fall"))], 1.0f);
+    ASSERT_GT(std::abs(glm::dot(root->localRotation(), rest)), 0.0f);
+    EXPECT_LT(std::abs(glm::dot(root->localRotation(), rest)), 0.9f);
+    // Standing: the root is back at rest (the stand clip does not key it), the arm where the clip
+    // puts it; posing the same clip on keeps both.
+    const ModelClip& stand = m->clips[size_t(m->findClip("stand"))];
+    for (float t : {0.0f, 0.5f, 1.0f}) {
+        instance->pose(stand, t);
+        EXPECT_NEAR(std::abs(glm::dot(root->localRotation(), rest)), 1.0f, 1e-5f) << t;
+        EXPECT_NEAR(arm->localPosition().y, standAt.y + 0.1f * t, 1e-5f) << t;
+    }
+    // And the arm keyed by both clips follows whichever plays: no reset in between.
+    instance->pose(m->clips[size_t(m->findClip("fall"))], 0.5f);
+    EXPECT_LT(std::abs(glm::dot(root->localRotation(), rest)), 0.999f);
+}

@@ -283,3 +283,41 @@ TEST_F(PlayerTest, APushInTheArenaDiesAwayAndLeavingRestoresTheBodysDrag) {
     player->chushi();  // twice: still its own
     EXPECT_EQ(player->rgbd->drag, ownDrag);
 }
+
+namespace {
+
+// The knock-back hit pushes along the player's own +Z, the way the key S walks her, whichever way
+// she faces, and always as hard; it leaves her turn as it was.
+TEST_F(PlayerTest, TheKnockBackPushesAlongThePlayersOwnPlusZWhicheverWaySheFaces) {
+    player->ccc2 = 1 << 30;
+    float speed = -1.0f;
+    for (float yaw : {0.0f, 90.0f, 180.0f, -135.0f, 33.0f}) {
+        SCOPED_TRACE(yaw);
+        place({0, 1, -2});
+        steps(20);  // standing
+        player->object()->setRotation(eng::fromEuler(Vec3(0, yaw, 0)));
+        player->rgbd->setVelocity(Vec3(0.0f));
+        player->pd.curBlood = player->pd.blood;
+        const Vec3 own = player->object()->rotation() * Vec3(0, 0, 1);
+        player->Shanghai();
+        steps(1);
+        const Vec3 v = player->rgbd->velocity() * Vec3(1, 0, 1);
+        ASSERT_GT(glm::length(v), 1e-3f);
+        EXPECT_GT(glm::dot(glm::normalize(v), own), 0.999f);
+        if (speed < 0.0f) speed = glm::length(v);
+        EXPECT_NEAR(glm::length(v), speed, 1e-3f * speed);
+        EXPECT_GT(std::abs(glm::dot(player->object()->rotation(), eng::fromEuler(Vec3(0, yaw, 0)))), 1.0f - 1e-5f);
+        EXPECT_EQ(player->pd.curBlood, player->pd.blood - 20);
+        // The key S walks the same way.
+        player->rgbd->setVelocity(Vec3(0.0f));
+        const Vec3 from = player->object()->position();
+        eng::keys::press(eng::Key::S);
+        steps(10);
+        eng::keys::release(eng::Key::S);
+        const Vec3 walked = (player->object()->position() - from) * Vec3(1, 0, 1);
+        ASSERT_GT(glm::length(walked), 0.1f);
+        EXPECT_GT(glm::dot(glm::normalize(walked), own), 0.99f);
+    }
+}
+
+}  // namespace

@@ -345,6 +345,33 @@ TEST_F(SceneFixture, ALaterBackgroundLoadStillActivatesAfterAnOlderOne) {
     EXPECT_EQ(scenes.activeScene(), "Second");
 }
 
+// Thousands of background loads asked for in one frame (a recording's load lines) cost a few:
+// all but the newest few are dropped, most before they read anything, and the newest wins.
+TEST_F(SceneFixture, ThousandsOfLoadsInOneFrameReadOnlyAFew) {
+    for (bool lockstep : {false, true}) {
+        SCOPED_TRACE(lockstep ? "lockstep" : "free-running");
+        ASSERT_TRUE(scenes.loadScene("Second"));
+        scenes.setLockstep(lockstep);
+        std::vector<std::shared_ptr<AsyncLoad>> loads;
+        for (int i = 0; i < 2000; ++i) loads.push_back(scenes.loadSceneAsync(i % 2 ? "Good" : "Second"));
+        for (int i = 0; i < 500 && !loads.back()->isDone(); ++i) {
+            world.frame(0.02f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(loads.back()->isDone());
+        EXPECT_FALSE(loads.back()->dropped());
+        EXPECT_EQ(scenes.activeScene(), "Good");
+        size_t dropped = 0, read = 0;
+        for (const auto& l : loads) {
+            dropped += l->dropped();
+            read += l->workerFinished();
+        }
+        EXPECT_GE(dropped, loads.size() - SceneManager::kMaxLoadsInFlight);
+        EXPECT_LE(read, 2 * SceneManager::kMaxLoadsInFlight);
+    }
+    scenes.setLockstep(false);
+}
+
 // In lockstep a load is seen to progress at the same frames however fast the worker is: not
 // earlier when it is already through, not later when it is behind (the frame waits).
 TEST_F(SceneFixture, InLockstepABackgroundLoadProgressesAtFixedFrames) {

@@ -388,6 +388,16 @@ TEST_F(StoreTest, DamagedFileIsMovedAsideWithItsBytesAndAFreshStoreStarts) {
         const char* name;
         void (*make)(const std::string& path);
         const char* reason;  // part of the log line
+        bool keepsAll = false;  // every row can still be read, and is kept in the fresh store
+    };
+    // Changes the schema rows in place, as a flipped bit on the disk would.
+    auto editSchema = [](const std::string& p, const char* sql) {
+        makeRealStore(p);
+        sqlite3* db = nullptr;
+        sqlite3_open(p.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        sqlite3_close(db);
     };
     const Damage damages[] = {
         {"random bytes", [](const std::string& p) { writeFile(p, randomBytes(8192, 1)); }, "file is not a database"},
@@ -429,7 +439,23 @@ TEST_F(StoreTest, DamagedFileIsMovedAsideWithItsBytesAndAFreshStoreStarts) {
              sqlite3_exec(db, "CREATE TABLE kv (a, b); INSERT INTO kv VALUES (1, 2)", nullptr, nullptr, nullptr);
              sqlite3_close(db);
          },
-         "unexpected tables"},
+         "unexpected schema"},
+        // One bit of the schema row's type: "table" reads as "Table". It passes the integrity
+        // check; the table is not found by its type, and every save used to crash on it.
+        {"schema type flipped to Table",
+         [](const std::string& p) {
+             makeRealStore(p);
+             std::string bytes = readFile(p);
+             const size_t at = bytes.find("table");
+             ASSERT_LT(at, 4096u);
+             bytes[at] ^= 0x20;
+             writeFile(p, bytes);
+         },
+         "unexpected schema", true},
+        {"schema type read as a blob",
+         [](const std::string&) {}, "unexpected schema", true},
+        {"schema name changed",
+         [](const std::string&) {}, "malformed database schema"},
     };
 
     for (const auto& damage : damages) {
@@ -437,6 +463,10 @@ TEST_F(StoreTest, DamagedFileIsMovedAsideWithItsBytesAndAFreshStoreStarts) {
         TempDir caseDir;
         const std::string file = (caseDir.path() / "store.db").string();
         damage.make(file);
+        if (damage.name == "schema type read as a blob"s)
+            editSchema(file, "UPDATE sqlite_master SET type = CAST('table' AS BLOB) WHERE name = 'kv'");
+        if (damage.name == "schema name changed"s)
+            editSchema(file, "UPDATE sqlite_master SET name = 'sqlite_autoindex_kv_2' WHERE type = 'index'");
         const std::string original = readFile(file);
         ASSERT_FALSE(original.empty());
         capture->clear();
@@ -449,7 +479,7 @@ TEST_F(StoreTest, DamagedFileIsMovedAsideWithItsBytesAndAFreshStoreStarts) {
             EXPECT_TRUE(std::regex_match(moved[0].filename().string(), std::regex(R"(store\.db\.damaged-\d{8}-\d{6})")));
             EXPECT_EQ(readFile(moved[0]), original);
 
-            const auto lines = linesMentioning("store:");
+            const auto lines = linesMentioning("is not a sound database");
             ASSERT_EQ(lines.size(), 1u);
             EXPECT_NE(lines[0].find("store: \"" + file + "\" is not a sound database ("), std::string::npos) << lines[0];
             EXPECT_NE(lines[0].find(damage.reason), std::string::npos) << lines[0];
@@ -457,14 +487,27 @@ TEST_F(StoreTest, DamagedFileIsMovedAsideWithItsBytesAndAFreshStoreStarts) {
                       std::string::npos)
                 << lines[0];
 
-            EXPECT_FALSE(store.has("key 0"));
-            store.setInt("fresh", 3);
+            // What can still be read is kept, each value as it was; nothing else is made up.
+            int kept = 0;
+            for (int i = 0; i < 120; ++i)
+                if (const auto v = store.get("key " + std::to_string(i))) {
+                    ++kept;
+                    EXPECT_TRUE(sameValue(*v, std::string(200, static_cast<char>('a' + i % 26)))) << i;
+                }
+            if (damage.keepsAll) {
+                EXPECT_EQ(kept, 120);
+            }
+            EXPECT_EQ(linesMentioning("are kept in the fresh store").size(), kept > 0 ? 1u : 0u);
+            EXPECT_TRUE(store.setInt("fresh", 3));
         }
         Store reopened(file);
         EXPECT_TRUE(reopened.isOpen());
         EXPECT_EQ(reopened.getInt("fresh"), 3);
+        if (damage.keepsAll) {
+            EXPECT_EQ(reopened.getString("key 7"), std::string(200, 'h'));
+        }
         EXPECT_EQ(movedAside(caseDir.path()).size(), 1u);
-        EXPECT_EQ(linesMentioning("store:").size(), 1u);
+        EXPECT_EQ(linesMentioning("is not a sound database").size(), 1u);
     }
 }
 
@@ -711,6 +754,63 @@ TEST(StoreDefaultPath, FollowsXdgThenHomeThenWorkingFolder) {
     }
     put("XDG_DATA_HOME", xdg ? xdg->c_str() : nullptr);
     put("HOME", home ? home->c_str() : nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A store path that is a symlink: followed only to a file beside it; any other link is refused,
+// and nothing is read, made or written through it.
+TEST_F(StoreTest, SymlinkIsFollowedOnlyToAFileInTheSameFolder) {
+    struct Case {
+        const char* name;
+        const char* target;  // as the link says it
+        bool followed;
+    };
+    const Case cases[] = {
+        {"a file beside it", "saves.db", true},
+        {"a missing file beside it", "new.db", true},
+        {"an empty file elsewhere", "../elsewhere/empty.db", false},
+        {"a missing file elsewhere", "../elsewhere/missing.db", false},
+        {"an absolute path", "/dev/null", false},
+        {"a link to a link", "link2.db", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir caseDir;
+        const fs::path folder = caseDir.path() / "hehua", elsewhere = caseDir.path() / "elsewhere";
+        fs::create_directories(folder);
+        fs::create_directories(elsewhere);
+        writeFile(elsewhere / "empty.db", "");
+        fs::create_symlink("../elsewhere/empty.db", folder / "link2.db");
+        { Store beside((folder / "saves.db").string()); ASSERT_TRUE(beside.setString("saved", "progress")); }
+        const fs::path link = folder / "store.db";
+        fs::create_symlink(c.target, link);
+        capture->clear();
+        {
+            Store store(link.string());
+            EXPECT_EQ(store.isOpen(), c.followed);
+            EXPECT_EQ(store.setInt("new", 1), c.followed);
+            if (std::string(c.target) == "saves.db") {
+                EXPECT_EQ(store.getString("saved"), "progress");
+            }
+            if (!c.followed) {
+                EXPECT_FALSE(store.lookup("saved").known);
+                EXPECT_EQ(linesMentioning("symlink").size(), 1u);
+            }
+        }
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(readFile(elsewhere / "empty.db"), "");
+        EXPECT_FALSE(fs::exists(elsewhere / "missing.db"));
+        std::vector<std::string> there;
+        for (const auto& e : fs::directory_iterator(elsewhere)) there.push_back(e.path().filename().string());
+        EXPECT_EQ(there, std::vector<std::string>{"empty.db"});
+        if (c.followed) {
+            Store again(link.string());
+            EXPECT_EQ(again.getInt("new"), 1);
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The run's screens on the first scene, with a store of their own: the stage panel, the results
 // panel, the revive buttons, the name and settings screens and the backpack's two panels.
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "gamestate/Language.h"
 #include "inventory/ItemPanels.h"
 #include "levels/SceneLoaders.h"
+#include "levels/SpainPos.h"
 #include "player/Player.h"
 #include "input/Keys.h"
 #include "store/Store.h"
@@ -64,7 +66,7 @@ TEST_F(Screens, StagePanelShowsPictureNameAndRecordAndRefusesWhatIsNotThere) {
     Image* pic = comp<Image>("/MainMenu/Stage/StagePicture");
     gkx->show(1);
     EXPECT_EQ(pic->picture, "textures/ui/stage1.png");
-    EXPECT_EQ(text("/MainMenu/Stage/StageName"), "第一关\r\n荷塘初醒");
+    EXPECT_EQ(text("/MainMenu/Stage/StageName"), "第一关\r\n雷鸣殿");
     // A stage beyond the pictures shows the default one; a missing key shows the key itself.
     gkx->show(5);
     EXPECT_EQ(gkx->guan, 5);
@@ -89,9 +91,9 @@ TEST_F(Screens, StagePanelShowsPictureNameAndRecordAndRefusesWhatIsNotThere) {
 
 TEST_F(Screens, RecordTextReplacesItsThreeMarksInOrderAndFollowsTheLanguageAtOnce) {
     EXPECT_EQ(UIGKX::recordText("a@1 b@2 c@3 d", 4, 61.25f, 2), "a4 b61.25 c2 d");
-    EXPECT_EQ(UIGKX::recordText("@2|@2", 0, 0.0f, 0), "0|0");
-    EXPECT_EQ(UIGKX::recordText("@2", 0, 95.5f, 0), "95.5");
-    EXPECT_EQ(UIGKX::recordText("@2", 0, 1234567.8f, 0), "1234568");
+    EXPECT_EQ(UIGKX::recordText("@2|@2", 0, 0.0f, 0), "0.00|0.00");
+    EXPECT_EQ(UIGKX::recordText("@2", 0, 95.5f, 0), "95.50");
+    EXPECT_EQ(UIGKX::recordText("@2", 0, 430.4949f, 0), "430.49");  // as the run's own time shows
     UIGKX* gkx = comp<UIGKX>("/MainMenu/Stage");
     Gsen::gse->SenenKfcs = 4;
     Gsen::gse->SenenKftimezk = 61.25f;
@@ -101,10 +103,10 @@ TEST_F(Screens, RecordTextReplacesItsThreeMarksInOrderAndFollowsTheLanguageAtOnc
     EXPECT_EQ(text("/MainMenu/Stage/StageRecord"), "挑战次数：4  最佳用时：61.25 秒  复活次数：2");
     Gsen::gse->SetLanguage(GLanguage::en);  // the panel is open: the record follows at once
     EXPECT_EQ(text("/MainMenu/Stage/StageRecord"), "Attempts: 4  Best time: 61.25 s  Revivals: 2");
-    EXPECT_EQ(text("/MainMenu/Stage/StageName"), "第一关\r\n荷塘初醒");  // the name on the next enable
+    EXPECT_EQ(text("/MainMenu/Stage/StageName"), "第一关\r\n雷鸣殿");  // the name on the next enable
     gkx->object()->setActive(false);
     gkx->object()->setActive(true);
-    EXPECT_EQ(text("/MainMenu/Stage/StageName"), "Stage 1\r\nLotus Pond Awakening");
+    EXPECT_EQ(text("/MainMenu/Stage/StageName"), "Stage 1\r\nThe Thunder Hall");
 }
 
 TEST_F(Screens, ResultsSaveTheRunsOwnClearTimeByTheBestTimeRuleEachTimeTheyOpen) {
@@ -113,8 +115,8 @@ TEST_F(Screens, ResultsSaveTheRunsOwnClearTimeByTheBestTimeRuleEachTimeTheyOpen)
     struct Case {
         float runSeconds, best;
     } cases[] = {{3.0f, 3.0f}, {5.0f, 3.0f}, {2.0f, 2.0f}, {2.0f, 2.0f}};
+    SpainPos::ScenePos->transformbos = at("/SpawnPoints/Start");  // a stage with a boss: its runs count
     for (const Case& c : cases) {
-        beginRun();
         stageArrived();
         for (int i = 0; i < int(c.runSeconds * 50.0f + 0.5f); ++i) frame(0.02f);
         jl->Open();
@@ -124,6 +126,55 @@ TEST_F(Screens, ResultsSaveTheRunsOwnClearTimeByTheBestTimeRuleEachTimeTheyOpen)
         jl->object()->setActive(false);
     }
     EXPECT_EQ(linesWith("保存数据2"), 4);
+}
+
+TEST_F(Screens, EveryArrivalOnARecordStageStartsARunAndAnUntimedRunIsNeverARecord) {
+    // A stored best time of 9.62 s, as a player had before a run that was never timed.
+    store->setFloat("Scene_kf_timezk", 9.62f);
+    Gsen::gse->SenenKftimezk = 9.62f;
+    UIJL* jl = comp<UIJL>("/Canvasz/Results");
+    SpainPos* holder = SpainPos::ScenePos.get();
+    ASSERT_TRUE(holder && jl);
+    struct Case {
+        const char* what;
+        bool bossPosition, test;
+        bool counts;  // an attempt is counted and the clock runs
+    } cases[] = {
+        {"the first scene (no boss position)", false, false, false},
+        {"the test stage", true, true, false},
+        {"a boss stage", true, false, true},
+        {"a boss stage again (the next run)", true, false, true},
+    };
+    int attempts = 0;
+    float best = 9.62f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        holder->transformbos = c.bossPosition ? at("/SpawnPoints/Arena") : nullptr;
+        holder->test = c.test;
+        Gsen::gse->fuhuo = 3;
+        stageArrived();
+        EXPECT_EQ(Gsen::gse->fuhuo, c.counts ? 0 : 3);
+        attempts += c.counts;
+        EXPECT_EQ(Gsen::gse->SenenKfcs, attempts);
+        EXPECT_EQ(store->getInt("Scene_kf_Cs", 0), attempts);  // stored at once: a run left unfinished counts
+        EXPECT_EQ(Gsen::gse->gtime.isrun, c.counts);
+        for (int i = 0; i < 50; ++i) frame(0.02f);
+        jl->Open();
+        EXPECT_NEAR(jl->ti, c.counts ? 1.0f : 0.0f, 0.03f);
+        // An untimed run (0 s) leaves the record; a timed one of 1 s beats it.
+        if (c.counts) best = jl->ti;
+        EXPECT_FLOAT_EQ(store->getFloat("Scene_kf_timezk", -1.0f), best);
+        EXPECT_FLOAT_EQ(Gsen::gse->SenenKftimezk, best);
+        jl->object()->setActive(false);
+    }
+    // A time of 0, below it or not a number, given straight: never a record, even with none yet.
+    for (float t : {0.0f, -1.0f, std::nanf("")}) {
+        Gsen::gse->SenenKftimezk = 0.0f;
+        store->setFloat("Scene_kf_timezk", 0.0f);
+        Gsen::gse->SaveDate(t);
+        EXPECT_FLOAT_EQ(store->getFloat("Scene_kf_timezk", -1.0f), 0.0f) << t;
+        EXPECT_FLOAT_EQ(Gsen::gse->SenenKftimezk, 0.0f) << t;
+    }
 }
 
 TEST_F(Screens, BothRevivalsWorkWithNoAdComponentAndEachAddsOne) {

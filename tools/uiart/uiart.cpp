@@ -285,60 +285,38 @@ Picture bossPortrait() {
     return pic;
 }
 
-// The first stage's picture for the stage panel: a pond at dusk under a pale moon, lotus pads on
-// the water and one flower in bloom in front.
+// The skill boss's portrait on the boss bar: its round body between the two side parts, and the
+// red weak point in the middle, on a tile of cold blue.
+Picture skillPortrait() {
+    Picture pic(128, 128);
+    const vec2 c = pic.centre();
+    auto tile = [=](vec2 p) { return roundedBox(p, c, vec2(60.0f), 14.0f); };
+    pic.fill(tile, vertical(rgba(0.14f, 0.24f, 0.44f), rgba(0.04f, 0.08f, 0.17f), 4.0f, 124.0f));
+    pic.fill([=](vec2 p) { return std::max(circle(p, c, 40.0f), tile(p)); }, rgba(0.45f, 0.7f, 0.95f, 0.3f), 30.0f);
+    for (float side : {-1.0f, 1.0f})
+        pic.fill([=](vec2 p) { return roundedBox(p, c + vec2(side * 40.0f, 4.0f), vec2(11.0f, 22.0f), 5.0f); },
+                 vertical(rgba(0.55f, 0.58f, 0.66f), rgba(0.3f, 0.32f, 0.4f), 40.0f, 90.0f));
+    pic.fill([=](vec2 p) { return circle(p, c, 30.0f); }, vertical(rgba(0.7f, 0.72f, 0.8f), rgba(0.32f, 0.34f, 0.42f), 34.0f, 94.0f));
+    pic.fill([=](vec2 p) { return circle(p, c, 10.0f); }, rgba(0.95f, 0.2f, 0.15f));
+    pic.fill([=](vec2 p) { return circle(p, c + vec2(-3.0f, -3.0f), 3.0f); }, rgba(1.0f, 0.8f, 0.7f));
+    return pic;
+}
+
+// The first stage's picture for the stage panel: the black warrior's dark hall of columns, a red
+// banner and the warrior's helmet, and the lightning that strikes along the way to it.
 Picture stage1() {
     Picture pic(256, 144);
-    pic.fill([](vec2 p) { return roundedBox(p, vec2(128.0f, 72.0f), vec2(126.0f, 70.0f), 10.0f); },
-             vertical(rgba(0.2f, 0.24f, 0.42f), rgba(0.55f, 0.45f, 0.5f), 2.0f, 80.0f));
-    pic.fill([](vec2 p) { return circle(p, vec2(190.0f, 34.0f), 14.0f); }, rgba(0.98f, 0.95f, 0.84f));
-    pic.fill([](vec2 p) { return circle(p, vec2(190.0f, 34.0f), 22.0f); }, rgba(0.98f, 0.95f, 0.84f, 0.2f), 8.0f);
-    pic.fill([](vec2 p) { return std::max(roundedBox(p, vec2(128.0f, 112.0f), vec2(126.0f, 32.0f), 10.0f), 80.0f - p.y); },
-             vertical(rgba(0.12f, 0.3f, 0.36f), rgba(0.06f, 0.16f, 0.22f), 80.0f, 144.0f));
-    for (vec2 at : {vec2(52.0f, 100.0f), vec2(104.0f, 90.0f), vec2(168.0f, 106.0f), vec2(214.0f, 94.0f)})
-        pic.fill([=](vec2 p) { return ellipse(p, at, vec2(20.0f, 6.0f)); },
-                 vertical(rgba(0.42f, 0.72f, 0.38f), rgba(0.2f, 0.46f, 0.24f), at.y - 6.0f, at.y + 6.0f));
-    const vec2 base(128.0f, 118.0f);
-    for (float a : {-50.0f, -25.0f, 0.0f, 25.0f, 50.0f})
-        pic.fill([=](vec2 p) { return petal(p, base, degrees(a), 30.0f, 8.0f); }, [=](vec2 p) {
-            return glm::mix(rgba(0.98f, 0.72f, 0.82f), rgba(0.86f, 0.3f, 0.55f), alongPetal(p, base, degrees(a), 30.0f));
-        });
-    pic.fill([](vec2 p) { return outline(roundedBox(p, vec2(128.0f, 72.0f), vec2(125.0f, 69.0f), 9.0f), 1.2f); },
-             rgba(1.0f, 0.86f, 0.45f, 0.9f));
-    return pic;
-}
-
-// The second stage's picture: an old stone bridge under a thunder sky, a bolt striking beside it.
-Picture stage2() {
-    Picture pic(256, 144);
     const Shape frame = [](vec2 p) { return roundedBox(p, vec2(128.0f, 72.0f), vec2(126.0f, 70.0f), 10.0f); };
-    pic.fill(frame, vertical(rgba(0.12f, 0.13f, 0.22f), rgba(0.32f, 0.32f, 0.42f), 2.0f, 142.0f));
-    for (vec2 at : {vec2(60.0f, 30.0f), vec2(120.0f, 22.0f), vec2(190.0f, 34.0f)})
-        pic.fill([=](vec2 p) { return std::max(ellipse(p, at, vec2(46.0f, 14.0f)), frame(p)); }, rgba(0.22f, 0.23f, 0.32f, 0.9f), 4.0f);
-    // The bolt.
-    pic.fill([](vec2 p) { return std::min({capsule(p, vec2(176.0f, 20.0f), vec2(166.0f, 52.0f), 2.2f),
-                                           capsule(p, vec2(166.0f, 52.0f), vec2(180.0f, 58.0f), 2.2f),
-                                           capsule(p, vec2(180.0f, 58.0f), vec2(168.0f, 96.0f), 2.2f)}); },
-             rgba(1.0f, 0.95f, 0.6f));
-    pic.fill([](vec2 p) { return capsule(p, vec2(176.0f, 20.0f), vec2(168.0f, 96.0f), 8.0f); }, rgba(1.0f, 0.95f, 0.6f, 0.15f), 6.0f);
-    // Water, then the bridge's deck and its arch.
-    pic.fill([=](vec2 p) { return std::max(frame(p), 104.0f - p.y); }, vertical(rgba(0.1f, 0.16f, 0.24f), rgba(0.05f, 0.08f, 0.12f), 104.0f, 144.0f));
-    pic.fill([=](vec2 p) { return std::max({roundedBox(p, vec2(128.0f, 100.0f), vec2(120.0f, 8.0f), 2.0f),
-                                            -ellipse(p, vec2(128.0f, 118.0f), vec2(60.0f, 22.0f))}); },
-             vertical(rgba(0.55f, 0.52f, 0.5f), rgba(0.35f, 0.33f, 0.32f), 92.0f, 108.0f));
-    pic.fill([](vec2 p) { return outline(roundedBox(p, vec2(128.0f, 72.0f), vec2(125.0f, 69.0f), 9.0f), 1.2f); },
-             rgba(1.0f, 0.86f, 0.45f, 0.9f));
-    return pic;
-}
-
-// The third stage's picture: a dark hall of columns with a red banner and the warrior's helmet.
-Picture stage3() {
-    Picture pic(256, 144);
-    const Shape frame = [](vec2 p) { return roundedBox(p, vec2(128.0f, 72.0f), vec2(126.0f, 70.0f), 10.0f); };
-    pic.fill(frame, vertical(rgba(0.1f, 0.08f, 0.1f), rgba(0.22f, 0.16f, 0.14f), 2.0f, 142.0f));
+    pic.fill(frame, vertical(rgba(0.1f, 0.08f, 0.14f), rgba(0.22f, 0.16f, 0.14f), 2.0f, 142.0f));
     for (float x : {40.0f, 84.0f, 172.0f, 216.0f})
         pic.fill([=](vec2 p) { return std::max(roundedBox(p, vec2(x, 80.0f), vec2(9.0f, 60.0f), 2.0f), frame(p)); },
                  vertical(rgba(0.42f, 0.38f, 0.36f), rgba(0.2f, 0.18f, 0.17f), 20.0f, 140.0f));
+    // The bolt, between the left columns.
+    pic.fill([](vec2 p) { return std::min({capsule(p, vec2(66.0f, 12.0f), vec2(56.0f, 48.0f), 2.2f),
+                                           capsule(p, vec2(56.0f, 48.0f), vec2(70.0f, 54.0f), 2.2f),
+                                           capsule(p, vec2(70.0f, 54.0f), vec2(60.0f, 100.0f), 2.2f)}); },
+             rgba(1.0f, 0.95f, 0.6f));
+    pic.fill([](vec2 p) { return capsule(p, vec2(66.0f, 12.0f), vec2(60.0f, 100.0f), 8.0f); }, rgba(1.0f, 0.95f, 0.6f, 0.15f), 6.0f);
     pic.fill([](vec2 p) { return std::max(roundedBox(p, vec2(128.0f, 52.0f), vec2(22.0f, 36.0f), 2.0f),
                                           -triangle(p, vec2(106.0f, 88.0f), vec2(150.0f, 88.0f), vec2(128.0f, 76.0f))); },
              vertical(rgba(0.75f, 0.12f, 0.12f), rgba(0.45f, 0.05f, 0.06f), 16.0f, 88.0f));
@@ -346,6 +324,34 @@ Picture stage3() {
              vertical(rgba(0.75f, 0.77f, 0.84f), rgba(0.36f, 0.38f, 0.45f), 100.0f, 122.0f));
     for (float side : {-1.0f, 1.0f})
         pic.fill([=](vec2 p) { return circle(p, vec2(128.0f + side * 6.0f, 116.0f), 2.2f); }, rgba(1.0f, 0.4f, 0.1f));
+    pic.fill([](vec2 p) { return outline(roundedBox(p, vec2(128.0f, 72.0f), vec2(125.0f, 69.0f), 9.0f), 1.2f); },
+             rgba(1.0f, 0.86f, 0.45f, 0.9f));
+    return pic;
+}
+
+// The second stage's picture: a court of water at dusk where fountains spray, and the skill boss
+// with its two side parts and the red weak point.
+Picture stage2() {
+    Picture pic(256, 144);
+    const Shape frame = [](vec2 p) { return roundedBox(p, vec2(128.0f, 72.0f), vec2(126.0f, 70.0f), 10.0f); };
+    pic.fill(frame, vertical(rgba(0.16f, 0.2f, 0.38f), rgba(0.5f, 0.42f, 0.5f), 2.0f, 80.0f));
+    pic.fill([=](vec2 p) { return std::max(frame(p), 84.0f - p.y); },
+             vertical(rgba(0.12f, 0.3f, 0.36f), rgba(0.06f, 0.16f, 0.22f), 84.0f, 144.0f));
+    // Three fountains: a jet and its spray above a basin.
+    for (float x : {44.0f, 212.0f, 128.0f}) {
+        const float top = x == 128.0f ? 70.0f : 40.0f;
+        pic.fill([=](vec2 p) { return capsule(p, vec2(x, 108.0f), vec2(x, top), 3.0f); }, rgba(0.85f, 0.95f, 1.0f, 0.85f));
+        pic.fill([=](vec2 p) { return ellipse(p, vec2(x, top), vec2(14.0f, 7.0f)); }, rgba(0.85f, 0.95f, 1.0f, 0.35f), 4.0f);
+        pic.fill([=](vec2 p) { return ellipse(p, vec2(x, 110.0f), vec2(18.0f, 5.0f)); },
+                 vertical(rgba(0.6f, 0.62f, 0.66f), rgba(0.35f, 0.36f, 0.4f), 105.0f, 115.0f));
+    }
+    // The skill boss, hovering: its body, two side parts and the weak point.
+    pic.fill([](vec2 p) { return circle(p, vec2(128.0f, 46.0f), 18.0f); },
+             vertical(rgba(0.5f, 0.52f, 0.6f), rgba(0.24f, 0.25f, 0.32f), 28.0f, 64.0f));
+    for (float side : {-1.0f, 1.0f})
+        pic.fill([=](vec2 p) { return roundedBox(p, vec2(128.0f + side * 30.0f, 48.0f), vec2(7.0f, 12.0f), 3.0f); },
+                 rgba(0.36f, 0.38f, 0.46f));
+    pic.fill([](vec2 p) { return circle(p, vec2(128.0f, 48.0f), 5.0f); }, rgba(0.95f, 0.2f, 0.15f));
     pic.fill([](vec2 p) { return outline(roundedBox(p, vec2(128.0f, 72.0f), vec2(125.0f, 69.0f), 9.0f), 1.2f); },
              rgba(1.0f, 0.86f, 0.45f, 0.9f));
     return pic;
@@ -359,8 +365,8 @@ const std::map<std::string, Drawer>& pictures() {
         {"btn_attack.png", btnAttack},   {"btn_defend.png", btnDefend},   {"btn_jump.png", btnJump},
         {"btn_small.png", btnSmall},     {"btn_wide.png", btnWide},       {"panel.png", panel},
         {"slot.png", slot},              {"stick_ring.png", stickRing},   {"stick_thumb.png", stickThumb},
-        {"lotus.png", lotus},            {"stage1.png", stage1},
-        {"stage2.png", stage2},          {"stage3.png", stage3},
+        {"lotus.png", lotus},            {"stage1.png", stage1},          {"stage2.png", stage2},
+        {"skill_portrait.png", skillPortrait},
     };
     return all;
 }

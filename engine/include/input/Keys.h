@@ -24,8 +24,14 @@ enum class Key : std::uint16_t {
 
 namespace keys {
 void press(Key key);
+/// Releases the key; one pressed since the last frame began (a tap quicker than a frame) is
+/// released only when the next frame ends, so that frame still sees it held.
 void release(Key key);
 bool isHeld(Key key);
+/// Whether the key was pressed (or tapped) since the frame before this one began: true for the
+/// one frame that follows each press, however short, and also for two taps on frames in a row,
+/// which a held key read against the frame before would take for one.
+bool wentDown(Key key);
 /// Holds the key for the next whole frame (or the current one when a frame is running), then
 /// releases it at that frame's end.
 void tap(Key key);

@@ -143,11 +143,20 @@ public:
     std::vector<Ref<SceneObject>> nodes;  // by node index
 
     /// Sets every channel's node to the clip's value at `seconds` (nodes since destroyed are
-    /// passed over). Controllers play a model's clips through this.
+    /// passed over). Controllers play a model's clips through this. When the clip differs from
+    /// the one posed last, what the last one moved and this one does not key goes back to the
+    /// model's rest pose first: a clip that keys only some bones (an idle after a fall that
+    /// turned the root) shows its own pose, not the remains of the one before.
     void pose(const ModelClip& clip, float seconds);
     SceneObject* node(int index) const;
 
     static void bind(ClassBuilder<ModelInstance>& c);
+
+private:
+    /// Puts what the clip posed last keyed, and `next` does not, back to the rest pose.
+    void restoreRest(const ModelClip& next);
+    const ModelClip* posed_ = nullptr;  // the clip posed last (compared, never read)
+    std::vector<std::pair<int, ModelClip::Target>> posedChannels_;  // what it keyed
 };
 
 /// Places a model by asset path: when it is made, the model is instantiated under its object

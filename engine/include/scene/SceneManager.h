@@ -55,6 +55,7 @@ private:
     std::atomic<bool> dropped_{false};
     std::atomic<float> workerProgress_{0.0f};  // what the worker has done so far
     std::atomic<bool> workerDone_{false};
+    bool started_ = false;           // its worker has been started (main thread only)
     std::uint64_t serial_ = 0;       // order of the request among all loads
     std::int64_t startFrame_ = 0;    // index of the first frame that sees it
     mutable std::mutex mutex_;
@@ -95,8 +96,11 @@ public:
     bool loadScene(const std::string& name, std::string* error = nullptr);
     /// Loads in single mode at the start of the next frame (what the game's components use).
     void requestLoad(const std::string& name);
-    /// Starts a background load; the returned handle reports its progress.
+    /// Starts a background load; the returned handle reports its progress. At most
+    /// kMaxLoadsInFlight loads are under way and read at once: one more drops the oldest (the
+    /// newest request wins anyway), so thousands asked for in one frame cost no more than a few.
     std::shared_ptr<AsyncLoad> loadSceneAsync(const std::string& name);
+    static constexpr size_t kMaxLoadsInFlight = 4;
 
     /// Makes a template's objects under `parent` (a root when null), the way a scene makes
     /// its own. Returns the template's root object, or nullptr with the error logged.
@@ -124,6 +128,8 @@ public:
 private:
     void activate(const std::string& name, const SceneBlueprint& bp, std::uint64_t serial);
     void publish(AsyncLoad& load);
+    void startWorkers();
+    void startWorker(AsyncLoad& load);
     std::unordered_map<std::string, std::shared_ptr<SceneBlueprint>> templates_;  // checked templates by path
 
     World& world_;

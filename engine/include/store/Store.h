@@ -10,13 +10,25 @@
 // Keys and values only ever travel as bound parameters of prepared statements; nothing a
 // caller passes can change what SQL runs. A file that is not a sound database is moved aside
 // (renamed, with a log line naming both paths) and a fresh store is made; an existing file is
-// never silently overwritten.
+// never silently overwritten. The rows of a file moved aside that can still be read are copied
+// into the fresh store.
+// A store path that is a symlink is followed only to a file in the same folder; any other is
+// refused (its target is neither read nor written).
+//
+//     eng::Store store(eng::Store::defaultPath());
+//     const eng::StoreLookup coins = store.lookup("jb");
+//     if (!coins.known) { /* the file cannot be read now: keep the default, write nothing over it */ }
+//     eng::StoreWrites save;
+//     save.setInt("jb", 500).setString("P_Name", "小莲");
+//     store.write(save);  // both are in the file after a kill, or neither
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "core/World.h"
 
@@ -24,6 +36,31 @@ namespace eng {
 
 /// A stored value as read back: which type it was written with, and the value.
 using StoredValue = std::variant<std::int32_t, float, std::string>;
+
+/// What a read found. `known` is false when the saved values cannot be read now (another
+/// program holds the file locked against readers, or it cannot be opened at all): `value` is
+/// then empty and says nothing of what is saved, so a caller must not write a default over it.
+struct StoreLookup {
+    std::optional<StoredValue> value;
+    bool known = true;
+};
+
+/// Writes that go to the file as one transaction: after a crash or a kill, all of them are
+/// there or none. Later writes to the same key replace earlier ones.
+class StoreWrites {
+public:
+    StoreWrites& setInt(const std::string& key, std::int32_t value);
+    StoreWrites& setFloat(const std::string& key, float value);
+    StoreWrites& setString(const std::string& key, const std::string& value);
+    StoreWrites& remove(const std::string& key);
+    bool empty() const { return items_.empty(); }
+    size_t size() const { return items_.size(); }
+    /// Key and value (nothing: removed), in the order they were added.
+    const std::vector<std::pair<std::string, std::optional<StoredValue>>>& items() const { return items_; }
+
+private:
+    std::vector<std::pair<std::string, std::optional<StoredValue>>> items_;
+};
 
 /// A store takes part in a world as a module with no frame hooks, so that components reach it
 /// as world().module<Store>(); the runtime adds it (Runtime::useStore) and it outlives the world.
@@ -43,6 +80,10 @@ public:
     /// Tries now (waiting up to two seconds for a lock) to write what is unsaved; true when
     /// nothing is left unsaved.
     bool flush();
+    /// Tries again, without waiting on a lock and at most once a second, to open the file for
+    /// writing and to write what is unsaved; true when it is open for writing and nothing is
+    /// left unsaved. Cheap enough to call every frame.
+    bool tryAgain();
     const std::string& path() const { return path_; }
 
     /// Reads a value; a missing key or a value of another type gives `fallback`.
@@ -52,6 +93,8 @@ public:
     /// The stored value with its type, or nothing for a missing key.
     std::optional<StoredValue> get(const std::string& key) const;
     bool has(const std::string& key) const;
+    /// The stored value, and whether the read could see the saved values at all.
+    StoreLookup lookup(const std::string& key) const;
 
     /// Writes a value, replacing whatever the key held (of any type). True when it (and every
     /// earlier unsaved write) is durable on return; false when it is kept in memory for now.
@@ -59,6 +102,8 @@ public:
     bool setFloat(const std::string& key, float value);
     bool setString(const std::string& key, const std::string& value);
     bool remove(const std::string& key);
+    /// Writes all of `writes` in one transaction; true when they are durable on return.
+    bool write(const StoreWrites& writes);
 
     /// The store's default place: $XDG_DATA_HOME/hehua/store.db, else ~/.local/share/hehua/store.db.
     static std::string defaultPath();

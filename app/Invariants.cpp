@@ -1,0 +1,482 @@
+#include "Invariants.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <vector>
+
+#include "animation/Animation.h"
+#include "core/Log.h"
+#include "core/SceneObject.h"
+#include "core/Time.h"
+#include "core/World.h"
+#include "enemies/Bos.h"
+#include "enemies/BosB.h"
+#include "gamestate/Gsen.h"
+#include "model/Model.h"
+#include "player/Player.h"
+#include "player/UIRYG.h"
+#include "player/UIYG.h"
+#include "runtime/Runtime.h"
+#include "scene/SceneManager.h"
+#include "store/Store.h"
+#include "widgets/Button.h"
+#include "widgets/Canvas.h"
+#include "widgets/InputField.h"
+#include "widgets/Layout.h"
+#include "widgets/Text.h"
+#include "widgets/UiModule.h"
+#include "widgets/Widget.h"
+
+namespace autoplay {
+
+namespace {
+
+// Frames a stick must be held well off its rest before the player is expected to have moved.
+constexpr long kPushFrames = 12;
+// A click has this many frames to change something.
+constexpr long kClickFrames = 60;
+// The figure lying: below this share of her standing height for this many frames.
+constexpr float kLyingShare = 0.5f;
+constexpr long kLyingFrames = 20;
+// The map-change overlay may stay up this long (game seconds) while a stage loads.
+constexpr double kOverlaySeconds = 60.0;
+
+// Screens and panels that cover the stage: the movement controls are not for the stage then.
+constexpr const char* kCovers[] = {"/MainMenu",        "/Canvasz/DefeatPanel", "/Canvasz/VictoryPanel",
+                                   "/Canvasz/Results", "/Canvasz/Equipment",   "/Canvasz/ItemDetail",
+                                   "/Canvasz/PausePanel", "/Canvasz/changeMap", "/Advertising/FullScreen"};
+// Screens behind which keys must move nobody.
+constexpr const char* kKeyCovers[] = {"/MainMenu", "/Canvasz/PausePanel", "/Advertising/FullScreen"};
+
+eng::World& worldOf(eng::Runtime& s) { return s.world(); }
+
+bool shown(eng::World& w, const char* path) {
+    eng::SceneObject* o = w.findByPath(path);
+    return o && o->activeInHierarchy();
+}
+
+bool finite(const eng::Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+std::string vec(const eng::Vec3& v) {
+    char b[96];
+    std::snprintf(b, sizeof b, "(%g, %g, %g)", double(v.x), double(v.y), double(v.z));
+    return b;
+}
+
+// The player's heading about the world up, in degrees.
+float yawOf(eng::SceneObject& o) {
+    const eng::Vec3 f = o.forward();
+    return std::atan2(f.x, f.z) * 57.29578f;
+}
+
+float yawDelta(float a, float b) {
+    float d = std::fmod(b - a + 540.0f, 360.0f) - 180.0f;
+    return std::fabs(d);
+}
+
+// The numbers a text shows, in order ("Attempts: 3  Best time: 12.5 s  Revivals: 1").
+std::vector<double> numbersIn(const std::string& text) {
+    static const std::regex number(R"([0-9]+(\.[0-9]+)?)");
+    std::vector<double> out;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
+        out.push_back(std::stod(it->str()));
+    return out;
+}
+
+std::string textOf(eng::World& w, const char* path) {
+    eng::SceneObject* o = w.findByPath(path);
+    if (!o) return "";
+    if (auto* t = o->getComponent<eng::Text>()) return t->text;
+    return "";
+}
+
+void hashIn(std::uint64_t& h, std::uint64_t v) { h = (h ^ v) * 1099511628211ull; }
+void hashIn(std::uint64_t& h, const std::string& s) {
+    for (unsigned char c : s) hashIn(h, c);
+    hashIn(h, 0xff);
+}
+
+void hashTree(std::uint64_t& h, const eng::SceneObject& o) {
+    hashIn(h, o.activeSelf() ? 1u : 2u);
+    if (!o.activeSelf()) return;
+    if (auto* t = o.getComponent<eng::Text>()) hashIn(h, t->text);
+    if (auto* f = o.getComponent<eng::InputField>()) hashIn(h, f->focused ? 3u : 4u);
+    for (size_t i = 0; i < o.childCount(); ++i) hashTree(h, *o.child(i));
+}
+
+}  // namespace
+
+float drawnHeight() {
+    Player* p = Player::_Player.get();
+    if (!p) return 0.0f;
+    eng::AnimationControl* a = p->amt.get();
+    eng::SceneObject* model = a ? a->object() : nullptr;
+    if (!model) return 0.0f;
+    auto instances = model->getComponentsInTree<eng::ModelInstance>();
+    if (instances.empty()) return 0.0f;
+    const eng::Mat4 toPlayer = p->object()->worldToLocal();
+    float lo = 1e30f, hi = -1e30f;
+    for (const auto& ref : instances.front()->nodes) {
+        eng::SceneObject* n = ref.get();
+        if (!n) continue;
+        const eng::Vec3 at = eng::Vec3(toPlayer * eng::Vec4(n->position(), 1.0f));
+        lo = std::min(lo, at.y);
+        hi = std::max(hi, at.y);
+    }
+    return hi > lo ? hi - lo : 0.0f;
+}
+
+class Invariants::ErrorSink : public eng::LogSink {
+public:
+    void write(eng::LogLevel level, std::string_view line) override {
+        if (level == eng::LogLevel::Error && first.empty()) first = std::string(line);
+    }
+    std::string first;
+};
+
+Invariants::Invariants(eng::Runtime& session, eng::Store* store)
+    : session_(session), store_(store), errors_(std::make_shared<ErrorSink>()) {
+    eng::log().addSink(errors_);
+}
+
+Invariants::~Invariants() { eng::log().removeSink(errors_); }
+
+void Invariants::fail(const std::string& what) { breakWith(what); }
+
+void Invariants::breakWith(const std::string& what) {
+    if (!broken_.empty()) return;
+    broken_ = what;
+    brokenFrame_ = frames_;
+}
+
+bool Invariants::covered() const {
+    eng::World& w = worldOf(session_);
+    for (const char* p : kCovers)
+        if (shown(w, p)) return true;
+    return false;
+}
+
+bool Invariants::controlsFree() const {
+    Player* p = Player::_Player.get();
+    return p && p->pd.curBlood > 0 && p->camMove && !p->moving && eng::time::scale() > 0.0f && !covered();
+}
+
+std::uint64_t Invariants::signature() const {
+    eng::World& w = worldOf(session_);
+    std::uint64_t h = 1469598103934665603ull;
+    for (const char* root : {"/Canvasz", "/MainMenu", "/Advertising"})
+        if (eng::SceneObject* o = w.findByPath(root)) hashTree(h, *o);
+    hashIn(h, session_.scenes().activeScene());
+    if (Player* p = Player::_Player.get()) {
+        const eng::Vec3 at = p->object()->position() * 100.0f;
+        hashIn(h, static_cast<std::uint64_t>(std::llround(at.x)));
+        hashIn(h, static_cast<std::uint64_t>(std::llround(at.y)));
+        hashIn(h, static_cast<std::uint64_t>(std::llround(at.z)));
+        hashIn(h, static_cast<std::uint64_t>(std::llround(yawOf(*p->object()) * 10.0f)));
+        if (eng::AnimationControl* a = p->amt.get()) hashIn(h, a->currentState(0));
+        if (eng::SceneObject* s = p->fangyuq.get()) hashIn(h, s->activeSelf() ? 5u : 6u);
+        hashIn(h, static_cast<std::uint64_t>(p->pd.curBlood));
+        hashIn(h, static_cast<std::uint64_t>(Player::pk.used()));
+    }
+    if (Gsen* g = Gsen::gse.get()) {
+        hashIn(h, static_cast<std::uint64_t>(g->lag));
+        hashIn(h, g->prname);
+        hashIn(h, static_cast<std::uint64_t>(g->fuhuo));
+        hashIn(h, static_cast<std::uint64_t>(g->SenenKfcs));
+    }
+    hashIn(h, static_cast<std::uint64_t>(eng::time::scale() * 1000.0f));
+    return h;
+}
+
+void Invariants::pointerDown(Pointer& p, eng::Vec2 at) {
+    p = Pointer{};
+    p.down = p.at = at;
+    eng::UiModule* ui = worldOf(session_).module<eng::UiModule>();
+    eng::Widget* hit = ui ? ui->hitTest(at) : nullptr;
+    for (eng::SceneObject* o = hit ? hit->object() : nullptr; o; o = o->parent()) {
+        const eng::Canvas* canvas = eng::canvasOf(*o);
+        const float scale = canvas ? canvas->scale() : 1.0f;
+        if (auto* s = o->getComponent<UIYG>()) {
+            p.on = Pointer::On::MoveStick;
+            p.radius = s->mRadius * scale;
+        } else if (auto* s2 = o->getComponent<UIRYG>()) {
+            p.on = Pointer::On::ViewStick;
+            p.radius = s2->mRadius * scale;
+        } else if (auto* b = o->getComponent<eng::Button>()) {
+            if (!b->interactable || !b->enabled()) break;  // visibly disabled: nothing is owed
+            p.on = Pointer::On::Button;
+            p.target = o;
+            p.targetPath = o->path();
+            p.before = signature();
+        } else {
+            continue;
+        }
+        break;
+    }
+}
+
+void Invariants::pointerUp(Pointer& p, eng::Vec2 at) {
+    if (p.on == Pointer::On::Button && p.target) {
+        // A click: released over the same button.
+        eng::SceneObject* o = worldOf(session_).findByPath(p.targetPath);
+        const eng::Canvas* canvas = o ? eng::canvasOf(*o) : nullptr;
+        if (o == p.target && canvas && o->activeInHierarchy() &&
+            eng::layout::rectOf(*o).contains(canvas->fromScreen(at)))
+            clicks_.push_back({p.targetPath, p.before, kClickFrames});
+    }
+    p = Pointer{};
+}
+
+void Invariants::input(const runinput::Event& e) {
+    using K = runinput::Event::Kind;
+    const eng::Vec2 at(e.x, e.y);
+    switch (e.kind) {
+        case K::PointerDown: pointerDown(pointers_[e.pointer], at); break;
+        case K::PointerMove: pointers_[e.pointer].at = at; break;
+        case K::PointerUp: pointerUp(pointers_[e.pointer], at); break;
+        default: break;
+    }
+}
+
+bool Invariants::afterFrame() {
+    if (!broken_.empty()) return false;
+    checkNumbers();
+    checkPose();
+    checkSticks();
+    checkClicks();
+    checkKeysBehindScreens();
+    checkShownIsStored();
+    checkRecords();
+    checkWayOut();
+    count();
+    if (!errors_->first.empty()) breakWith("an error line in the log: " + errors_->first);
+    ++frames_;
+    return broken_.empty();
+}
+
+void Invariants::checkNumbers() {
+    if (Player* p = Player::_Player.get()) {
+        count();
+        const eng::Vec3 at = p->object()->position();
+        if (!finite(at)) breakWith("the player's position is not a number: " + vec(at));
+        if (p->pd.curBlood < 0 || p->pd.curBlood > p->pd.blood)
+            breakWith("the player's health " + std::to_string(p->pd.curBlood) + " is outside 0.." +
+                      std::to_string(p->pd.blood));
+    }
+    if (BosB* b = BosB::_Bosb.get(); b && b->object()->activeInHierarchy()) {
+        count();
+        if (!finite(b->object()->position())) breakWith("the black warrior's position is not a number");
+        if (b->CurBlood < 0 || b->CurBlood > b->Blood)
+            breakWith("the black warrior's health " + std::to_string(b->CurBlood) + " is outside 0.." +
+                      std::to_string(b->Blood));
+    }
+    if (Bos* b = Bos::_bos.get(); b && b->object()->activeInHierarchy()) {
+        count();
+        if (!finite(b->object()->position())) breakWith("the skill boss's position is not a number");
+        if (b->curblood < 0 || b->curblood > b->blood)
+            breakWith("the skill boss's health " + std::to_string(b->curblood) + " is outside 0.." +
+                      std::to_string(b->blood));
+    }
+}
+
+void Invariants::checkPose() {
+    Player* p = Player::_Player.get();
+    eng::AnimationControl* a = p ? p->amt.get() : nullptr;
+    if (!a) return;
+    count();
+    const bool alive = p->pd.curBlood > 0;
+    const std::string state = a->currentState(0);
+    // The controller: a frame may pass between the revival and the transition.
+    deadStateFrames_ = alive && state == "Dead" ? deadStateFrames_ + 1 : 0;
+    if (deadStateFrames_ > 2) breakWith("the player is alive (health " + std::to_string(p->pd.curBlood) +
+                                        ") but her controller is in the death state");
+    // The drawn bones: her standing height is taken while she stands idle.
+    const float height = drawnHeight();
+    if (height <= 0.0f) return;
+    if (alive && state == "Idle" && p->jishi) standingHeight_ = std::max(standingHeight_, height);
+    const bool lying = standingHeight_ > 0.0f && height < standingHeight_ * kLyingShare;
+    lyingFrames_ = alive && lying && !p->moving ? lyingFrames_ + 1 : 0;
+    if (lyingFrames_ > kLyingFrames) {
+        char b[200];
+        std::snprintf(b, sizeof b,
+                      "the player is alive (health %d, controller in \"%s\") but drawn lying: her figure is %.2f high, "
+                      "%.2f standing",
+                      p->pd.curBlood, state.c_str(), double(height), double(standingHeight_));
+        breakWith(b);
+    }
+}
+
+void Invariants::checkSticks() {
+    Player* player = Player::_Player.get();
+    const bool free = controlsFree();
+    for (auto& [id, p] : pointers_) {
+        if (p.on != Pointer::On::MoveStick && p.on != Pointer::On::ViewStick) continue;
+        const eng::Vec2 off = p.at - p.down;
+        const bool move = p.on == Pointer::On::MoveStick;
+        const bool pushed = p.radius > 0.0f && (move ? glm::length(off) : std::fabs(off.x)) >= 0.5f * p.radius;
+        // A new push each time the thumb swings to the other side (she may turn back and forth).
+        const int side = off.x > 0.0f ? 1 : -1;
+        if (!pushed || !free || !player || (!move && side != p.side)) {
+            p.pushFrames = 0;
+            p.side = side;
+            continue;
+        }
+        const eng::Vec3 at = player->object()->position();
+        const float yaw = yawOf(*player->object());
+        if (p.pushFrames++ > 0) {
+            p.travelled += glm::length(at - p.lastAt);
+            p.turned += yawDelta(p.lastYaw, yaw);
+        } else {
+            p.travelled = p.turned = 0.0f;
+        }
+        p.lastAt = at;
+        p.lastYaw = yaw;
+        if (p.pushFrames < kPushFrames) continue;
+        count();
+        // The control answered when the game took the drag and she moved at all: a wall may
+        // stop her, but not entirely in every frame of a push.
+        char b[300];
+        if (move && (!UIYG::Move || p.travelled < 0.005f)) {
+            std::snprintf(b, sizeof b,
+                          "a drag on the movement stick does not move the player (%ld frames held off its rest, "
+                          "moved %.3f to %s, UIYG.Move %s, deflection %.0f of %.0f px)",
+                          kPushFrames, double(p.travelled), vec(at).c_str(), UIYG::Move ? "true" : "false",
+                          double(glm::length(off)), double(p.radius));
+            breakWith(b);
+        } else if (!move && (!UIRYG::Move || p.turned < 0.2f)) {
+            std::snprintf(b, sizeof b,
+                          "a drag on the view stick does not turn the player (%ld frames held off its rest, turned "
+                          "%.2f degrees, UIRYG.Move %s, deflection %.0f of %.0f px)",
+                          kPushFrames, double(p.turned), UIRYG::Move ? "true" : "false", double(off.x),
+                          double(p.radius));
+            breakWith(b);
+        }
+        p.pushFrames = 0;
+    }
+}
+
+void Invariants::checkClicks() {
+    if (clicks_.empty()) return;
+    const std::uint64_t now = signature();
+    for (auto it = clicks_.begin(); it != clicks_.end();) {
+        count();
+        if (now != it->before) {
+            it = clicks_.erase(it);
+        } else if (--it->framesLeft <= 0) {
+            breakWith("the button " + it->path + " was clicked, is shown enabled, and did nothing in " +
+                      std::to_string(kClickFrames) + " frames");
+            return;
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Invariants::checkKeysBehindScreens() {
+    using eng::Key;
+    Player* p = Player::_Player.get();
+    eng::World& w = worldOf(session_);
+    bool behind = false;
+    for (const char* c : kKeyCovers) behind |= shown(w, c);
+    const bool held = eng::keys::isHeld(Key::W) || eng::keys::isHeld(Key::A) || eng::keys::isHeld(Key::S) ||
+                      eng::keys::isHeld(Key::D) || eng::keys::isHeld(Key::Space);
+    if (!p || !behind || !held || shown(w, "/Canvasz/changeMap")) {
+        keyWatch_ = false;
+        return;
+    }
+    const eng::Vec3 at = p->object()->position();
+    if (!keyWatch_) {
+        keyWatch_ = true;
+        keyFrom_ = at;
+        return;
+    }
+    count();
+    const eng::Vec2 moved(at.x - keyFrom_.x, at.z - keyFrom_.z);
+    if (glm::length(moved) > 0.1f)
+        breakWith("keys held while a screen covers the stage move the player behind it (from " + vec(keyFrom_) +
+                  " to " + vec(at) + ")");
+}
+
+void Invariants::checkShownIsStored() {
+    if (!store_) return;
+    eng::World& w = worldOf(session_);
+    const int attempts = store_->getInt("Scene_kf_Cs", 0);
+    const float best = store_->getFloat("Scene_kf_timezk", 0.0f);
+    const int revivals = store_->getInt("Scene_kf_Fuhuocs", 0);
+    auto compare = [&](const char* where, const std::vector<double>& n) {
+        count();
+        if (n.size() < 3) return breakWith(std::string(where) + " shows no record: \"" + textOf(w, "") + "\"");
+        const size_t k = n.size() - 3;  // the record is the last three numbers shown
+        if (static_cast<int>(n[k]) != attempts || std::fabs(n[k + 1] - best) > 0.01 ||
+            static_cast<int>(n[k + 2]) != revivals) {
+            char b[300];
+            std::snprintf(b, sizeof b,
+                          "%s shows attempts %g, best time %g s, revivals %g; the store holds %d, %g s, %d", where,
+                          n[k], n[k + 1], n[k + 2], attempts, double(best), revivals);
+            breakWith(b);
+        }
+    };
+    if (shown(w, "/MainMenu/Stage")) compare("the stage panel", numbersIn(textOf(w, "/MainMenu/Stage/StageRecord")));
+    if (shown(w, "/Canvasz/Results")) {
+        // The second line is the record; the first is this run's own time and revivals.
+        std::string t = textOf(w, "/Canvasz/Results/Text");
+        const size_t nl = t.find('\n');
+        compare("the results panel", numbersIn(nl == std::string::npos ? t : t.substr(nl + 1)));
+    }
+    if (Gsen* g = Gsen::gse.get()) {
+        if (shown(w, "/MainMenu/Name")) {
+            eng::SceneObject* o = w.findByPath("/MainMenu/Name/NameField");
+            auto* f = o ? o->getComponent<eng::InputField>() : nullptr;
+            if (f && !f->focused) {
+                count();
+                const std::string stored = store_->getString("P_Name", "");
+                if (f->text != stored && store_->has("P_Name"))
+                    breakWith("the name field shows \"" + f->text + "\"; the store holds \"" + stored + "\"");
+            }
+        }
+        // The language shown is the one stored, once one is chosen and no settings screen is open.
+        if (store_->has("Language") && !shown(w, "/MainMenu/Settings") && !shown(w, "/Canvasz/PausePanel")) {
+            count();
+            const int stored = store_->getInt("Language", 0);
+            if (stored != static_cast<int>(g->lag))
+                breakWith("the language shown is " + std::to_string(static_cast<int>(g->lag)) + "; the store holds " +
+                          std::to_string(stored));
+        }
+    }
+}
+
+void Invariants::checkRecords() {
+    if (!store_) return;
+    count();
+    const int attempts = store_->getInt("Scene_kf_Cs", 0);
+    const float best = store_->getFloat("Scene_kf_timezk", 0.0f);
+    if (store_->has("Scene_kf_timezk") && best <= 0.0f)
+        breakWith("a best time of " + std::to_string(best) + " s is stored");
+    if (haveRecord_) {
+        if (attempts < attempts_)
+            breakWith("the stored attempts went down from " + std::to_string(attempts_) + " to " + std::to_string(attempts));
+        if (best_ > 0.0f && (best > best_ || best <= 0.0f))
+            breakWith("the stored best time got worse: " + std::to_string(best_) + " s, then " + std::to_string(best) + " s");
+    }
+    haveRecord_ = true;
+    attempts_ = attempts;
+    best_ = best;
+}
+
+void Invariants::checkWayOut() {
+    eng::World& w = worldOf(session_);
+    if (!shown(w, "/Canvasz/changeMap")) {
+        overlayFrames_ = 0;
+        return;
+    }
+    if (overlayFrames_++ == 0) overlaySince_ = eng::time::now();
+    count();
+    if (eng::time::now() - overlaySince_ > kOverlaySeconds)
+        breakWith("the map-change overlay has stayed up for " + std::to_string(int(kOverlaySeconds)) +
+                  " s: a screen without a way out");
+}
+
+}  // namespace autoplay

@@ -1,0 +1,22 @@
+#pragma once
+// The notice that progress cannot be saved: one line at the bottom of the screen, over every
+// scene, in the language shown ("SaveNotice" in the translation table), for a few seconds.
+#include "core/Component.h"
+
+namespace eng {
+class World;
+}
+
+/// Shows the notice (made the first time, kept across scene loads); showing it again restarts
+/// its time on the screen.
+void showSaveNotice(eng::World& world);
+
+/// Keeps the notice's text in the language shown and takes it off the screen when its time is up.
+class SaveNotice : public eng::Component {
+public:
+    static constexpr float kSeconds = 10.0f;
+    static constexpr const char* kKey = "SaveNotice";
+    float left = kSeconds;  // seconds still on the screen (not slowed by a paused game)
+
+    void onFrame() override;
+};
