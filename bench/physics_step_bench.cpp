@@ -28,6 +28,8 @@
 //     hit, volumes included) and a sphere overlap of radius 5 (solids and volumes); the time
 //     per query includes bringing the 1,100 colliders' places up to date. No target; it shows
 //     what a boss's range check costs.
+//
+// Sections: dynamic balls among volumes; kinematic bullets through trigger volumes; the game's own bullets.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 

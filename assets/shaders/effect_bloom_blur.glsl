@@ -1,19 +1,8 @@
 // Bloom, second pass: the bright parts blurred, 5x5 reads in a binomial (1 4 6 4 1) weighting,
 // two texels apart (the filtered reads blend the texels between).
-#ifdef VERTEX
-out vec2 vUv;
-void main() {
-    // Corners (-1, -1), (3, -1), (-1, 3): the picture's square and more.
-    vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
-    vUv = p * 0.5 + 0.5;
-    gl_Position = vec4(p, 0.0, 1.0);
-}
-#endif
-#ifdef FRAGMENT
-in vec2 vUv;
+#include "shaders/parts/effect_pass.glsl"
 uniform sampler2D _BloomBright;
 uniform vec4 _BloomBright_TexelSize;
-out vec4 fragColor;
 void main() {
     float w[5] = float[5](1.0, 4.0, 6.0, 4.0, 1.0);
     vec3 sum = vec3(0.0);
@@ -24,4 +13,3 @@ void main() {
         }
     fragColor = vec4(sum / 256.0, 1.0);
 }
-#endif

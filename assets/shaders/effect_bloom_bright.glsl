@@ -1,20 +1,9 @@
 // Bloom, first pass: the parts of the picture brighter than _Threshold (by their largest
 // channel, more of them the brighter they are), into a small picture. Four reads a texel, a screen pixel off its centre each way.
-#ifdef VERTEX
-out vec2 vUv;
-void main() {
-    // Corners (-1, -1), (3, -1), (-1, 3): the picture's square and more.
-    vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
-    vUv = p * 0.5 + 0.5;
-    gl_Position = vec4(p, 0.0, 1.0);
-}
-#endif
-#ifdef FRAGMENT
-in vec2 vUv;
+#include "shaders/parts/effect_pass.glsl"
 uniform sampler2D _MainTex;
 uniform vec4 _MainTex_TexelSize;
 uniform float _Threshold;
-out vec4 fragColor;
 vec3 bright(vec2 uv) {
     vec3 c = texture(_MainTex, uv).rgb;
     float b = max(max(c.r, c.g), c.b);
@@ -27,4 +16,3 @@ void main() {
                bright(vUv + vec2(d.x, d.y));
     fragColor = vec4(sum * 0.25, 1.0);
 }
-#endif

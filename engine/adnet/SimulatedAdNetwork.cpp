@@ -8,7 +8,7 @@
 #include "core/Bind.h"
 #include "core/SceneObject.h"
 #include "core/Time.h"
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 #include "widgets/Canvas.h"
 #include "widgets/Image.h"
 #include "widgets/Layout.h"

@@ -1,3 +1,7 @@
+// Animation controllers: reading a controller file into states, clips and transitions, and the
+// AnimationControl component that plays one on an object.
+// Sections: reading controller files (the checks of keys, numbers and calls, then the parse);
+// AnimationControl (parameters, states entered, hooks and clip events, tracks, the update).
 #include "animation/Animation.h"
 
 #include <algorithm>
@@ -15,7 +19,7 @@
 #include "core/World.h"
 
 #include "model/Model.h"
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 
 namespace eng {
 
@@ -26,6 +30,8 @@ int AnimationController::Layer::stateIndex(const std::string& n) const {
         if (states[i].name == n) return int(i);
     return -1;
 }
+
+// ---- reading controller files ------------------------------------------------------------------
 
 namespace {
 

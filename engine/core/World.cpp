@@ -1,3 +1,8 @@
+// The world: objects, their components' hook lists, the frame and the edits made during it
+// (the rule is in World.h).
+// Sections: world and layers; objects; lifecycle (switching on and off, destruction in batches);
+// the frame; routines and delayed calls; faults.
+
 #include "core/World.h"
 
 #include <algorithm>

@@ -1,5 +1,9 @@
 // glTF 2.0 to Model: tinygltf parses the file and its buffers; everything read from it is checked
 // here before it is used, so no index or byte range of the file is trusted.
+//
+// Sections: file access confined to one folder; accessors (every index and byte range checked);
+// space (glTF's right-handed frame to the engine's left-handed one); the build (meshes,
+// materials, textures, skins, nodes, clips).
 #include <nlohmann/json.hpp>
 #include <tiny_gltf.h>
 
@@ -17,7 +21,7 @@
 #include <mutex>
 
 #include "model/Model.h"
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 
 namespace eng {
 namespace {

@@ -1,3 +1,7 @@
+// Physics on the rigid-body library (the contract is in Physics.h).
+// Sections: the library's objects for each collider and the step (entries, builds, syncing
+// moves, pairs and contact reports); queries; PhysicsWorld; components.
+
 #include "physics/Physics.h"
 
 #include <btBulletDynamicsCommon.h>

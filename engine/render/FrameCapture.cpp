@@ -20,6 +20,7 @@ void registerRenderTypes() {
     registerComponent<MeshRenderer>("MeshRenderer");
     registerComponent<SpriteRenderer>("SpriteRenderer");
     registerComponent<SkinnedMesh>("SkinnedMesh");
+    registerRecord<EffectValue>("EffectValue");
     registerComponent<ImageEffect>("ImageEffect");
     registerComponent<Bloom, ImageEffect>("Bloom");
 }

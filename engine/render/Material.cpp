@@ -1,6 +1,6 @@
 #include "render/Material.h"
 
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 
 namespace eng {
 namespace {

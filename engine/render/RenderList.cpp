@@ -1,3 +1,8 @@
+// The render list, made without GL (RenderList.h).
+// Sections: bounds and bone spheres kept per mesh version; the dispatcher; gathered once for all
+// cameras (meshes, skinned meshes, the light); per camera (the view, culling and sorting,
+// sprites, quads, effects); widgets (the finished widget draws and their geometry).
+
 #include "render/RenderList.h"
 
 #include <algorithm>

@@ -1,8 +1,9 @@
 #include "render/Shader.h"
 
+#include <algorithm>
 #include <map>
 
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 
 namespace eng {
 
@@ -13,8 +14,23 @@ std::shared_ptr<Shader> Shader::load(const std::string& assetPath, std::string& 
         error = "shader \"" + assetPath + "\": " + why;
         return nullptr;
     }
+    // An image effect's fragment stage alone: the shared preamble in place of its include line,
+    // the rest of the file as the fragment stage, its line numbers kept in compiler messages.
+    if (const size_t at = text->find(kEffectPreambleLine); at != std::string::npos &&
+                                                           text->find("#ifdef VERTEX") == std::string::npos) {
+        auto preamble = resources::readText(kEffectPreamble, why);
+        if (!preamble) {
+            error = "shader \"" + assetPath + "\": its preamble \"" + std::string(kEffectPreamble) + "\": " + why;
+            return nullptr;
+        }
+        const size_t line = size_t(std::count(text->begin(), text->begin() + std::ptrdiff_t(at), '\n')) + 1;
+        const size_t end = std::min(text->find('\n', at), text->size());
+        *text = text->substr(0, at) + *preamble + "\n#ifdef FRAGMENT\n#line " + std::to_string(line + 1) + "\n" +
+                text->substr(std::min(end + 1, text->size())) + "\n#endif\n";
+    }
     if (text->find("#ifdef VERTEX") == std::string::npos || text->find("#ifdef FRAGMENT") == std::string::npos) {
-        error = "shader \"" + assetPath + "\": needs an \"#ifdef VERTEX\" and an \"#ifdef FRAGMENT\" section";
+        error = "shader \"" + assetPath + "\": needs an \"#ifdef VERTEX\" and an \"#ifdef FRAGMENT\" section, or \"" +
+                std::string(kEffectPreambleLine) + "\" and a fragment stage";
         return nullptr;
     }
     return std::make_shared<Shader>(assetPath, std::move(*text));

@@ -8,7 +8,7 @@
 #include <limits>
 #include <map>
 
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 
 namespace eng {
 namespace {

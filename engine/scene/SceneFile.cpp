@@ -9,11 +9,16 @@
 
 #include "SceneBlueprint.h"
 #include "core/FieldTypes.h"
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 
 // Reading scene and template files into blueprints. The format is described in
 // docs/scene-format.md. Values are read guided by the type of the field they go to, so
 // [1, 2, 3] is a vector3 for a vector field and a list of three for a list field.
+//
+// Sections: errors and where they are (file, object, component, field); the JSON reader that
+// notices duplicate keys; the builder (a file, its objects and templates, layers, vectors and
+// rotations, components, values by their type's descriptor, references, then the walk that
+// resolves them); the entry point, buildBlueprint.
 
 namespace eng {
 

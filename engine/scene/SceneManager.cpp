@@ -8,7 +8,7 @@
 #include "core/Log.h"
 #include "core/MainThread.h"
 #include "core/SceneObjectBind.h"
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 
 namespace eng {
 

@@ -1,19 +1,26 @@
 #include "screen/Screen.h"
 
-#include "core/Math.h"
-#include "widgets/Canvas.h"
+#include "core/Settings.h"
 
 namespace eng::screen {
 namespace {
 bool quit = false;
+// The one screen size of the process: the window's, else the reference size.
+Vec2& held() {
+    static Vec2 s{float(tunable::kReferenceWidth), float(tunable::kReferenceHeight)};
+    return s;
+}
 }  // namespace
 
-// The size is held once, by the widget toolkit.
-int width() { return int(eng::screenSize().x); }
-int height() { return int(eng::screenSize().y); }
+Vec2 pixels() { return held(); }
+void setPixels(Vec2 size) {
+    if (size.x >= 1.0f && size.y >= 1.0f) held() = size;
+}
+int width() { return int(held().x); }
+int height() { return int(held().y); }
 void setSize(int width, int height) {
-    const Vec2 now = eng::screenSize();
-    eng::setScreenSize(Vec2(width > 0 ? float(width) : now.x, height > 0 ? float(height) : now.y));
+    const Vec2 now = held();
+    setPixels(Vec2(width > 0 ? float(width) : now.x, height > 0 ? float(height) : now.y));
 }
 
 void requestQuit() { quit = true; }

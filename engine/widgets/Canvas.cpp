@@ -4,20 +4,13 @@
 
 #include "core/SceneObject.h"
 #include "core/Settings.h"
+#include "screen/Screen.h"
 
 namespace eng {
 
-namespace {
-Vec2& screen() {
-    static Vec2 s{float(tunable::kReferenceWidth), float(tunable::kReferenceHeight)};
-    return s;
-}
-}  // namespace
-
-void setScreenSize(Vec2 pixels) {
-    if (pixels.x >= 1.0f && pixels.y >= 1.0f) screen() = pixels;
-}
-Vec2 screenSize() { return screen(); }
+// The size is held by the screen module.
+void setScreenSize(Vec2 pixels) { screen::setPixels(pixels); }
+Vec2 screenSize() { return screen::pixels(); }
 
 float Canvas::scale() const {
     const Vec2 ref = glm::max(referenceResolution, Vec2(1.0f));

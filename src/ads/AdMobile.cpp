@@ -16,6 +16,8 @@ eng::ads::AdSdk* AdMobile::sdk() const { return object()->world().module<AdSdk>(
 void AdMobile::onStart() {
     life_->self = this;
     _instance = this;
+    if (auto* queue = world().module<eng::MainThreadQueue>()) post_ = queue->poster();
+    else eng::log().warning("AdMobile on " + object()->path() + ": this world has no main-thread queue; the SDK's events go unheard");
     AdSettings settings;
     settings.ids = ids_;
     std::string error;
@@ -27,7 +29,6 @@ void AdMobile::onStart() {
         eng::log().warning("AdMobile on " + object()->path() + ": this world has no advertising SDK; no placement is made");
         return;
     }
-    std::lock_guard<std::recursive_mutex> lock(life_->mutex);
     s->setPauseOnBackground(true);
     s->initialize(ids_.applicationId);
     CreateAndLoadRewardedAd();
@@ -37,7 +38,6 @@ void AdMobile::onStart() {
 }
 
 void AdMobile::onDestroyed() {
-    std::lock_guard<std::recursive_mutex> lock(life_->mutex);
     life_->self = nullptr;
     // The component owns its banner and interstitials: a scene load that replaces this component
     // takes its banner off the screen, so the next one's banner does not pile on top of it.
@@ -61,7 +61,6 @@ AdRequest AdMobile::CreateAdRequest() const {
 }
 
 void AdMobile::RequestBanner() {
-    std::lock_guard<std::recursive_mutex> lock(life_->mutex);
     AdSdk* s = sdk();
     if (!s) return;
     if (bannerView) bannerView->destroy();
@@ -75,7 +74,6 @@ void AdMobile::RequestBanner() {
 }
 
 void AdMobile::RequestInterstitial() {
-    std::lock_guard<std::recursive_mutex> lock(life_->mutex);
     AdSdk* s = sdk();
     if (!s) return;
     if (interstitial) interstitial->destroy();
@@ -89,7 +87,6 @@ void AdMobile::RequestInterstitial() {
 }
 
 void AdMobile::RequestInterstitial1() {
-    std::lock_guard<std::recursive_mutex> lock(life_->mutex);
     AdSdk* s = sdk();
     if (!s) return;
     if (interstitial1) interstitial1->destroy();
@@ -103,7 +100,6 @@ void AdMobile::RequestInterstitial1() {
 }
 
 void AdMobile::CreateAndLoadRewardedAd() {
-    std::lock_guard<std::recursive_mutex> lock(life_->mutex);
     AdSdk* s = sdk();
     if (!s) return;
     // The previous rewarded placement is dropped: it has no destroy operation.
@@ -124,12 +120,10 @@ void AdMobile::HandleRewardedAdFailedToLoad() {
 }
 
 void AdMobile::ShowRewardedAd() {
-    std::lock_guard<std::recursive_mutex> lock(life_->mutex);
     if (rewardedAd && rewardedAd->isLoaded()) rewardedAd->show();
 }
 
 bool AdMobile::fullScreenShowing() const {
-    std::lock_guard<std::recursive_mutex> lock(life_->mutex);
     auto on = [](const auto& p) { return p && p->state() == eng::ads::PlacementState::Showing; };
     return on(interstitial) || on(interstitial1) || on(rewardedAd);
 }
@@ -145,14 +139,12 @@ bool usedUp(const std::shared_ptr<eng::ads::InterstitialPlacement>& p) {
 }  // namespace
 
 void AdMobile::ShowInterstitial() {
-    std::lock_guard<std::recursive_mutex> lock(life_->mutex);
     if (interstitial && interstitial->isLoaded()) interstitial->show();
     // Otherwise the screen that asks would never show one again: the next is asked for now.
     if (usedUp(interstitial)) RequestInterstitial();
 }
 
 void AdMobile::ShowInterstitial1() {
-    std::lock_guard<std::recursive_mutex> lock(life_->mutex);
     if (interstitial1 && interstitial1->isLoaded()) interstitial1->show();
     if (usedUp(interstitial1)) RequestInterstitial1();
 }
@@ -171,14 +163,12 @@ void AdMobile::aOnGUI1() {
     auto at = [&](float x, float y) { return eng::gui::Rect{w * x, h * y, bw, bh}; };
     if (eng::gui::button(at(0.1f, 0.05f), "Request\nBanner", b)) RequestBanner();
     if (eng::gui::button(at(0.1f, 0.225f), "Destroy\nBanner", b)) {
-        std::lock_guard<std::recursive_mutex> lock(life_->mutex);
-        if (bannerView) bannerView->destroy();
+            if (bannerView) bannerView->destroy();
     }
     if (eng::gui::button(at(0.1f, 0.4f), "Request\nInterstitial", b)) RequestInterstitial();
     if (eng::gui::button(at(0.1f, 0.575f), "Show\nInterstitial", b)) ShowInterstitial();
     if (eng::gui::button(at(0.1f, 0.75f), "Destroy\nInterstitial", b)) {
-        std::lock_guard<std::recursive_mutex> lock(life_->mutex);
-        if (interstitial) interstitial->destroy();
+            if (interstitial) interstitial->destroy();
     }
     if (eng::gui::button(at(0.55f, 0.05f), "Request\nRewarded Ad", b)) CreateAndLoadRewardedAd();
     if (eng::gui::button(at(0.55f, 0.225f), "Show\nRewarded Ad", b)) ShowRewardedAd();

@@ -5,11 +5,11 @@
 // after they close. Nothing is reported back: the caller gives the revival whether or not an
 // advertisement was shown.
 //
-// The SDK calls the handlers on a thread of its own. They touch only this component's placement
-// fields and `reward`, and call only the SDK; every such access, on either thread, holds the
-// component's lock, and a handler that arrives after the component is gone does nothing.
+// The SDK calls the handlers on a thread of its own; each only posts its event to the world's
+// main-thread queue (core/MainThread.h), so the component's placement fields and `reward` are
+// read and written on the main thread alone, in the order the events came. An event that arrives
+// after the component is gone finds nobody and does nothing.
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "adnet/AdSdk.h"
@@ -17,6 +17,7 @@
 #include "core/Bind.h"
 #include "core/Component.h"
 #include "core/Handle.h"
+#include "core/MainThread.h"
 #include "widgets/Text.h"
 
 class AdMobile : public eng::Component {
@@ -82,22 +83,23 @@ public:
     static void bind(eng::ClassBuilder<AdMobile>& c);
 
 private:
-    // Shared with the handlers the SDK holds: `self` is cleared (under the lock) when the
-    // component goes, so a late event finds nobody.
+    // Shared with the events posted for the main thread: `self` is cleared when the component
+    // goes, so a late event finds nobody. Read and written on the main thread only.
     struct Life {
-        std::recursive_mutex mutex;
         AdMobile* self = nullptr;
     };
     template <class Args>
     auto handler(void (AdMobile::*fn)()) {
-        return [life = life_, fn](eng::ads::Placement&, const Args&) {
-            std::lock_guard<std::recursive_mutex> lock(life->mutex);
-            if (life->self) (life->self->*fn)();
+        return [life = life_, post = post_, fn](eng::ads::Placement&, const Args&) {
+            post([life, fn] {
+                if (life->self) (life->self->*fn)();
+            });
         };
     }
     eng::ads::AdRequest CreateAdRequest() const;
     eng::ads::AdSdk* sdk() const;
 
     std::shared_ptr<Life> life_ = std::make_shared<Life>();
+    eng::MainThreadPoster post_;  // the world's main-thread queue (empty: events are not heard)
     eng::ads::AdIdentifiers ids_;
 };

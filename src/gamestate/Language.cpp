@@ -4,7 +4,7 @@
 #include "core/SceneObject.h"
 #include "core/Time.h"
 #include "core/World.h"
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 
 namespace {
 int column(GLanguage gg) { return static_cast<int>(gg) + 2; }
@@ -164,49 +164,33 @@ std::string Language::byName(const std::string& name, GLanguage gg) const {
     return gg == GLanguage::zh_j ? name : Getstring(name, column(gg));
 }
 
-void Language::ChangerLanguage(GLanguage gg) {
-    g = gg;
-    if (gg == curlan) return;
-    if (known(gg))
-        for (auto& r : textList)
-            if (eng::Text* t = r.get()) t->text = Getstring(r, column(gg));
-    curlan = gg;
-    notify(gg);
-}
-
-void Language::ChangerLanguage() {
-    if (curlan == g) return;
-    if (known(g))
+// The four switches differ in two things only: whether the texts take the language's font size,
+// and whether a text is looked up by its row in the tables or by its object's name.
+void Language::switchTo(GLanguage to, bool resize, bool byObjectName) {
+    if (curlan == to) return;
+    if (known(to))
         for (auto& r : textList)
             if (eng::Text* t = r.get()) {
-                t->fontSize = fontSizeFor(g);
-                t->text = Getstring(r, column(g));
+                if (resize) t->fontSize = fontSizeFor(to);
+                t->text = byObjectName ? byName(t->object()->name(), to) : Getstring(r, column(to));
             }
-    curlan = g;
-    notify(g);
+    curlan = to;
+    notify(to);
 }
+
+void Language::ChangerLanguage(GLanguage gg) {
+    g = gg;
+    switchTo(gg, false, false);
+}
+
+void Language::ChangerLanguage() { switchTo(g, true, false); }
 
 void Language::ChangerLanguage1(GLanguage gg) {
     g = gg;
-    if (gg == curlan) return;
-    if (known(gg))
-        for (auto& r : textList)
-            if (eng::Text* t = r.get()) t->text = byName(t->object()->name(), gg);
-    curlan = gg;
-    notify(gg);
+    switchTo(gg, false, true);
 }
 
-void Language::ChangerLanguage1() {
-    if (curlan == g) return;
-    if (known(g))
-        for (auto& r : textList)
-            if (eng::Text* t = r.get()) {
-                t->fontSize = fontSizeFor(g);
-                t->text = byName(t->object()->name(), g);
-            }
-    curlan = g;
-    notify(g);
-}
+void Language::ChangerLanguage1() { switchTo(g, true, true); }
 
 int Language::fontSizeFor(GLanguage language) {
     switch (language) {

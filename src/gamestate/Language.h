@@ -69,6 +69,10 @@ public:
 private:
     void registerTexts();
     void notify(GLanguage gg);
+    /// The one body of the four switches: to `to` unless it is the language shown, every text
+    /// rewritten (and given the language's font size when `resize`), looked up by its row or,
+    /// `byObjectName`, by its object's name; then the listeners hear of it.
+    void switchTo(GLanguage to, bool resize, bool byObjectName);
     std::string byName(const std::string& name, GLanguage gg) const;
     std::vector<std::pair<int, changel>> changeHandle_;
     int nextHandle_ = 1;

@@ -1,3 +1,6 @@
+// The player (Player.h).
+// Sections: set-up, ground contacts and volumes; movement; combat, death, revival; reflection.
+
 #include "player/Player.h"
 
 #include <algorithm>
@@ -21,7 +24,8 @@
 
 namespace {
 
-constexpr int kGroundLayer = 8;
+// The ground's layer, by its name in the scene list (as OnColdim finds it); -1 when none has it.
+int groundLayer(eng::World& world) { return world.layers().indexOf("dimian"); }
 
 // Critically damped smoothing towards `target` (the usual ease-in, ease-out spring): a
 // third-order fit of exp(-w·dt) gives k, the spring's stretch is kept within maximum speed x
@@ -200,7 +204,7 @@ void Player::onStep() {
 }
 
 void Player::onContactBegin(const eng::Contact& c) {
-    if (c.layer == kGroundLayer) {
+    if (c.layer == groundLayer(world())) {
         if (!jishi) sound::play(object(), "sfx/land.wav");
         jum2 = 2;
         jishi = true;
@@ -208,7 +212,7 @@ void Player::onContactBegin(const eng::Contact& c) {
 }
 
 void Player::onContactEnd(const eng::Contact& c) {
-    if (c.layer == kGroundLayer)
+    if (c.layer == groundLayer(world()))
         if (Player* p = _Player.get()) p->jishi = false;
 }
 

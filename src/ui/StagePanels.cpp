@@ -11,7 +11,7 @@
 #include "gamestate/Language.h"
 #include "levels/SpainPos.h"
 #include "player/Player.h"
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 #include "scene/SceneManager.h"
 #include "ui/Screens.h"
 #include "ui/UIManger.h"

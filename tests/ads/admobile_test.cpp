@@ -6,10 +6,11 @@
 #include "ads/AdMobile.h"
 #include "core/Log.h"
 #include "core/Time.h"
+#include "core/MainThread.h"
 #include "core/World.h"
 #include "register_game.h"
 #include "runtime/Runtime.h"
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 
 using namespace eng::ads;
 
@@ -37,8 +38,13 @@ struct Ads : ::testing::Test {
         world.frame(0.0f);  // starts it
         return ad;
     }
-    void wait(double seconds) { net->advance(seconds); }
+    // The network's time runs on, then a frame hears the events it posted for the main thread.
+    void wait(double seconds) {
+        net->advance(seconds);
+        world.frame(0.0f);
+    }
     eng::World world;
+    eng::MainThreadQueue queue{world};
     std::unique_ptr<SimulatedAdNetwork> net;
 };
 

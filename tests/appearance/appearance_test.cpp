@@ -12,7 +12,7 @@
 #include "core/World.h"
 #include "model/Model.h"
 #include "register_game.h"
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 #include "SkinnedBar.h"
 
 using namespace eng;

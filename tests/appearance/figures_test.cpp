@@ -9,7 +9,7 @@
 #include "core/World.h"
 #include "model/Model.h"
 #include "render/SkinnedMesh.h"
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 
 using namespace eng;
 

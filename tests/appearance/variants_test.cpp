@@ -11,7 +11,7 @@
 #include "core/World.h"
 #include "register_game.h"
 #include "render/MeshRenderer.h"
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 #include "SkinnedBar.h"
 
 using namespace eng;

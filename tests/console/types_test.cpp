@@ -5,7 +5,7 @@
 
 #include "ConsoleFixture.h"
 #include "core/FieldTypes.h"
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 #include "scene/SceneManager.h"
 
 using namespace eng;

@@ -12,7 +12,7 @@
 #include "RawGltf.h"
 #include "core/World.h"
 #include "model/Model.h"
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 
 using namespace eng;
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include "render/RenderList.h"
 #include "render/RenderScene.h"
 #include "render/VolumeMipmaps.h"
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 
 using namespace eng;
 

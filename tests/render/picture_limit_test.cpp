@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "render/Texture.h"
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 
 using namespace eng;
 

@@ -2,13 +2,17 @@
 // the glyph atlas.
 #include <gtest/gtest.h>
 
+#include "core/Log.h"
+#include "core/SceneObject.h"
 #include "core/World.h"
+#include "render/ImageEffect.h"
+#include "render/Shader.h"
 #include "render/FontAtlas.h"
 #include "render/Material.h"
 #include "render/Mesh.h"
 #include "render/MeshRenderer.h"
 #include "render/Texture.h"
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -216,4 +220,43 @@ TEST(FontAtlas, WrapsAndAlignsInItsRectangle) {
     EXPECT_FALSE(none.load("/nonexistent/font.ttf", error));
     EXPECT_NE(error.find("/nonexistent/font.ttf"), std::string::npos);
     EXPECT_TRUE(none.layout("text", Vec2(0), Vec2(100), 20, HAlign::Left, VAlign::Top).empty());
+}
+
+TEST(EffectShaders, AFragmentStageAloneTakesTheSharedPreamble) {
+    resources::setRoot(GAME_ASSET_DIR);
+    std::string error;
+    ShaderPtr tint = Shader::load("shaders/effect_tint.glsl", error);
+    ASSERT_TRUE(tint) << error;
+    const std::string vertex = tint->stageSource(GlslTarget::Gl33Core, ShaderStage::Vertex);
+    const std::string fragment = tint->stageSource(GlslTarget::Gles30, ShaderStage::Fragment);
+    EXPECT_NE(vertex.find("gl_VertexID"), std::string::npos);  // the preamble's triangle
+    EXPECT_NE(fragment.find("out vec4 fragColor;"), std::string::npos);
+    EXPECT_NE(fragment.find("fragColor = c * _Color;"), std::string::npos);
+    // Its own text sits under the fragment stage alone, numbered as in its file.
+    EXPECT_LT(fragment.find("#ifdef FRAGMENT\n#line 5\n"), fragment.find("uniform float _Invert;"));
+    EXPECT_EQ(fragment.find("#include"), std::string::npos);
+}
+
+TEST(EffectValues, AScenesValuesReachTheMaterialAndBadOnesAreNamed) {
+    resources::setRoot(GAME_ASSET_DIR);
+    World world;
+    SceneObject* o = world.createObject("Camera");
+    auto* e = o->addComponent<ImageEffect>();
+    e->shader = "shaders/effect_tint.glsl";
+    e->values = {{"_Invert", {1.0f}}, {"_Color", {1.0f, 0.5f, 0.25f}}, {"_Broken", {}}, {"", {1.0f}}};
+    auto capture = std::make_shared<CaptureSink>();
+    log().addSink(capture);
+    e->onCreate();
+    log().removeSink(capture);
+    ASSERT_TRUE(e->material());
+    const auto& props = e->material()->properties();
+    EXPECT_FLOAT_EQ(std::get<float>(props.at("_Invert")), 1.0f);
+    const Vec4 colour = std::get<Vec4>(props.at("_Color"));
+    EXPECT_FLOAT_EQ(colour.y, 0.5f);
+    EXPECT_FLOAT_EQ(colour.w, 0.0f);
+    EXPECT_FALSE(props.count("_Broken"));
+    EXPECT_TRUE(capture->containsSince(0, "\"/Camera\" ("));  // the object, the component, the field
+    EXPECT_TRUE(capture->containsSince(0, "field \"values\" entry 2: needs a name and one to four numbers"));
+    EXPECT_TRUE(capture->containsSince(0, "field \"values\" entry 3"));
+    world.destroyNow(o);
 }

@@ -19,7 +19,7 @@
 #include "widgets/Image.h"
 #include "widgets/Layout.h"
 #include "widgets/Text.h"
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 #include "SkinnedBar.h"
 
 #include <glm/gtc/matrix_transform.hpp>

@@ -23,7 +23,7 @@
 #include "render/MeshRenderer.h"
 #include "render/RenderCommands.h"
 #include "render/Renderer.h"
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 #include "screen/Screen.h"
 #include "SkinnedBar.h"
 

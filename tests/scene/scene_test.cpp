@@ -19,7 +19,7 @@
 #include "core/Bind.h"
 #include "core/Log.h"
 #include "core/Time.h"
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 #include "scene/SceneManager.h"
 #include "widgets/Button.h"
 #include "widgets/Text.h"

@@ -10,7 +10,7 @@
 #include "core/World.h"
 #include "register_game.h"
 #include "runtime/Runtime.h"
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 #include "scene/SceneManager.h"
 #include "widgets/Canvas.h"
 #include "widgets/Layout.h"

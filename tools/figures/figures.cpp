@@ -13,6 +13,8 @@
 // Everything is made in the engine's space (left-handed, +Y up, +Z the figure's front, +X its
 // right) and mirrored in X on the way out, as the importer mirrors it back. The skeleton is the
 // "Bip001" tree of 28 bones; the figure stands about 1.8 units tall with its feet at 0.
+//
+// Sections: the skeleton; meshes; textures; the parts; clips; the glTF writer.
 #include <cmath>
 #include <cstdio>
 #include <cstring>

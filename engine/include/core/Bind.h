@@ -23,6 +23,9 @@
 // registered plain records (by value, or std::shared_ptr to one: none when empty), and
 // std::vector, std::deque or std::list of any of these. A record or enumeration is looked up
 // when a value of it is first converted, so the order of registration does not matter.
+//
+// Sections: conversions between C++ values and Value (Convert<T> for each type); the builder
+// (ClassBuilder: fields, properties, methods, enumerations); registration.
 #include <cmath>
 #include <cstdint>
 #include <deque>

@@ -9,8 +9,8 @@ inline constexpr float kFixedStep = 0.02f;
 /// A long frame runs at most this many fixed steps (the start of TimeState::maxStepsPerFrame).
 inline constexpr int kMaxStepsPerFrame = 8;
 /// The reference picture in pixels: canvases lay out at this size, headless the screen stays at
-/// it and the window opens at it. The screen size itself is held once, by the widget toolkit
-/// (eng::screenSize(); screen::width() and screen::height() read it).
+/// it and the window opens at it. The screen size itself is held once, by the screen module
+/// (screen::pixels(); the toolkit's eng::screenSize() reads it).
 inline constexpr int kReferenceWidth = 1280;
 inline constexpr int kReferenceHeight = 720;
 /// The frame time of headless and scripted runs unless told otherwise.

@@ -88,7 +88,7 @@ struct QueryFilter {
     bool triggers = false;       // trigger volumes too
 };
 
-/// One collider a query found.
+/// One collider a query found; `point` in m, world axes, `normal` of unit length, `distance` in m.
 ///   ray:     `point` where the ray first meets it, `normal` the surface's there (facing the
 ///            ray's origin), `distance` along the ray from its origin.
 ///   overlap: `point` the collider's surface point reaching deepest into the query shape,
@@ -107,12 +107,12 @@ class Collider final : public Component {
 public:
     ~Collider() override;
     ShapeKind shape = ShapeKind::Box;
-    Vec3 center{0.0f};          // offset of the shape in the object's own frame
-    Vec3 size{1.0f};            // box: full extents
-    float radius = 0.5f;        // sphere, capsule
-    float height = 2.0f;        // capsule: total height along its own Y axis
+    Vec3 center{0.0f};          // m, offset of the shape in the object's own frame (before its scale)
+    Vec3 size{1.0f};            // m, box: full extents, times the object's scale
+    float radius = 0.5f;        // m, sphere, capsule, times the object's scale
+    float height = 2.0f;        // m, capsule: total height along its own Y axis
     bool trigger = false;
-    std::vector<Vec3> vertices; // mesh: vertices in the object's own frame
+    std::vector<Vec3> vertices; // m, mesh: vertices in the object's own frame
     std::vector<int> triangles; // mesh: three vertex indices per triangle
 
     void onEnabled() override;
@@ -130,23 +130,24 @@ private:
 class Body final : public Component {
 public:
     ~Body() override;
-    float mass = 1.0f;
+    float mass = 1.0f;          // kg
     bool gravity = true;        // falls under the world's gravity
     bool kinematic = false;     // moved only by code; pushes dynamic bodies, is never pushed
     bool lockRotation = false;  // contacts never turn it
-    float drag = 0.0f;          // linear damping, 0 to 1
+    float drag = 0.0f;          // linear damping, 0 to 1 (the share of speed lost a second)
 
     void onEnabled() override;
     void onDisabled() override;
 
-    /// A force applied during the next step only (its effect is force / mass x step time on
-    /// the velocity).
+    /// A force in N applied during the next step only (its effect is force / mass x step time
+    /// on the velocity).
     void applyForce(Vec3 force);
-    /// A change of momentum applied at the next step (impulse / mass on the velocity).
+    /// A change of momentum in N s applied at the next step (impulse / mass on the velocity).
     void applyImpulse(Vec3 impulse);
     void setGravity(bool on) { gravity = on; }
+    /// In m/s, world axes.
     Vec3 velocity() const;
-    void setVelocity(Vec3 v);
+    void setVelocity(Vec3 metresPerSecond);
 
     static void bind(ClassBuilder<Body>& c);
 
@@ -173,22 +174,23 @@ public:
     void onStep(float seconds) override;
     void onAfterStep() override;
 
-    void setGravity(Vec3 g);
+    /// In m/s², world axes ((0, -9.81, 0) at first).
+    void setGravity(Vec3 metresPerSecondSquared);
     Vec3 gravity() const;
     /// The layer matrix: whether colliders on layers a and b touch (both ways). All do at first.
     void setLayersTouch(int a, int b, bool touch);
     bool layersTouch(int a, int b) const;
 
     // --- queries (see the contract above) -------------------------------------------------
-    /// The nearest collider that the ray from `origin` along `direction` (any length but 0)
-    /// meets within `maxDistance`. A collider that holds the origin is not met by it.
+    /// The nearest collider that the ray from `origin` (m, world) along `direction` (any length
+    /// but 0) meets within `maxDistance` (m). A collider that holds the origin is not met by it.
     std::optional<Hit> rayCast(Vec3 origin, Vec3 direction, float maxDistance, QueryFilter filter = {});
-    /// Every collider that the ray meets within `maxDistance`, nearest first.
+    /// Every collider that the ray meets within `maxDistance` (m), nearest first.
     std::vector<Hit> rayCastAll(Vec3 origin, Vec3 direction, float maxDistance, QueryFilter filter = {});
-    /// Every collider that overlaps the sphere, deepest first.
+    /// Every collider that overlaps the sphere (`center` m, world; `radius` m), deepest first.
     std::vector<Hit> overlapSphere(Vec3 center, float radius, QueryFilter filter = {});
-    /// Every collider that overlaps the box (`halfSize` along its own axes, turned by
-    /// `rotation`), deepest first.
+    /// Every collider that overlaps the box (`center` m, world; `halfSize` m along its own axes,
+    /// turned by `rotation`), deepest first.
     std::vector<Hit> overlapBox(Vec3 center, Vec3 halfSize, Quat rotation = Quat(1, 0, 0, 0), QueryFilter filter = {});
 
     size_t colliderCount() const;
@@ -207,8 +209,8 @@ public:
     void remove(Collider* collider);
     void forget(Collider* collider);
     void bodyChanged(SceneObject* object);
-    Vec3 velocityOf(const Body* body) const;
-    void setVelocityOf(Body* body, Vec3 v);
+    Vec3 velocityOf(const Body* body) const;             // m/s
+    void setVelocityOf(Body* body, Vec3 metresPerSecond);
 
 private:
     struct Impl;

@@ -10,8 +10,12 @@
 //   ImageEffect { shader: "shaders/effect_tint.glsl" }   // then any number more
 //
 // Passes also read the scene's depth (`_CameraDepthTexture`, window depth 0..1, 1 where nothing
-// was drawn). The pass is a triangle over the whole picture: the shader's vertex stage gets no attributes and
-// makes the corners from gl_VertexID (see assets/shaders/effect_tint.glsl); `vUv` runs 0..1.
+// was drawn). The pass is a triangle over the whole picture; an effect's shader is its fragment stage
+// after the shared preamble (render/Shader.h, assets/shaders/effect_tint.glsl); `vUv` runs 0..1.
+// The material's values may be set from the file too, each a number or up to four:
+//
+//   ImageEffect { shader: "shaders/effect_tint.glsl",
+//                 values: [{name: "_Color", value: [1, 0.5, 0.5, 1]}, {name: "_Invert", value: [0]}] }
 //
 // What an effect declares, and nothing more: its stage (a pass over the picture, or an overlay laid
 // over it inside a region, maybe only over the empty sky of a height band), the pictures of its
@@ -52,6 +56,14 @@ struct EffectPicture {
     int divisor = 1;
 };
 
+/// A value of an effect's material set from a scene file: one number sets a float, two to four
+/// a vector (the rest 0).
+struct EffectValue {
+    std::string name;
+    std::vector<float> value;
+    static void bind(ClassBuilder<EffectValue>& c);
+};
+
 /// Where an effect's own pass goes: over the whole picture, writing the next one (`Replace`), or
 /// laid over it inside its region (`Overlay`, see setOverlay).
 enum class EffectStage { Replace, Overlay };
@@ -60,6 +72,8 @@ class ImageEffect : public Component {
 public:
     /// Set from a scene file: the pass's shader.
     std::string shader;
+    /// Set from a scene file: values put on the pass's material when it is made.
+    std::vector<EffectValue> values;
 
     void onCreate() override;
     /// The pass's material (made from `shader` on creation); set properties on it from code.

@@ -10,6 +10,13 @@
 //   ...
 //   #endif
 //
+// An image effect's shader is its fragment stage alone, after the shared preamble's line (the
+// triangle over the picture from the vertex index, `in vec2 vUv`, `out vec4 fragColor`):
+//
+//   #include "shaders/parts/effect_pass.glsl"
+//   uniform sampler2D _MainTex;
+//   void main() { fragColor = texture(_MainTex, vUv); }
+//
 // A shader that also draws skinned meshes has an "#ifdef SKINNED" part in its vertex stage that
 // reads the bone indices (location 11) and weights (location 12) and the frame's bone palette
 // (`uBones`, three texels a matrix: its first three rows, 1024 texels a row), from the
@@ -28,6 +35,10 @@
 namespace eng {
 
 enum class GlslTarget { Gl33Core, Gles30 };
+
+/// The shared preamble of image-effect shaders, and the line that takes it in.
+inline constexpr const char* kEffectPreamble = "shaders/parts/effect_pass.glsl";
+inline constexpr const char* kEffectPreambleLine = "#include \"shaders/parts/effect_pass.glsl\"";
 enum class ShaderStage { Vertex, Fragment };
 
 class Shader {

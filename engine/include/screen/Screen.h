@@ -1,10 +1,16 @@
 #pragma once
 // The size of the picture, known whether or not there is a window: the window sets it when it
 // opens or changes (drawable pixels, larger than the window on a high-DPI screen); headless it
-// stays at the reference size (core/Settings.h). The one value is the widget toolkit's screen
-// size (widgets/Canvas.h): these read and set it in whole pixels.
+// stays at the reference size (core/Settings.h). The size is held here, once; the widget toolkit
+// reads it (widgets/Canvas.h: screenSize()).
+#include "core/Math.h"
+
 namespace eng::screen {
 
+/// The size in pixels; a size under one pixel either way is ignored.
+Vec2 pixels();
+void setPixels(Vec2 size);
+/// The same in whole pixels; setSize keeps a side given as 0 or less.
 int width();
 int height();
 void setSize(int width, int height);

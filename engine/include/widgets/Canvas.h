@@ -15,8 +15,9 @@
 
 namespace eng {
 
-/// The size of the screen the canvases are shown on, in pixels. The platform layer sets it when
-/// the window opens or changes; headless it stays at the reference size (core/Settings.h).
+/// The size of the screen the canvases are shown on, in pixels (screen::pixels(), held by the
+/// screen module). The platform layer sets it when the window opens or changes; headless it
+/// stays at the reference size (core/Settings.h).
 void setScreenSize(Vec2 pixels);
 Vec2 screenSize();
 

@@ -1,4 +1,4 @@
-#include "scene/Resources.h"
+#include "assets/Resources.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
