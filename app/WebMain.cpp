@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "audio/Audio.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "input/Keys.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
         eng::log().warning("the browser keeps no storage for this page: progress lasts while it is open");
     game->store = std::make_unique<eng::Store>(kStorePath);
     eng::web::keepFiles({kStorePath, std::string(kStorePath) + "-wal"});
+    eng::audio::setSoundRoot("/sounds");
     game->session = std::make_unique<eng::Runtime>("/assets", &registerGameTypes);
     eng::Runtime& session = *game->session;
     session.useStore(game->store.get());

@@ -62,6 +62,8 @@ def native_first_frame(binary, env, runs):
                 out.append(time.monotonic() - t0)
                 break
         p.wait()
+        if len(out) < _ + 1:
+            raise RuntimeError(f"{binary} drew no first frame (exit code {p.returncode})")
     return out
 
 

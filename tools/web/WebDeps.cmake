@@ -41,4 +41,7 @@ web_library(TinyGLTF::TinyGLTF INCLUDES "${_inc}/tinygltf;${_inc}/stb;${_inc}" L
 # The GL loader is Emscripten's own: the GLES 3 headers and its WebGL 2 bindings.
 web_library(PkgConfig::EPOXY)
 web_library(imgui_debian INCLUDES ${_inc}/imgui LIBS ${_lib}/libimgui.a)
+# Sound: Emscripten's own OpenAL, over Web Audio.
+add_library(OpenAL::OpenAL INTERFACE IMPORTED GLOBAL)
+set_target_properties(OpenAL::OpenAL PROPERTIES INTERFACE_LINK_OPTIONS "-lopenal")
 set(BULLET_INCLUDE_DIRS ${_inc}/bullet)

@@ -2,8 +2,8 @@
 # Builds the page: installs the web toolchain (tools/web/packages.txt), builds the libraries once
 # into BUILD/deps (tools/web/deps.sh), then the game with Emscripten into BUILD/web/.
 #   tools/web/build.sh [BUILD]        (default: build/web/ in the source tree)
-# The art the native build draws (HUD pictures, characters) must be in assets/ already:
-# ./play --web and ./run-tests build natively first.
+# The art and the sounds the native build makes (HUD pictures, characters in assets/, sounds in
+# build/sounds) must be there already: ./play --web and ./run-tests build natively first.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${1:-$here/build/web}"
@@ -25,8 +25,12 @@ fi
 
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 JOBS="$jobs" "$here/tools/web/deps.sh" "$build/deps"
-if [[ ! -f "$build/CMakeCache.txt" ]]; then
-  emcmake cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWEB_DEPS_PREFIX="$build/deps/prefix" >/dev/null
+# The sounds come from the native build's tools (NATIVE, default build/).
+native="${NATIVE:-$here/build}"
+emcmake cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DWEB_DEPS_PREFIX="$build/deps/prefix" \
+  -DWEB_SOUNDS="$native/sounds" >/dev/null
+if [[ -f "$build/web/hehua.data" ]] && [[ -n "$(find "$native/sounds" -newer "$build/web/hehua.data" -print -quit)" ]]; then
+  rm -f "$build/web/hehua.js"
 fi
 # The packed assets are read at the link: any of them newer than the pack links the page again.
 if [[ -f "$build/web/hehua.data" ]] && [[ -n "$(find "$here/assets" -newer "$build/web/hehua.data" -print -quit)" ]]; then
