@@ -55,6 +55,10 @@ void SpainPos::onStart() {
         p->chushi();
     }
     p->object()->setPosition(point->position());
+    // Facing the stage's way ahead, as the spawn point does, the view level: the heading the
+    // last stage left would face any way (a wall, the way back).
+    p->object()->setRotation(point->rotation());
+    if (eng::SceneObject* z = p->zdd.get()) z->setLocalEuler(eng::Vec3(0.0f, z->localEuler().y, z->localEuler().z));
     if (eng::Body* b = p->rgbd.get()) b->setVelocity(eng::Vec3(0.0f));
 }
 
