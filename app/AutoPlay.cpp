@@ -713,6 +713,7 @@ void Session::afterFrame(float seconds) {
 }
 
 int Session::finish(const std::string& recording) {
+    runinput::printEndState(session_);
     if (broken()) {
         player_->printRun("broke");
         std::printf("autoplay: seed %" PRIu32 " run %ld: invariant broken at frame %ld: %s\n", options_.seed,
