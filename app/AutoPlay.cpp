@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <random>
 
@@ -19,6 +20,7 @@
 #include "player/Player.h"
 #include "player/UIRYG.h"
 #include "player/UIYG.h"
+#include "render/FrameCapture.h"
 #include "runtime/Runtime.h"
 #include "scene/SceneManager.h"
 #include "widgets/Button.h"
@@ -105,6 +107,7 @@ public:
             screenFrames_ = 0;
         }
         ++screenFrames_;
+        if (screenFrames_ == 20) picture(w, screen);
         budgets(w);
         if (finishing_ > 0) {
             thumbsOff();
@@ -158,6 +161,18 @@ private:
         if (!p || !shownAt(w, "/Canvasz/HUD")) return "other";
         if (p->moving || !p->camMove) return "victory walk";
         return p->guandi ? "arena" : "play";
+    }
+
+    // A picture of the screen met, when a folder for them was given and a window draws.
+    void picture(eng::World& w, const std::string& screen) {
+        if (options_.shots.empty()) return;
+        eng::FrameCapturer* capturer = w.module<eng::FrameCapturer>();
+        if (!capturer) return;
+        char name[64];
+        std::snprintf(name, sizeof name, "%04d-run%ld-", ++pictures_, run());
+        std::string file = name + screen + ".png";
+        std::replace(file.begin(), file.end(), ' ', '-');
+        capturer->requestScreenshot((std::filesystem::path(options_.shots) / file).string());
     }
 
     double runSeconds() const { return eng::time::now() - runStart_; }
@@ -660,6 +675,7 @@ private:
     double screenSince_ = 0.0;
     long screenFrames_ = 0;
     long wait_ = 0;
+    int pictures_ = 0;
     // fingers
     Thumb move_, view_;
     bool tapping_ = false;
