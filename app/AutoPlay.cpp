@@ -463,15 +463,6 @@ private:
             if (screenFrames_ > 10) tap(m + "Stage/StageGo");
             return;
         }
-        if (shownAt(w, m + "Stages")) {
-            std::vector<std::string> buttons;
-            if (eng::SceneObject* s = w.findByPath(m + "Stages"))
-                for (size_t i = 0; i < s->childCount(); ++i)
-                    if (s->child(i)->activeInHierarchy() && s->child(i)->getComponent<eng::Button>())
-                        buttons.push_back(s->child(i)->path());
-            if (!buttons.empty()) tap(buttons[pick(static_cast<int>(buttons.size()))]);
-            return;
-        }
         if (shownAt(w, m + "QuitAsk")) return;  // never opened on purpose
         // The top of the menu: the next goal of the run's menu visit.
         if (holdingKey_) {
@@ -494,7 +485,18 @@ private:
                 reach("keys held on the menu");
                 started = true;
             }
-            if (started) menuGoals_.pop_back();
+            const char* button = g == "language" ? "MenuSettings" : g == "name" ? "MenuName" : g == "about" ? "MenuAbout" : "";
+            // A goal whose button the menu does not show is given up.
+            if (started || (*button && !shownAt(w, m + button))) menuGoals_.pop_back();
+            return;
+        }
+        if (shownAt(w, m + "Stages")) {
+            std::vector<std::string> buttons;
+            if (eng::SceneObject* s = w.findByPath(m + "Stages"))
+                for (size_t i = 0; i < s->childCount(); ++i)
+                    if (s->child(i)->activeInHierarchy() && s->child(i)->getComponent<eng::Button>())
+                        buttons.push_back(s->child(i)->path());
+            if (!buttons.empty()) tap(buttons[pick(static_cast<int>(buttons.size()))]);
             return;
         }
         tap(m + "MenuStages");

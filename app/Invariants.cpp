@@ -427,16 +427,24 @@ void Invariants::checkShownIsStored() {
         compare("the results panel", numbersIn(nl == std::string::npos ? t : t.substr(nl + 1)));
     }
     if (Gsen* g = Gsen::gse.get()) {
-        if (shown(w, "/MainMenu/Name")) {
-            eng::SceneObject* o = w.findByPath("/MainMenu/Name/NameField");
-            auto* f = o ? o->getComponent<eng::InputField>() : nullptr;
-            if (f && !f->focused) {
-                count();
-                const std::string stored = store_->getString("P_Name", "");
-                if (f->text != stored && store_->has("P_Name"))
-                    breakWith("the name field shows \"" + f->text + "\"; the store holds \"" + stored + "\"");
-            }
+        // The name screen shows the stored name when it opens and saves the field's when it
+        // closes (a typed name is kept only then).
+        eng::SceneObject* o = w.findByPath("/MainMenu/Name/NameField");
+        auto* f = o ? o->getComponent<eng::InputField>() : nullptr;
+        const bool open = shown(w, "/MainMenu/Name") && f;
+        const std::string stored = store_->getString("P_Name", g->prname);
+        if (open && !nameOpen_) {
+            count();
+            if (f->text != stored)
+                breakWith("the name screen opens on \"" + f->text + "\"; the store holds \"" + stored + "\"");
         }
+        if (open) nameShown_ = f->text;
+        if (!open && nameOpen_) {
+            count();
+            if (!nameShown_.empty() && nameShown_ != stored)
+                breakWith("the name screen closed on \"" + nameShown_ + "\"; the store holds \"" + stored + "\"");
+        }
+        nameOpen_ = open;
         // The language shown is the one stored, once one is chosen and no settings screen is open.
         if (store_->has("Language") && !shown(w, "/MainMenu/Settings") && !shown(w, "/Canvasz/PausePanel")) {
             count();

@@ -122,6 +122,8 @@ private:
     int attempts_ = 0;
     float best_ = 0.0f;
     long overlayFrames_ = 0;
+    bool nameOpen_ = false;
+    std::string nameShown_;  // the name field's text while its screen is open
     double overlaySince_ = 0.0;
 };
 
