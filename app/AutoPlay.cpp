@@ -4,11 +4,13 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
 
 #include "Invariants.h"
+#include "animation/Animation.h"
 #include "core/Log.h"
 #include "core/SceneObject.h"
 #include "core/Time.h"
@@ -96,9 +98,9 @@ public:
             const BosB* black = BosB::_Bosb.get();
             const Bos* skill = Bos::_bos.get();
             std::snprintf(b, sizeof b,
-                          "autoplay: frame %ld, run %ld: %s (scene %s, player at %.1f %.1f %.1f, health %d, bosses %d/%d %d)",
+                          "autoplay: frame %ld, run %ld: %s (scene %s, player at %.1f %.1f %.1f, health %d, figure %.2f high, bosses %d/%d %d)",
                           frame_, run(), screen.c_str(), session_.scenes().activeScene().c_str(), double(at.x),
-                          double(at.y), double(at.z), p ? p->pd.curBlood : 0, black ? black->CurBlood : -1,
+                          double(at.y), double(at.z), p ? p->pd.curBlood : 0, double(drawnHeight()), black ? black->CurBlood : -1,
                           black ? static_cast<int>(black->Jnstate) : -1,
                           skill ? skill->curblood : -1);
             eng::log().info(b);
@@ -333,7 +335,9 @@ private:
     void onLoading() {}
 
     void onDefeat(eng::World&) {
-        if (screenFrames_ < 30) return;
+        // A person looks at the fall for a moment (the death clip plays out) before choosing.
+        if (screenFrames_ == 1) defeatWait_ = 30 + pick(150);
+        if (screenFrames_ < defeatWait_) return;
         reach("death");
         const bool here = (reviveHereFirst_ ? revived_ % 2 == 0 : revived_ % 2 == 1);
         if (tap(here ? "/Canvasz/DefeatPanel/ReviveHere" : "/Canvasz/DefeatPanel/ReviveStart")) {
@@ -690,6 +694,7 @@ private:
     std::vector<std::string> menuGoals_;
     bool menuLanguage_ = false, nameTyped_ = false;
     int deathsLeft_ = 0, revived_ = 0;
+    long defeatWait_ = 30;
     bool reviveHereFirst_ = true, dying_ = false;
     double dyingSince_ = 0.0;
     bool abandon_ = false, abandoned_ = false;
