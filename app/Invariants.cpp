@@ -302,10 +302,11 @@ void Invariants::checkPose() {
     const std::vector<eng::Vec3> pose = drawnPose();
     if (pose.empty()) return;
     if (state != "Idle") stateBefore_ = state;
-    // (Not behind the loading screen, where the next scene is being made.)
-    idleFrames_ = alive && state == "Idle" && p->jishi && !p->moving && !shown(worldOf(session_), "/Canvasz/changeMap")
-                      ? idleFrames_ + 1
-                      : 0;
+    // (Not behind the loading screen, where the next scene is being made, nor while the game
+    // stands still behind an advertisement or the pause: her clips do not play then.)
+    eng::World& w = worldOf(session_);
+    const bool seen = !shown(w, "/Canvasz/changeMap") && !shown(w, "/Advertising/FullScreen") && eng::time::scale() > 0.0f;
+    idleFrames_ = alive && state == "Idle" && p->jishi && !p->moving && seen ? idleFrames_ + 1 : 0;
     if (idleFrames_ == 30 && standingPose_.empty()) standingPose_ = pose;
     if (idleFrames_ < 30 || standingPose_.size() != pose.size()) return;
     float apart = 0.0f;
