@@ -26,6 +26,15 @@ namespace runinput {
 
 namespace {
 
+// A word of the recording for a message: at most 60 bytes of it (a line may be megabytes long).
+std::string cut(const std::string& word) {
+    constexpr size_t kMax = 60;
+    if (word.size() <= kMax) return word;
+    size_t end = kMax;
+    while (end > 0 && (static_cast<unsigned char>(word[end]) & 0xC0) == 0x80) --end;
+    return word.substr(0, end) + "... (" + std::to_string(word.size()) + " bytes)";
+}
+
 constexpr const char* kMagic = "hehua-input 1";
 
 // Floats are written with 9 significant digits, which read back to the same float.
@@ -101,10 +110,20 @@ long statusKb(const std::string& name) {
     return 0;
 }
 
+// Built with AddressSanitizer or ThreadSanitizer: GCC says so with __SANITIZE_*__, Clang (before
+// version 17) only through __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define GAME_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define GAME_SANITIZED 1
+#endif
+#endif
+
 // The resident size once the allocator has handed back what is free: freed blocks that it keeps
 // for reuse (after a burst of large ones, such as a mesh merge) would otherwise read as growth.
 long residentKb() {
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__GLIBC__) && !defined(GAME_SANITIZED)
     malloc_trim(0);
 #endif
     return statusKb("VmRSS:");
@@ -114,7 +133,7 @@ long residentKb() {
 // sanitizer's own count of live blocks: its allocator keeps freed blocks back for a while (to
 // catch a use after free), so there the resident size grows with them and only this figure says
 // whether the program's memory does.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(GAME_SANITIZED)
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 long heapKb() { return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024); }
 #else
@@ -227,12 +246,12 @@ bool parseEvent(std::istringstream& in, const std::string& word, Event& e, std::
         std::string name;
         in >> verb >> name;
         const auto key = eng::keys::fromName(name);
-        if (!key) return why = "unknown key \"" + name + "\"", false;
+        if (!key) return why = "unknown key \"" + cut(name) + "\"", false;
         e.key = *key;
         if (verb == "down") e.kind = K::KeyDown;
         else if (verb == "up") e.kind = K::KeyUp;
         else if (verb == "tap") e.kind = K::KeyTap;
-        else return why = "expected key down, up or tap; found \"key " + verb + "\"", false;
+        else return why = "expected key down, up or tap; found \"key " + cut(verb) + "\"", false;
         return true;
     }
     if (word == "pointer") {
@@ -242,7 +261,7 @@ bool parseEvent(std::istringstream& in, const std::string& word, Event& e, std::
         if (verb == "down") e.kind = K::PointerDown;
         else if (verb == "move") e.kind = K::PointerMove;
         else if (verb == "up") e.kind = K::PointerUp;
-        else return why = "expected pointer down, move or up; found \"pointer " + verb + "\"", false;
+        else return why = "expected pointer down, move or up; found \"pointer " + cut(verb) + "\"", false;
         return true;
     }
     if (word == "load") {
@@ -261,11 +280,11 @@ bool parseEvent(std::istringstream& in, const std::string& word, Event& e, std::
         } else if (verb == "end") {
             e.kind = K::TextEnd;
         } else {
-            return why = "expected text type, erase or end; found \"text " + verb + "\"", false;
+            return why = "expected text type, erase or end; found \"text " + cut(verb) + "\"", false;
         }
         return true;
     }
-    return why = "unknown line \"" + word + "\"", false;
+    return why = "unknown line \"" + cut(word) + "\"", false;
 }
 
 }  // namespace
@@ -320,7 +339,7 @@ bool readTape(const std::string& path, Tape& tape, std::string& error) {
             if (parseEvent(line, word, e, why)) pending.events.push_back(e);
         }
         std::string rest;
-        if (why.empty() && (line >> rest)) why = "unexpected \"" + rest + "\" at the end of the line";
+        if (why.empty() && (line >> rest)) why = "unexpected \"" + cut(rest) + "\" at the end of the line";
         if (!why.empty()) return error = where + why, false;
     }
     if (!header) return error = path + ": empty; expected \"" + kMagic + "\"", false;

@@ -23,6 +23,7 @@ bool runWindowed(eng::Runtime& session, const WindowRunOptions& o, std::shared_p
     ws.gles = o.gles;
     ws.fullscreen = o.fullscreen;
     ws.hidden = o.hidden;
+    ws.gamepadBindings = session.assetRoot() + "/settings/gamepad.json";
     auto opened = eng::Window::open(world, ws, error);
     if (!opened) return false;
 

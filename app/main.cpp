@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "audio/Audio.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "core/Time.h"
@@ -54,6 +55,9 @@ struct Options {
     long autoplayRuns = 1;
     bool check = false;
     std::string autoplayShots;
+    std::string audioOut;
+    std::string sounds;
+    bool noSound = false;
 };
 
 bool parse(int argc, char** argv, Options& o, std::string& error) {
@@ -115,6 +119,16 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
             const char* v = next("a folder");
             if (!v) return false;
             o.assets = v;
+        } else if (a == "--audio-out") {
+            const char* v = next("a WAV file");
+            if (!v) return false;
+            o.audioOut = v;
+        } else if (a == "--sounds") {
+            const char* v = next("a folder");
+            if (!v) return false;
+            o.sounds = v;
+        } else if (a == "--no-sound") {
+            o.noSound = true;
         } else if (a == "--log") {
             const char* v = next("a file");
             if (!v) return false;
@@ -186,6 +200,7 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
         return error = "--autoplay-shots keeps the automatic player's pictures: give it with --autoplay SEED", false;
     if (o.autoplaySeed >= 0 && (o.soak >= 0 || !o.script.empty() || !o.scene.empty()))
         return error = "--autoplay plays whole runs from the first scene: not with --soak, --script or --scene", false;
+    if (o.noSound && !o.audioOut.empty()) return error = "--no-sound and --audio-out: choose one", false;
     if (o.soak >= 0 && !o.script.empty()) return error = "--soak and --script are two kinds of run: choose one", false;
     if (!o.record.empty() && !o.script.empty())
         return error = "--record writes the input of a played or soak run, not of a script", false;
@@ -209,6 +224,18 @@ std::string findAssets(const Options& o, const char* argv0) {
     for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path())
         if (fs::exists(dir / "assets" / "scenes" / "scenes.json", ec)) return (dir / "assets").string();
     return GAME_ASSET_DIR;
+}
+
+// The sound folder (made at build time): --sounds, else "sounds" in the executable's folder chain
+// (the build folder), else the build folder the executable was built in.
+std::string findSounds(const Options& o, const char* argv0) {
+    namespace fs = std::filesystem;
+    if (!o.sounds.empty()) return o.sounds;
+    std::error_code ec;
+    fs::path dir = fs::weakly_canonical(fs::path(argv0), ec).parent_path();
+    for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path())
+        if (fs::exists(dir / "sounds" / "levels.txt", ec)) return (dir / "sounds").string();
+    return GAME_SOUND_DIR;
 }
 
 void printSummary(eng::World& world, const std::string& scene) {
@@ -296,6 +323,9 @@ int main(int argc, char** argv) {
             opt.record = (freshStore / autoplayTape).string();
         }
     }
+    eng::audio::setSoundRoot(findSounds(opt, argv[0]));
+    // Sound: a file of the mixed output when asked for; a device for a window; headless, none.
+    if (!opt.audioOut.empty() && !session.audio().openFileOutput(opt.audioOut)) return 2;
     // A recorded run needs its seed to replay: one is chosen when none is given.
     if (opt.seed < 0 && !opt.record.empty()) opt.seed = static_cast<long>(std::random_device{}());
     if (opt.seed < 0 && opt.soak >= 0) opt.seed = 1;
@@ -370,6 +400,7 @@ int main(int argc, char** argv) {
         }
         int windowCode = 0;
         std::string why;
+        if (opt.audioOut.empty() && !opt.noSound) session.audio().openDevice();
         if (runWindowed(session, wo, capture, windowCode, why)) {
             if (!why.empty()) eng::log().error(why);
             if (automatic) {
@@ -382,6 +413,7 @@ int main(int argc, char** argv) {
         }
         automatic.reset();
         eng::log().info(why + ": running headless");
+        if (session.audio().output() == eng::AudioSystem::Output::Device) session.audio().close();
     }
 #else
     if (!opt.headless) eng::log().info("this build has no window: running headless");

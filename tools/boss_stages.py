@@ -277,7 +277,7 @@ objs.append({"name": "SkillBoss", "tag": "bos", "position": [0, 3, -134], "activ
     "components": [
         {"kind": "Collider", "fields": {"shape": "Capsule", "radius": 1.6, "height": 5.0, "trigger": False}},
         {"kind": "AnimationControl", "fields": {"controller": "animation/SkillBoss.json"}},
-        {"kind": "Bos", "fields": {"distan": 60.0, "blood": 1000, "curblood": 1000,
+        {"kind": "Bos", "fields": {"distan": 60.0, "blood": 1000, "curblood": 1000, "ico": "textures/ui/skill_portrait.png",
                                    "ps": ref(B + "/FlameL"), "ps2": ref(B + "/FlameR"), "bs": ref(B + "/Aura"),
                                    "fhl": ref(B + "/ArmL"), "fhr": ref(B + "/ArmR"),
                                    "lj1": ref(B + "/EyeL"), "lj2": ref(B + "/EyeR"),

@@ -130,4 +130,51 @@ BENCHMARK(BM_ExecToFirstFrame)
     ->Repetitions(8)
     ->ComputeStatistics("max", maxOf);
 
+// The same windowed start with sound and with sound off, in turns within one run (so both meet the
+// same machine; each turn begins with another side): sound is the device where there is one (none under a bare virtual display: the
+// probe and its refusal are timed) and, third, the mix written to a WAV file, which opens the
+// off-device mixer, reads the first scene's clips and streams its music. Prints each side's median
+// and worst and the ratios of the medians (target: sound at most 1.10 of sound off).
+static void BM_ExecToFirstFrameWithSound(benchmark::State& state) {
+    const auto dir = std::filesystem::temp_directory_path();
+    const std::string store = (dir / ("first-frame-sound-" + std::to_string(getpid()) + ".db")).string();
+    const std::string wav = (dir / ("first-frame-sound-" + std::to_string(getpid()) + ".wav")).string();
+    const std::vector<std::vector<std::string>> extra = {{"--no-sound"}, {}, {"--audio-out", wav}};
+    std::vector<std::vector<double>> times(extra.size());
+    size_t turn = 0;
+    for (auto _ : state) {
+        // Each turn starts with another side, so none is always the first after a pause.
+        for (size_t k = 0; k < extra.size(); ++k) {
+            const size_t side = (turn + k) % extra.size();
+            std::vector<std::string> args = {GAME_BINARY, "--frames", "1", "--mark-first-frame", "--assets",
+                                             GAME_ASSET_DIR, "--store", store};
+            args.insert(args.end(), extra[side].begin(), extra[side].end());
+            std::string output;
+            const double s = secondsToLine(args, "first frame presented\n", output);
+            if (s < 0) {
+                state.SkipWithError(("no first frame from the game: " + output.substr(0, 300)).c_str());
+                return;
+            }
+            times[side].push_back(s);
+        }
+        state.SetIterationTime(times[1].back());
+        ++turn;
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const char* names[] = {"sound off", "sound (device)", "sound (to a file)"};
+    for (size_t side = 0; side < extra.size(); ++side)
+        std::printf("exec to first frame, %-18s median %6.0f ms, worst %6.0f ms\n", names[side],
+                    median(times[side]) * 1000.0, maxOf(times[side]) * 1000.0);
+    std::printf("with sound / sound off (medians): device %.3f, to a file %.3f (target at most 1.10)\n",
+                median(times[1]) / median(times[0]), median(times[2]) / median(times[0]));
+    state.counters["device_ratio"] = median(times[1]) / median(times[0]);
+    state.counters["file_ratio"] = median(times[2]) / median(times[0]);
+    std::filesystem::remove(store);
+    std::filesystem::remove(wav);
+}
+BENCHMARK(BM_ExecToFirstFrameWithSound)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+
 BENCHMARK_MAIN();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/MainThread.h"
+
 namespace eng::ads {
 
 // ---- the request builder ----------------------------------------------------------------------
@@ -52,6 +54,10 @@ void AdNetworkCore::start() {
     std::lock_guard<std::mutex> lock(mutex);
     if (worker_.joinable()) return;
     stopping_ = false;
+    if constexpr (!kBackgroundThreads) {
+        eventThread = std::this_thread::get_id();  // advance() delivers the events itself
+        return;
+    }
     worker_ = std::thread([this] { workerLoop(); });
     eventThread = worker_.get_id();
 }
@@ -102,6 +108,18 @@ void AdNetworkCore::advance(double seconds) {
     // A full-screen advertisement whose time is up closes by itself, with its reward earned.
     if (auto p = shown.lock(); p && clock - shownSince >= settings.showSeconds) closeLocked(*p, true);
     released_ = nextSerial_;
+    if constexpr (!kBackgroundThreads) {
+        // No event thread: what is due runs here, in the order the thread would run it.
+        while (!stopping_ && runnableLocked()) {
+            std::pop_heap(tasks_.begin(), tasks_.end(), [](const Task& a, const Task& b) { return later(a, b); });
+            Task task = std::move(tasks_.back());
+            tasks_.pop_back();
+            lock.unlock();
+            task.run();
+            lock.lock();
+        }
+        return;
+    }
     wake_.notify_all();
     if (std::this_thread::get_id() == eventThread) return;  // never wait for ourselves
     idle_.wait(lock, [&] { return stopping_ || (!busy_ && !runnableLocked()); });

@@ -66,6 +66,15 @@ bool readAdSettings(const std::string& text, const std::string& source, AdSettin
                                        return false;
                                    }
                                    const std::string s = v.get<std::string>();
+                                   // An id goes into requests and log lines: a line break or another
+                                   // control character in it is a fault of the file.
+                                   for (size_t i = 0; i < s.size(); ++i)
+                                       if (static_cast<unsigned char>(s[i]) < 0x20 || s[i] == 0x7f) {
+                                           error = source + ": \"ids." + key + "\" holds a control character (" +
+                                                   (s[i] == '\n' ? std::string("a line break") : "byte " + std::to_string(int(s[i]))) +
+                                                   ") at character " + std::to_string(i + 1);
+                                           return false;
+                                       }
                                    if (key == "application") out.ids.applicationId = s;
                                    if (key == "banner") out.ids.bannerUnit = s;
                                    if (key == "interstitial") out.ids.interstitialUnit = s;

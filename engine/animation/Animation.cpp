@@ -6,12 +6,14 @@
 #include <limits>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 #include "core/Log.h"
 #include "core/Math.h"
 #include "core/SceneObject.h"
 #include "core/Time.h"
 #include "core/World.h"
+
 #include "model/Model.h"
 #include "scene/Resources.h"
 
@@ -177,13 +179,19 @@ std::shared_ptr<const AnimationController> AnimationController::parse(const std:
             Layer layer;
             layer.name = lj.contains("name") ? text(lj["name"], lw + ".name") : "Base";
             const json& states = need(lj, "states", lw);
+            // States by name, so that a layer of many states reads in linear time.
+            std::unordered_map<std::string, int> byName;
+            auto indexOf = [&byName](const std::string& n) {
+                const auto it = byName.find(n);
+                return it == byName.end() ? -1 : it->second;
+            };
             for (size_t si = 0; si < states.size(); ++si) {
                 const json& sj = states[si];
                 const std::string sw = lw + ".states[" + std::to_string(si) + "]";
                 checkKeys(sj, {"name", "clip", "loop", "speed", "onEnter", "onExit", "hooks"}, sw);
                 State st;
                 st.name = text(need(sj, "name", sw), sw + ".name");
-                if (layer.stateIndex(st.name) >= 0) throw Fault(sw + ": state \"" + st.name + "\" is named twice");
+                if (!byName.emplace(st.name, int(si)).second) throw Fault(sw + ": state \"" + st.name + "\" is named twice");
                 if (sj.contains("clip") && !sj["clip"].is_null()) {
                     const std::string cn = text(sj["clip"], sw + ".clip");
                     auto it = clipIndex.find(cn);
@@ -207,7 +215,7 @@ std::shared_ptr<const AnimationController> AnimationController::parse(const std:
             if (layer.states.empty()) throw Fault(lw + ": a layer needs at least one state");
             if (lj.contains("default")) {
                 const std::string d = text(lj["default"], lw + ".default");
-                layer.defaultState = layer.stateIndex(d);
+                layer.defaultState = indexOf(d);
                 if (layer.defaultState < 0) throw Fault(lw + ".default: no state \"" + d + "\"");
             }
             if (lj.contains("transitions"))
@@ -218,11 +226,11 @@ std::shared_ptr<const AnimationController> AnimationController::parse(const std:
                     Transition t;
                     const std::string from = tj.contains("from") ? text(tj["from"], tw + ".from") : "*";
                     if (from != "*") {
-                        t.from = layer.stateIndex(from);
+                        t.from = indexOf(from);
                         if (t.from < 0) throw Fault(tw + ".from: no state \"" + from + "\"");
                     }
                     const std::string to = text(need(tj, "to", tw), tw + ".to");
-                    t.to = layer.stateIndex(to);
+                    t.to = indexOf(to);
                     if (t.to < 0) throw Fault(tw + ".to: no state \"" + to + "\"");
                     if (tj.contains("exitTime")) t.exitTime = number(tj["exitTime"], tw + ".exitTime");
                     if (tj.contains("when"))

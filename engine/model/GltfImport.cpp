@@ -1,11 +1,13 @@
 // glTF 2.0 to Model: tinygltf parses the file and its buffers; everything read from it is checked
 // here before it is used, so no index or byte range of the file is trusted.
+#include <nlohmann/json.hpp>
 #include <tiny_gltf.h>
 
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/gtx/matrix_decompose.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -47,8 +49,12 @@ struct Confinement {
 
 // A file outside the folder (any file, for a model read from memory without one) "exists", so
 // that the read refuses it by name, and the disk is never looked at for it.
+// tinygltf looks for a file beside the model and then in the working folder ("./name"): that
+// second look is not made, so that a missing file is reported as missing, not as outside.
 bool fileExists(const std::string& file, void* user) {
-    if (!static_cast<const Confinement*>(user)->inside(file)) return true;
+    const auto* c = static_cast<const Confinement*>(user);
+    if (file.rfind("./", 0) == 0 && !c->folder.empty()) return false;
+    if (!c->inside(file)) return true;
     std::error_code ec;
     return fs::is_regular_file(file, ec);
 }
@@ -164,12 +170,116 @@ public:
         const std::string self = where + " (" + at("accessors", size_t(index)) + ")";
         const int width = componentCount(a.type);
         const int size = componentSize(a.componentType);
-        if (width == 0 || size == 0) fail(self, "an element type this importer does not read");
+        if (size == 0) fail(self + ".componentType", std::to_string(a.componentType) + " is not a component type this importer reads");
+        if (width == 0) fail(self + ".type", "element type " + std::to_string(a.type) + " is not one this importer reads (MAT2 and MAT3 are not)");
         if (std::find(ex.types.begin(), ex.types.end(), a.type) == ex.types.end())
             fail(self, "holds " + std::to_string(width) + " components an element, not what is used here");
         if (std::find(ex.components.begin(), ex.components.end(), a.componentType) == ex.components.end())
             fail(self, std::string("holds ") + componentName(a.componentType) + " components, not what is used here");
-        if (a.sparse.isSparse) fail(self, "sparse accessors are not read");
+        Table t = dense(a, self, width, size, ex);
+        if (a.sparse.isSparse) substitute(t, a, self, size, ex);
+        return t;
+    }
+
+private:
+    // The bytes `count` elements of `elementSize` bytes, `stride` apart from `offset` in the view,
+    // take: checked against the view and the view against its buffer. The first byte's address.
+    const unsigned char* span(int viewIndex, size_t offset, size_t count, size_t elementSize, size_t stride,
+                              const std::string& self) const {
+        if (viewIndex < 0 || size_t(viewIndex) >= m_.bufferViews.size())
+            fail(self, "bufferView " + std::to_string(viewIndex) + " is out of range (the file has " +
+                           std::to_string(m_.bufferViews.size()) + ")");
+        const tinygltf::BufferView& v = m_.bufferViews[size_t(viewIndex)];
+        const std::string view = at("bufferViews", size_t(viewIndex));
+        if (v.buffer < 0 || size_t(v.buffer) >= m_.buffers.size())
+            fail(view, "buffer " + std::to_string(v.buffer) + " is out of range");
+        const std::vector<unsigned char>& bytes = m_.buffers[size_t(v.buffer)].data;
+        if (v.byteOffset > bytes.size() || v.byteLength > bytes.size() - v.byteOffset)
+            fail(view, "bytes " + std::to_string(v.byteOffset) + " to " + std::to_string(v.byteOffset + v.byteLength) +
+                           " lie past the end of " + at("buffers", size_t(v.buffer)) + " (" +
+                           std::to_string(bytes.size()) + " bytes)");
+        if (count > 0 && (offset > v.byteLength || (count - 1) * stride + elementSize > v.byteLength - offset))
+            fail(self, std::to_string(count) + " elements from byte " + std::to_string(offset) + " reach past the end of " +
+                           view + " (" + std::to_string(v.byteLength) + " bytes)");
+        return bytes.data() + v.byteOffset + offset;
+    }
+
+    // Reads element i's components from p (`width` components of `component` type).
+    static void decodeElement(const unsigned char* p, int component, int width, bool norm, double* out) {
+        const size_t size = size_t(componentSize(component));
+        for (int c = 0; c < width; ++c, p += size) {
+            double x = 0;
+            switch (component) {
+            case TINYGLTF_COMPONENT_TYPE_BYTE: {
+                std::int8_t b;
+                std::memcpy(&b, p, 1);
+                x = norm ? std::max(double(b) / 127.0, -1.0) : b;
+                break;
+            }
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: x = norm ? p[0] / 255.0 : p[0]; break;
+            case TINYGLTF_COMPONENT_TYPE_SHORT: {
+                std::int16_t v;
+                std::memcpy(&v, p, 2);
+                x = norm ? std::max(double(v) / 32767.0, -1.0) : v;
+                break;
+            }
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+                std::uint16_t v;
+                std::memcpy(&v, p, 2);
+                x = norm ? v / 65535.0 : v;
+                break;
+            }
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
+                std::uint32_t u;
+                std::memcpy(&u, p, 4);
+                x = u;
+                break;
+            }
+            default: {
+                float f;
+                std::memcpy(&f, p, 4);
+                x = f;
+            }
+            }
+            out[c] = x;
+        }
+    }
+
+    // Sparse values over the dense ones (or over zeros): `count` indices into the accessor, each
+    // with its element, both tightly packed in views of their own.
+    void substitute(Table& t, const tinygltf::Accessor& a, const std::string& self, int size, const Expect& ex) const {
+        const std::string where = self + ".sparse";
+        const auto& sp = a.sparse;
+        if (sp.count < 1 || size_t(sp.count) > t.count)
+            fail(where + ".count", std::to_string(sp.count) + " for an accessor of " + std::to_string(t.count) + " elements");
+        const size_t n = size_t(sp.count);
+        const int indexType = sp.indices.componentType;
+        if (indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
+            indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)
+            fail(where + ".indices.componentType", std::to_string(indexType) + " (indices are unsigned bytes, shorts or ints)");
+        if (sp.indices.byteOffset < 0 || sp.values.byteOffset < 0) fail(where, "a negative byte offset");
+        const size_t indexSize = size_t(componentSize(indexType));
+        const unsigned char* indices =
+            span(sp.indices.bufferView, size_t(sp.indices.byteOffset), n, indexSize, indexSize, where + ".indices");
+        const size_t element = size_t(t.width) * size_t(size);
+        const unsigned char* values = span(sp.values.bufferView, size_t(sp.values.byteOffset), n, element, element, where + ".values");
+        const bool norm = ex.normalizedInts || a.normalized;
+        double previous = -1;
+        for (size_t i = 0; i < n; ++i) {
+            double index = 0;
+            decodeElement(indices + i * indexSize, indexType, 1, false, &index);
+            if (index >= double(t.count))
+                fail(where + ".indices", "index " + std::to_string(i) + " is " + std::to_string(std::uint64_t(index)) +
+                                              ", past the accessor's " + std::to_string(t.count) + " elements");
+            if (index <= previous)
+                fail(where + ".indices", "index " + std::to_string(i) + " (" + std::to_string(std::uint64_t(index)) +
+                                              ") does not come after the one before it");
+            previous = index;
+            decodeElement(values + i * element, a.componentType, t.width, norm, &t.data[size_t(index) * size_t(t.width)]);
+        }
+    }
+
+    Table dense(const tinygltf::Accessor& a, const std::string& self, int width, int size, const Expect& ex) const {
         Table t;
         t.count = a.count;
         t.width = width;
@@ -179,70 +289,22 @@ public:
             t.data.assign(a.count * size_t(width), 0.0);
             return t;
         }
-        if (size_t(a.bufferView) >= m_.bufferViews.size())
-            fail(self, "bufferView " + std::to_string(a.bufferView) + " is out of range (the file has " +
-                           std::to_string(m_.bufferViews.size()) + ")");
-        const tinygltf::BufferView& v = m_.bufferViews[size_t(a.bufferView)];
-        const std::string view = at("bufferViews", size_t(a.bufferView));
-        if (v.buffer < 0 || size_t(v.buffer) >= m_.buffers.size())
-            fail(view, "buffer " + std::to_string(v.buffer) + " is out of range");
-        const std::vector<unsigned char>& bytes = m_.buffers[size_t(v.buffer)].data;
-        if (v.byteOffset > bytes.size() || v.byteLength > bytes.size() - v.byteOffset)
-            fail(view, "bytes " + std::to_string(v.byteOffset) + " to " + std::to_string(v.byteOffset + v.byteLength) +
-                           " lie past the end of " + at("buffers", size_t(v.buffer)) + " (" +
-                           std::to_string(bytes.size()) + " bytes)");
         const size_t element = size_t(width) * size_t(size);
-        const size_t stride = v.byteStride ? v.byteStride : element;
-        if (stride < element) fail(view, "its stride " + std::to_string(stride) + " is shorter than an element");
-        if (a.count > 0 && (a.byteOffset > v.byteLength || (a.count - 1) * stride + element > v.byteLength - a.byteOffset))
-            fail(self, std::to_string(a.count) + " elements from byte " + std::to_string(a.byteOffset) +
-                           " reach past the end of " + view + " (" + std::to_string(v.byteLength) + " bytes)");
+        std::size_t stride = element;
+        if (size_t(a.bufferView) < m_.bufferViews.size()) {
+            const tinygltf::BufferView& v = m_.bufferViews[size_t(a.bufferView)];
+            stride = v.byteStride ? v.byteStride : element;
+            if (stride < element)
+                fail(at("bufferViews", size_t(a.bufferView)), "its stride " + std::to_string(stride) + " is shorter than an element");
+        }
+        const unsigned char* base = span(a.bufferView, a.byteOffset, a.count, element, stride, self);
         // Only now, with the bytes known to be there, is room made for them.
         t.data.assign(a.count * size_t(width), 0.0);
-        const unsigned char* base = bytes.data() + v.byteOffset + a.byteOffset;
         const bool norm = ex.normalizedInts || a.normalized;
-        for (size_t i = 0; i < a.count; ++i)
-            for (int c = 0; c < width; ++c) {
-                const unsigned char* p = base + i * stride + size_t(c) * size_t(size);
-                double x = 0;
-                switch (a.componentType) {
-                case TINYGLTF_COMPONENT_TYPE_BYTE: {
-                    std::int8_t b;
-                    std::memcpy(&b, p, 1);
-                    x = norm ? std::max(double(b) / 127.0, -1.0) : b;
-                    break;
-                }
-                case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: x = norm ? p[0] / 255.0 : p[0]; break;
-                case TINYGLTF_COMPONENT_TYPE_SHORT: {
-                    std::int16_t s;
-                    std::memcpy(&s, p, 2);
-                    x = norm ? std::max(double(s) / 32767.0, -1.0) : s;
-                    break;
-                }
-                case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
-                    std::uint16_t s;
-                    std::memcpy(&s, p, 2);
-                    x = norm ? s / 65535.0 : s;
-                    break;
-                }
-                case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
-                    std::uint32_t u;
-                    std::memcpy(&u, p, 4);
-                    x = u;
-                    break;
-                }
-                default: {
-                    float f;
-                    std::memcpy(&f, p, 4);
-                    x = f;
-                }
-                }
-                t.data[i * size_t(width) + size_t(c)] = x;
-            }
+        for (size_t i = 0; i < a.count; ++i) decodeElement(base + i * stride, a.componentType, width, norm, &t.data[i * size_t(width)]);
         return t;
     }
 
-private:
     const tinygltf::Model& m_;
 };
 
@@ -292,6 +354,7 @@ public:
     Builder(const tinygltf::Model& m, ImageSink& images, Model& out) : m_(m), r_(m), images_(images), out_(out) {}
 
     void run() {
+        views();
         textures();
         materials();
         meshes();
@@ -302,6 +365,21 @@ public:
     }
 
 private:
+    // Every view lies within its buffer, whether or not anything reads it.
+    void views() {
+        for (size_t i = 0; i < m_.bufferViews.size(); ++i) {
+            const tinygltf::BufferView& v = m_.bufferViews[i];
+            if (v.buffer < 0 || size_t(v.buffer) >= m_.buffers.size())
+                fail(at("bufferViews", i) + ".buffer", "buffer " + std::to_string(v.buffer) + " is out of range (the file has " +
+                                                           std::to_string(m_.buffers.size()) + ")");
+            const size_t size = m_.buffers[size_t(v.buffer)].data.size();
+            if (v.byteOffset > size || v.byteLength > size - v.byteOffset)
+                fail(at("bufferViews", i), "bytes " + std::to_string(v.byteOffset) + " to " +
+                                               std::to_string(v.byteOffset + v.byteLength) + " lie past the end of " +
+                                               at("buffers", size_t(v.buffer)) + " (" + std::to_string(size) + " bytes)");
+        }
+    }
+
     void textures() {
         for (size_t i = 0; i < m_.images.size(); ++i) {
             const tinygltf::Image& img = m_.images[i];
@@ -760,6 +838,117 @@ bool isBinary(const std::vector<unsigned char>& bytes) {
     return bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
 }
 
+// ---- what is checked before the parse ---------------------------------------------------------
+// The parser reports some faults without the element they are in ("File not found", "Invalid
+// componentType", a base64 it cannot read): those are found here first, by element.
+
+// A text from the file for a message: at most a few dozen bytes of it.
+std::string quoted(const std::string& text) {
+    constexpr size_t kMax = 80;
+    std::string t = text.size() > kMax ? text.substr(0, kMax) + "... (" + std::to_string(text.size()) + " bytes)" : text;
+    for (char& c : t)
+        if (static_cast<unsigned char>(c) < 0x20) c = '?';
+    return "\"" + t + "\"";
+}
+
+std::uint32_t le32(const std::vector<unsigned char>& b, size_t at) {
+    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 | std::uint32_t(b[at + 3]) << 24;
+}
+
+// The .glb container: its lengths against the file's. The JSON chunk's text, or "" with `error`.
+std::string glbJson(const std::vector<unsigned char>& b, std::string& error) {
+    const size_t size = b.size();
+    if (size < 20) return error = "a truncated .glb: " + std::to_string(size) + " bytes, fewer than its 20-byte header", "";
+    const std::uint32_t length = le32(b, 8);
+    if (length > size)
+        return error = "a truncated .glb: its header says " + std::to_string(length) + " bytes, the file has " +
+                       std::to_string(size), "";
+    const std::uint32_t jsonLength = le32(b, 12);
+    if (le32(b, 16) != 0x4E4F534Au) return error = "a .glb whose first chunk is not its JSON", "";
+    if (std::uint64_t(20) + jsonLength > length)
+        return error = "a truncated .glb: its JSON chunk of " + std::to_string(jsonLength) + " bytes from byte 20 ends past the " +
+                       std::to_string(length) + " bytes of the file", "";
+    const size_t bin = 20 + size_t(jsonLength);
+    if (bin + 8 <= length) {
+        const std::uint32_t binLength = le32(b, bin);
+        if (std::uint64_t(bin) + 8 + binLength > length)
+            return error = "a truncated .glb: its binary chunk of " + std::to_string(binLength) + " bytes from byte " +
+                           std::to_string(bin + 8) + " ends past the " + std::to_string(length) + " bytes of the file", "";
+    } else if (bin != length && bin + 8 > length) {
+        return error = "a truncated .glb: " + std::to_string(length - bin) + " bytes after its JSON chunk, fewer than a chunk header",
+               "";
+    }
+    return std::string(reinterpret_cast<const char*>(b.data()) + 20, jsonLength);
+}
+
+// Where base64 data is damaged: the position of the first character that cannot be there, or
+// of the end when the length is wrong; -1 when it is sound.
+long base64Fault(const std::string& data) {
+    size_t n = data.size();
+    size_t pad = 0;
+    while (n > 0 && data[n - 1] == '=' && pad < 2) --n, ++pad;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(data[i]);
+        if (!std::isalnum(c) && c != '+' && c != '/') return long(i);
+    }
+    if ((n + pad) % 4 != 0 || n % 4 == 1) return long(data.size());
+    return -1;
+}
+
+bool knownComponent(long type) {
+    return type == TINYGLTF_COMPONENT_TYPE_BYTE || type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE ||
+           type == TINYGLTF_COMPONENT_TYPE_SHORT || type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT ||
+           type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT || type == TINYGLTF_COMPONENT_TYPE_FLOAT;
+}
+
+// The first fault of the kinds above, as "element: what" ("" for none).
+std::string precheck(const std::vector<unsigned char>& bytes, bool binary, const Confinement& confinement) {
+    std::string error;
+    const std::string text = binary ? glbJson(bytes, error) : std::string(bytes.begin(), bytes.end());
+    if (!error.empty()) return error;
+    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    if (!doc.is_object()) return "";  // the parser says what is wrong with the text
+    if (const auto a = doc.find("accessors"); a != doc.end() && a->is_array())
+        for (size_t i = 0; i < a->size(); ++i) {
+            const nlohmann::json& acc = (*a)[i];
+            if (!acc.is_object()) continue;
+            if (const auto c = acc.find("componentType"); c != acc.end() && c->is_number_integer() && !knownComponent(c->get<long>()))
+                return at("accessors", i) + ".componentType: " + std::to_string(c->get<long>()) + " is not a glTF component type";
+        }
+    const auto buffers = doc.find("buffers");
+    if (buffers == doc.end() || !buffers->is_array()) return "";
+    for (size_t i = 0; i < buffers->size(); ++i) {
+        const nlohmann::json& b = (*buffers)[i];
+        const std::string self = at("buffers", i);
+        if (!b.is_object() || !b.contains("uri") || !b["uri"].is_string()) continue;
+        const std::string uri = b["uri"].get<std::string>();
+        if (uri.rfind("data:", 0) == 0) {
+            const size_t comma = uri.find(',');
+            if (comma == std::string::npos || uri.substr(0, comma).find(";base64") == std::string::npos)
+                return self + ": its data URI is not base64 data";
+            const std::string data = uri.substr(comma + 1);
+            if (const long bad = base64Fault(data); bad >= 0)
+                return self + ": its base64 data is damaged at character " + std::to_string(bad) + " of " +
+                       std::to_string(data.size());
+            continue;
+        }
+        const std::string shown = self + " (" + quoted(uri) + ")";
+        if (confinement.folder.empty()) return shown + ": the model has no folder to read files from";
+        const fs::path file = confinement.folder / fs::path(uri);
+        if (!confinement.inside(file.string())) return shown + ": lies outside the model's folder";
+        std::error_code ec;
+        if (!fs::exists(file, ec)) return shown + ": the file is missing (" + quoted(file.string()) + ")";
+        if (!fs::is_regular_file(file, ec)) return shown + ": not a file";
+        if (const auto length = b.find("byteLength"); length != b.end() && length->is_number_unsigned()) {
+            const std::uintmax_t have = fs::file_size(file, ec);
+            if (!ec && have < length->get<std::uint64_t>())
+                return shown + ": the file has " + std::to_string(have) + " bytes; byteLength says " +
+                       std::to_string(length->get<std::uint64_t>());
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 std::shared_ptr<const Model> Model::parse(const std::vector<unsigned char>& bytes, const std::string& source,
@@ -786,6 +975,10 @@ std::shared_ptr<const Model> Model::parse(const std::vector<unsigned char>& byte
         return nullptr;
     }
     const std::string base = confinement.folder.empty() ? std::string() : confinement.folder.string();
+    if (const std::string fault = precheck(bytes, isBinary(bytes), confinement); !fault.empty()) {
+        error = source + ": " + fault;
+        return nullptr;
+    }
     try {
         if (isBinary(bytes))
             ok = loader.LoadBinaryFromMemory(&m, &err, &warn, bytes.data(), unsigned(bytes.size()), base);

@@ -130,9 +130,9 @@ SceneObject* ModelInstance::node(int index) const {
 void ModelInstance::restoreRest(const ModelClip& next) {
     if (!model) return;
     for (const auto& [index, target] : posedChannels_) {
-        const bool keyed = std::any_of(next.channels.begin(), next.channels.end(), [&](const ModelClip::Channel& c) {
-            return c.node == index && c.target == target;
-        });
+        // Bindings are captured through copies: the web build's clang 14 captures no structured binding.
+        const bool keyed = std::any_of(next.channels.begin(), next.channels.end(),
+                                       [i = index, t = target](const ModelClip::Channel& c) { return c.node == i && c.target == t; });
         if (keyed || index < 0 || static_cast<size_t>(index) >= model->nodes.size()) continue;
         SceneObject* o = node(index);
         if (!o) continue;

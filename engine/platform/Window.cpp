@@ -11,12 +11,17 @@
 #include <map>
 #include <optional>
 
+#include "Gamepads.h"
 #include "core/Log.h"
 #include "input/Keys.h"
 #include "render/FrameCapture.h"
 #include "screen/Gui.h"
 #include "screen/Screen.h"
 #include "widgets/UiModule.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
 
 namespace eng {
 
@@ -25,6 +30,7 @@ struct Window::Impl {
     SDL_GLContext context = nullptr;
     std::map<SDL_FingerID, int> fingers;  // touch ids to pointer ids 1, 2, ...
     std::map<int, Vec2> downAt;           // where each pointer went down
+    std::unique_ptr<Gamepads> gamepads;   // with SDL's game controller subsystem, where it starts
 };
 
 namespace {
@@ -58,6 +64,24 @@ std::optional<Key> keyOf(SDL_Keycode k) {
     return keys::fromName(n);
 }
 
+#ifdef __EMSCRIPTEN__
+// The page's canvas fills the screen in CSS pixels; its drawing buffer has the device's pixels up
+// to a cap (a phone at pixel ratio 3 would draw nine times the pixels, at a third of the rate).
+// SDL's own high-DPI scaling is off there: the window's size is the buffer's.
+void fitCanvas(SDL_Window* window, float maxPixelRatio) {
+    double cssW = 0, cssH = 0;
+    if (emscripten_get_element_css_size("#canvas", &cssW, &cssH) != EMSCRIPTEN_RESULT_SUCCESS || cssW < 1 || cssH < 1)
+        return;
+    double ratio = emscripten_get_device_pixel_ratio();
+    if (maxPixelRatio > 0) ratio = std::min(ratio, double(maxPixelRatio));
+    ratio = std::max(ratio, 0.25);
+    const int w = std::max(64, int(cssW * ratio + 0.5)), h = std::max(64, int(cssH * ratio + 0.5));
+    int cw = 0, ch = 0;
+    SDL_GetWindowSize(window, &cw, &ch);
+    if (cw != w || ch != h) SDL_SetWindowSize(window, w, h);
+}
+#endif
+
 std::string stamp() {
     std::time_t t = std::time(nullptr);
     char buf[32];
@@ -69,6 +93,11 @@ std::string stamp() {
 Window::Window(World& world) : impl_(std::make_unique<Impl>()), world_(world) {}
 
 std::unique_ptr<Window> Window::open(World& world, const WindowSettings& s, std::string& error) {
+#ifdef __EMSCRIPTEN__
+    constexpr bool web = true;
+#else
+    constexpr bool web = false;
+#endif
 #if defined(__linux__)
     if (!s.hidden && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
@@ -90,9 +119,12 @@ std::unique_ptr<Window> Window::open(World& world, const WindowSettings& s, std:
         error = "no display (only SDL's \"" + driver + "\" video driver started)";
         return nullptr;
     }
-    w->gles_ = s.gles;
+    // A page has WebGL 2, which is GLES 3.0; a desktop GL context cannot be made there.
+    const bool gles = s.gles || web;
+    w->gles_ = gles;
+    w->maxPixelRatio_ = s.maxPixelRatio;
     SDL_GL_ResetAttributes();
-    if (s.gles) {
+    if (gles) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -107,7 +139,8 @@ std::unique_ptr<Window> Window::open(World& world, const WindowSettings& s, std:
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    if (!web) flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;  // the page sizes its canvas itself
     flags |= s.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
     if (s.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     w->impl_->window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -118,12 +151,28 @@ std::unique_ptr<Window> Window::open(World& world, const WindowSettings& s, std:
     }
     w->impl_->context = SDL_GL_CreateContext(w->impl_->window);
     if (!w->impl_->context) {
-        error = std::string("cannot make a ") + (s.gles ? "GLES 3.0" : "GL 3.3 core") + " context (" + SDL_GetError() + ")";
+        error = std::string("cannot make a ") + (web ? "WebGL 2" : gles ? "GLES 3.0" : "GL 3.3 core") + " context (" +
+                SDL_GetError() + ")";
         return nullptr;
     }
     SDL_GL_MakeCurrent(w->impl_->window, w->impl_->context);
     if (SDL_GL_SetSwapInterval(s.vsync ? 1 : 0) != 0 && s.vsync) SDL_GL_SetSwapInterval(0);
     w->fullscreen_ = s.fullscreen;
+    // Game controllers are welcome, not needed: without the subsystem the game plays by touch,
+    // mouse and keys.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+        w->impl_->gamepads = std::make_unique<Gamepads>(world);
+        GamepadBindings bindings;
+        std::string why;
+        if (!s.gamepadBindings.empty() && !bindings.read(s.gamepadBindings, why))
+            log().warning("game controllers: " + why + "; they only walk the menus");
+        w->impl_->gamepads->setBindings(std::move(bindings));
+    } else {
+        log().warning(std::string("no game controllers (") + SDL_GetError() + ")");
+    }
+#ifdef __EMSCRIPTEN__
+    fitCanvas(w->impl_->window, w->maxPixelRatio_);
+#endif
     screen::setSize(w->drawableWidth(), w->drawableHeight());
     world.addModule(w.get());
     return w;
@@ -132,10 +181,16 @@ std::unique_ptr<Window> Window::open(World& world, const WindowSettings& s, std:
 Window::~Window() {
     world_.removeModule(this);
     detachGui();
+    if (impl_->gamepads) {
+        impl_->gamepads.reset();
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
     if (impl_->context) SDL_GL_DeleteContext(impl_->context);
     if (impl_->window) SDL_DestroyWindow(impl_->window);
     if (--sdlUsers == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
+
+int Window::gamepadsConnected() const { return impl_->gamepads ? impl_->gamepads->connected() : 0; }
 
 int Window::drawableWidth() const {
     int w = 0, h = 0;
@@ -225,6 +280,9 @@ bool Window::queueSyntheticKey(const std::string& keyName, bool down, bool alt) 
 
 void Window::onInput() {
     gui::clearClicks();
+#ifdef __EMSCRIPTEN__
+    fitCanvas(impl_->window, maxPixelRatio_);  // the page turned, or the browser's window changed
+#endif
     // Window coordinates to drawable pixels (they differ on a high-DPI screen).
     int ww = 1, wh = 1;
     SDL_GetWindowSize(impl_->window, &ww, &wh);
@@ -250,7 +308,17 @@ void Window::onInput() {
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) screen::setSize(drawableWidth(), drawableHeight());
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys::releaseAll();
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                keys::releaseAll();
+                if (impl_->gamepads)
+                    if (UiModule* ui = world_.module<UiModule>()) impl_->gamepads->releaseAll(*ui);
+            }
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (impl_->gamepads) impl_->gamepads->handle(e);
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -313,8 +381,11 @@ void Window::onInput() {
         }
     }
     // The widgets take this frame's pointer events in this frame's input phase (their module's own
-    // input pass may have run before the window's).
-    if (UiModule* ui = world_.module<UiModule>()) ui->processInput();
+    // input pass may have run before the window's), the controllers' fingers with them.
+    if (UiModule* ui = world_.module<UiModule>()) {
+        if (impl_->gamepads) impl_->gamepads->update(*ui);
+        ui->processInput();
+    }
 }
 
 }  // namespace eng

@@ -5,6 +5,7 @@
 
 #include "adnet/SimulatedAdNetwork.h"
 #include "animation/Animation.h"
+#include "audio/Audio.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "core/MainThread.h"
@@ -33,6 +34,7 @@ void Runtime::registerTypes(void (*registerGame)()) {
         registerModelTypes();
         registerParticleTypes();
         ads::registerAdTypes();
+        registerAudioTypes();
     });
     if (!registerGame) return;
     // Reflection is process-wide: each hook runs once however many runtimes are made.
@@ -65,6 +67,8 @@ Runtime::Runtime(std::string assetRoot, void (*registerGame)()) : assetRoot_(std
         if (!ads::loadAdSettings("settings/ads.json", adSettings, adError)) log().error(adError);
     }
     adNetwork_ = std::make_unique<ads::SimulatedAdNetwork>(*world_, adSettings.network);
+    // Sound, with no output until the app opens one (headless runs never ask for a device).
+    audio_ = std::make_unique<AudioSystem>(*world_);
     if (!assetRoot_.empty()) {
         std::string error;
         if (!scenes_->loadSceneList(error)) error_ = error;
@@ -82,6 +86,7 @@ Runtime::~Runtime() {
     destroyObjects();
     while (!attached_.empty()) attached_.pop_back();
     useStore(nullptr);
+    audio_.reset();
     adNetwork_.reset();
     renderScene_.reset();
     widgets_.reset();
@@ -112,6 +117,7 @@ void Runtime::installConsole(Console& console) {
     installInputConsole(console);
     installWidgetConsole(console);
     installRenderConsole(console);
+    installAudioConsole(console);
 }
 
 }  // namespace eng

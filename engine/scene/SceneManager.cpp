@@ -6,6 +6,7 @@
 
 #include "SceneBlueprint.h"
 #include "core/Log.h"
+#include "core/MainThread.h"
 #include "core/SceneObjectBind.h"
 #include "scene/Resources.h"
 
@@ -305,7 +306,8 @@ std::shared_ptr<AsyncLoad> SceneManager::loadSceneAsync(const std::string& name)
         return true;
     });
     loads_.push_back(load);
-    startWorkers();
+    // Workers start at the next input phase, for the loads still kept then: a burst of
+    // requests in one frame reads only the newest few, however fast the workers are.
     return load;
 }
 
@@ -327,7 +329,7 @@ void SceneManager::startWorker(AsyncLoad& load) {
     // Reading and checking do not touch the world; the layer names are copied for the worker.
     LayerNames layers = layerNames(world_);
     std::vector<std::string> scenes = scenes_;
-    load.worker_ = std::thread([raw, layers, scenes] {
+    auto work = [raw, layers, scenes] {
         raw->workerProgress_.store(0.1f);
         std::string err;
         std::shared_ptr<SceneBlueprint> bp = readScene(raw->scene_, scenes, layers, err);
@@ -338,7 +340,9 @@ void SceneManager::startWorker(AsyncLoad& load) {
         }
         if (bp) raw->workerProgress_.store(0.9f);
         raw->workerDone_.store(true);
-    });
+    };
+    if constexpr (kBackgroundThreads) load.worker_ = std::thread(work);
+    else work();  // no threads here: read now, shown from the next frame's start as ever
 }
 
 // Shows the game what the worker has done, at this frame's start. In lockstep the frame counts

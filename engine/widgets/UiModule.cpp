@@ -255,3 +255,22 @@ void UiModule::handle(const PointerInput& in) {
 void UiModule::onInput() { processInput(); }
 
 }  // namespace eng
+
+namespace eng {
+
+int UiModule::addClickListener(std::function<void(Button&)> listener) {
+    clickListeners_.emplace_back(nextClickListener_, std::move(listener));
+    return nextClickListener_++;
+}
+
+void UiModule::removeClickListener(int id) {
+    std::erase_if(clickListeners_, [id](const auto& l) { return l.first == id; });
+}
+
+void UiModule::notifyClick(Button& button) {
+    // A copy: a listener may add or remove listeners.
+    const auto listeners = clickListeners_;
+    for (const auto& [id, listener] : listeners) listener(button);
+}
+
+}  // namespace eng

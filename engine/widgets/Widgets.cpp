@@ -1,13 +1,16 @@
 // Binding tables and behaviour of the small widgets: Widget, Text, Button, Slider, InputField.
 #include <algorithm>
+#include <cmath>
 
 #include "core/SceneObject.h"
+#include "core/Time.h"
 #include "widgets/Button.h"
 #include "core/World.h"
 #include "widgets/InputField.h"
 #include "widgets/Layout.h"
 #include "widgets/Slider.h"
 #include "widgets/Text.h"
+#include "widgets/UiModule.h"
 
 namespace eng {
 
@@ -27,6 +30,7 @@ void Button::onPointerClick(PointerEvent&) { click(); }
 void Button::click() {
     if (!interactable || !isRunning()) return;
     invokeCalls(onClick, *this, "onClick");
+    if (UiModule* ui = world().module<UiModule>()) ui->notifyClick(*this);
 }
 
 void Button::bind(ClassBuilder<Button>& c) {
@@ -87,14 +91,25 @@ std::string cutTo(const std::string& s, int limit) {
 }  // namespace
 
 void InputField::onStart() {
-    if (Text* t = textWidget.get()) t->text = text;
+    if (Text* t = textWidget.get()) t->text = shown();
+}
+
+std::string InputField::shown() const { return focused && blink_ < 0.5f ? text + "|" : text; }
+
+void InputField::onFrame() {
+    blink_ = focused ? std::fmod(blink_ + time::unscaledDelta(), 1.0f) : 0.0f;
+    if (Text* t = textWidget.get()) {
+        const std::string s = shown();
+        if (t->text != s) t->text = s;
+    }
 }
 
 void InputField::setText(const std::string& value) {
     const std::string v = cutTo(value, characterLimit);
     if (v == text) return;
     text = v;
-    if (Text* t = textWidget.get()) t->text = text;
+    blink_ = 0.0f;  // typing shows the caret at once
+    if (Text* t = textWidget.get()) t->text = shown();
     invokeCalls(onValueChanged, *this, "onValueChanged", Value(text));
 }
 
@@ -105,10 +120,13 @@ void InputField::onPointerClick(PointerEvent&) {
         for (InputField* f : world().rootAt(i)->getComponentsInTree<InputField>(true))
             if (f != this) f->focused = false;
     focused = true;
+    blink_ = 0.0f;
+    if (Text* t = textWidget.get()) t->text = shown();
 }
 
 void InputField::endEdit() {
     focused = false;
+    if (Text* t = textWidget.get()) t->text = shown();
     invokeCalls(onEndEdit, *this, "onEndEdit", Value(text));
 }
 

@@ -134,14 +134,27 @@ bool AdMobile::fullScreenShowing() const {
     return on(interstitial) || on(interstitial1) || on(rewardedAd);
 }
 
+namespace {
+// A placement that will not show again by itself: its load failed, or a show failed and used the
+// load up without a closed event (which would have asked for the next one).
+bool usedUp(const std::shared_ptr<eng::ads::InterstitialPlacement>& p) {
+    if (!p) return true;
+    const auto st = p->state();
+    return st == eng::ads::PlacementState::Failed || st == eng::ads::PlacementState::Closed;
+}
+}  // namespace
+
 void AdMobile::ShowInterstitial() {
     std::lock_guard<std::recursive_mutex> lock(life_->mutex);
     if (interstitial && interstitial->isLoaded()) interstitial->show();
+    // Otherwise the screen that asks would never show one again: the next is asked for now.
+    if (usedUp(interstitial)) RequestInterstitial();
 }
 
 void AdMobile::ShowInterstitial1() {
     std::lock_guard<std::recursive_mutex> lock(life_->mutex);
     if (interstitial1 && interstitial1->isLoaded()) interstitial1->show();
+    if (usedUp(interstitial1)) RequestInterstitial1();
 }
 
 void AdMobile::aOnGUI1() {

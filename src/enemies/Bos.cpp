@@ -8,6 +8,7 @@
 #include "player/Player.h"
 #include "ui/UIBos.h"
 #include "ui/UIManger.h"
+#include "common/Sound.h"
 
 namespace {
 void show(eng::SceneObject* o, bool on) {
@@ -26,6 +27,9 @@ void bossBar(bool on) {
 }
 void refreshBar() {
     if (UIBos* b = UIBos::_UIBos.get()) b->UpDateUI();
+}
+void tellBar(const Bos& boss) {
+    if (UIBos* b = UIBos::_UIBos.get()) b->SetBoss(boss.ico, boss.title);
 }
 }  // namespace
 
@@ -49,6 +53,8 @@ void Bos::chushi() {
     sstime = 10.0f;
     enemies::setColor(this, mrr.get(), "_EmissionColor", ys);
     showOf(bs, false);
+    tellBar(*this);
+    refreshBar();
     bossBar(true);
 }
 
@@ -67,6 +73,7 @@ void Bos::onFrame() {
 void Bos::onDisabled() { bossBar(false); }
 
 void Bos::Fir() {
+    sound::play(object(), "sfx/boss_windup.wav");
     switch (bst) {
         case BosState::one: Jineng1(); break;
         case BosState::tow: Jineng2(); break;
@@ -79,6 +86,7 @@ void Bos::Fir() {
 }
 
 void Bos::volley() {
+    sound::play(object(), "sfx/boss_shot.wav");
     for (auto& point : chushengPosition) {
         eng::SceneObject* b = zdq.take();
         if (!b) return;  // the later spawn points get none
@@ -166,6 +174,7 @@ void Bos::Shanghai(std::int32_t a) {
 }
 
 void Bos::Dead() {
+    sound::play(object(), "sfx/boss_fall.wav");
     showOf(ps, false);
     showOf(ps2, false);
     for (auto& b : zdz) show(b.get(), false);
@@ -180,6 +189,8 @@ void Bos::starta() {
     huo = true;
     curblood = blood;
     enable(anim, false);
+    tellBar(*this);
+    refreshBar();
     bossBar(true);
 }
 
@@ -187,6 +198,8 @@ void Bos::bind(eng::ClassBuilder<Bos>& c) {
     c.field("anim", &Bos::anim);
     c.field("bst", &Bos::bst);
     c.field("distan", &Bos::distan);
+    c.field("ico", &Bos::ico);
+    c.field("title", &Bos::title);
     c.field("curtime", &Bos::curtime);
     c.field("sstime", &Bos::sstime);
     c.staticField("_bos", &Bos::_bos);

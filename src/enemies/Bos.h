@@ -55,6 +55,8 @@ public:
     eng::Ref<eng::SceneObject> target;
     float curtime1 = 0.0f;
     float sstimetime2 = 0.0f;
+    std::string ico;                     // the portrait shown on the boss bar ("" keeps the bar's)
+    std::string title = "机关守卫";      // the translation key of its name on the boss bar
 
     void onStart() override;
     void onFrame() override;

@@ -38,7 +38,10 @@ void BosB::onStart() {
     c = CallBack<>(this, &BosB::aaaa) + CallBack<>(this, &BosB::aaaa);
     if (UIManger* m = UIManger::M.get()) m->ShowBos();
     else enemies::reportOnce(kindName() + " on \"" + object()->path() + "\": UIManger.M is not there: no boss bar");
-    if (UIBos* bar = UIBos::_UIBos.get()) bar->SetIco(ico);
+    if (UIBos* bar = UIBos::_UIBos.get()) {
+        bar->SetBoss(ico, title);
+        bar->UpDateUI(Blood > 0 ? static_cast<float>(CurBlood) / static_cast<float>(Blood) : 0.0f);
+    }
 }
 
 void BosB::aaaa() { say("cccc2"); }
@@ -148,6 +151,7 @@ void BosB::bind(eng::ClassBuilder<BosB>& c) {
     c.staticField("_Bosb", &BosB::_Bosb);
     c.field("tempb", &BosB::tempb);
     c.field("ico", &BosB::ico);
+    c.field("title", &BosB::title);
     c.field("jnengdaoci", &BosB::jnengdaoci);
     c.field("jianshoblood", &BosB::jianshoblood);
     c.field("tem3", &BosB::tem3);

@@ -34,6 +34,7 @@ public:
     float tempb = 1.0f;                  // last health fraction
     CallBack<> c, c2;
     std::string ico;                     // the portrait shown on the boss bar (a picture path)
+    std::string title = "黑武士";        // the translation key of its name on the boss bar
     eng::Ref<eng::SceneObject> jnengdaoci;  // the ground spike placed under the player
     float jianshoblood = 100.0f;         // damage to exceed before a defence
     eng::Vec3 tem3{0.0f};

@@ -7,6 +7,7 @@
 #include "core/Time.h"
 #include "enemies/Bullets.h"
 #include "player/Player.h"
+#include "common/Sound.h"
 
 namespace {
 void clipGray(const eng::Component* who, eng::MeshRenderer* r, float v) { enemies::setFloat(who, r, "_ClipGray", v); }
@@ -22,6 +23,7 @@ void show(eng::SceneObject* o, bool on) {
 
 void LeiD::onEnabled() {
     ak = true;
+    sound::play(object(), "sfx/lightning.wav");
     enable(sp.get(), true);
     zzz = 0.0f;
     enable(bx.get(), true);
@@ -57,6 +59,9 @@ void LeiD::bind(eng::ClassBuilder<LeiD>& c) {
     c.field("zzz", &LeiD::zzz);
 }
 
+// The strike's warning sounds this long before it.
+constexpr float kLightningWarning = 0.9f;
+
 // ---- LeiD2 ----------------------------------------------------------------------------------
 
 void LeiD2::onFrame() {
@@ -74,10 +79,14 @@ void LeiD2::onFrame() {
     if (timeCur >= timeMain) {
         ak = true;
         timeCur = 0.0f;
+        sound::play(object(), "sfx/lightning.wav");
         enable(bx.get(), true);
         zzz = 0.0f;
         show(g2.get(), true);
     } else {
+        // The warning, a little before the strike.
+        if (timeCur < timeMain - kLightningWarning && timeCur + dt >= timeMain - kLightningWarning)
+            sound::play(object(), "sfx/lightning_warn.wav");
         timeCur += dt;
     }
 }
@@ -98,6 +107,7 @@ void LeiD2::bind(eng::ClassBuilder<LeiD2>& c) {
 
 void leidian2::arm() {
     ak = true;
+    sound::play(object(), "sfx/lightning.wav");
     if (eng::MeshRenderer* r = m.get()) show(r->object(), true);
 }
 

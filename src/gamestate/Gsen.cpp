@@ -185,6 +185,7 @@ bool Gsen::SaveDate(float tim) {
     if (!timed) eng::log().warning("Gsen.SaveDate: the clear time " + std::to_string(tim) + " is no time: the best time stays");
     if (timed && (SenenKftimezk > tim || SenenKftimezk == 0.0f)) {
         SenenKftimezk = tim;
+        SenenKfFhcs = fuhuo;  // what is shown is what is stored
         if (unread_.record) {
             unread_.recordFromRun = true;
             unread_.recordRevivals = fuhuo;

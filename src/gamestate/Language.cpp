@@ -78,7 +78,7 @@ void Language::addTable(const std::string& text, const std::string& source) {
     // Lines split at line feeds, empty ones dropped (a carriage return stays in its line); the
     // first line left is the header. Cells split at every comma, with no quoting.
     std::unordered_map<std::string, int> lineOf;  // key -> line of this text that brought it
-    TableFault wide, carriageReturn, notUtf8;
+    TableFault wide, carriageReturn, notUtf8, nul, byteOrderMark, emptyKey;
     size_t headerCells = 0;
     int rows = 0;
     int lineNo = 0;
@@ -95,6 +95,12 @@ void Language::addTable(const std::string& text, const std::string& source) {
                                        "stays in its last cell");
         if (const size_t bad = badUtf8At(line); bad != std::string::npos)
             notUtf8.saw(lineNo, "byte " + std::to_string(bad + 1) + " of the line is not UTF-8 text");
+        if (const size_t at = line.find('\0'); at != std::string::npos)
+            nul.saw(lineNo, "byte " + std::to_string(at + 1) + " of the line is a NUL, where a shown text stops");
+        // A byte-order mark belongs only at the very start of the file (two files joined?).
+        if (const size_t at = line.find("\xEF\xBB\xBF", lineNo == 1 ? 1 : 0); at != std::string::npos)
+            byteOrderMark.saw(lineNo, "byte " + std::to_string(at + 1) + " of the line is a byte-order mark, which "
+                                      "stays in its cell (two files joined?)");
         std::vector<std::string> cells;
         size_t from = 0;
         for (;;) {
@@ -114,6 +120,10 @@ void Language::addTable(const std::string& text, const std::string& source) {
             continue;
         }
         const std::string& key = cells[1];
+        if (key.empty()) {
+            emptyKey.saw(lineNo, "a row with an empty key is left out");
+            continue;
+        }
         if (cells.size() < 7)
             eng::log().error(where + "the row of \"" + key + "\" has " + std::to_string(cells.size()) +
                              " cells, 7 expected; the languages it lacks show the key or keep their text");
@@ -130,7 +140,7 @@ void Language::addTable(const std::string& text, const std::string& source) {
         lineOf.emplace(key, lineNo);
         dicLan.emplace(key, std::move(cells));
     }
-    for (const TableFault* fault : {&wide, &carriageReturn, &notUtf8}) fault->report(source);
+    for (const TableFault* fault : {&wide, &carriageReturn, &notUtf8, &nul, &byteOrderMark, &emptyKey}) fault->report(source);
     if (rows == 0)
         eng::log().error(source + ": the translation table has " + (headerCells ? "a header and no rows" : "no lines") +
                          "; texts keep what they show");

@@ -14,7 +14,7 @@ void showSaveNotice(eng::World& world);
 /// Keeps the notice's text in the language shown and takes it off the screen when its time is up.
 class SaveNotice : public eng::Component {
 public:
-    static constexpr float kSeconds = 6.0f;
+    static constexpr float kSeconds = 10.0f;
     static constexpr const char* kKey = "SaveNotice";
     float left = kSeconds;  // seconds still on the screen (not slowed by a paused game)
 

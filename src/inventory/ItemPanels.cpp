@@ -30,10 +30,14 @@ void UIzhuangnbei::Updatebj(int a, std::string ic, int cont) {
 }
 
 void UIzhuangnbei::onEnabled() {
+    bool any = false;
     for (size_t i = 0; i < Gz.size(); ++i) {
         wpp* e = Player::pk.at(static_cast<std::int32_t>(i));
         Updatebj(static_cast<int>(i), e ? e->icoc : std::string(), e ? e->dangqian : 0);
+        any = any || (e && !e->icoc.empty() && e->dangqian > 0);
     }
+    // An empty bag says so rather than showing a blank panel.
+    if (eng::SceneObject* note = empty.get()) note->setActive(!any);
 }
 
 void UIzhuangnbei::kkkk() {
@@ -51,6 +55,7 @@ void UIzhuangnbei::Close() {
 void UIzhuangnbei::bind(eng::ClassBuilder<UIzhuangnbei>& c) {
     c.field("Gz", &UIzhuangnbei::Gz);
     c.field("gezi", &UIzhuangnbei::gezi);
+    c.field("empty", &UIzhuangnbei::empty);
     c.method("Updatebj", &UIzhuangnbei::Updatebj);
     c.method("kkkk", &UIzhuangnbei::kkkk);
     c.method("Open", &UIzhuangnbei::Open);

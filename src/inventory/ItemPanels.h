@@ -20,6 +20,7 @@ class UIzhuangnbei : public eng::Component {
 public:
     std::vector<eng::Ref<UIGz>> Gz;  // the cells, cell i for place i
     std::int32_t gezi = 0;           // the place kkkk opens
+    eng::Ref<eng::SceneObject> empty;  // shown instead of the cells while the bag is empty
 
     /// Redraws cell `a`: hidden for no picture or an amount of 0, unchanged below 0.
     void Updatebj(int a, std::string ic, int cont);

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "player/PanelLink.h"
 #include "player/Player.h"
+#include "common/Sound.h"
 
 namespace {
 // Language.l.Getstring("荷花", Language.l.curlan + 2): without a localisation component the key
@@ -40,6 +41,7 @@ std::int32_t wpp::Use(std::int32_t) {
     // +100, never past the maximum.
     p->pd.curBlood = p->pd.curBlood + 100 < p->pd.blood ? p->pd.curBlood + 100 : p->pd.blood;
     dangqian -= 1;
+    sound::play(p->object(), "sfx/drink.wav");
     panels::redrawHealth();
     return dangqian;
 }

@@ -110,6 +110,25 @@ void StageBounds::onStep() {
     if (!p || !p->camMove) return;
     const eng::Vec3 at = p->object()->position();
     if (inside(at)) return;
+    // Off the side or the end (still at a height some area has): the edge holds her, as a wall
+    // would, in the area nearest to her; walking out of the back of an arena no longer sends her
+    // back to the start without a word.
+    const StageArea* nearest = nullptr;
+    float best = 0.0f;
+    for (const StageArea& a : areas) {
+        if (at.y < a.min.y || at.y > a.max.y) continue;
+        const eng::Vec3 c = glm::clamp(at, a.min, a.max);
+        const float d = glm::length(c - at);
+        if (!nearest || d < best) {
+            nearest = &a;
+            best = d;
+        }
+    }
+    if (nearest) {
+        p->object()->setPosition(glm::clamp(at, nearest->min, nearest->max));
+        if (eng::Body* b = p->rgbd.get()) b->setVelocity(eng::Vec3(0.0f));
+        return;
+    }
     eng::log().warning("Player left the stage's bounds on \"" + object()->path() + "\" at (" + std::to_string(at.x) +
                        ", " + std::to_string(at.y) + ", " + std::to_string(at.z) + "): put back on the start point");
     // The whole reset to the start: arena mode off, gravity on, at rest.

@@ -63,7 +63,9 @@ struct StageArea {
 
 class StageBounds : public eng::Component {
 public:
-    /// The boxes the player may be in (inside any one of them is inside the stage).
+    /// The boxes the player may be in (inside any one of them is inside the stage). A player in
+    /// control who leaves them at a height one of them has is held at its edge; one above or
+    /// below them all goes back to the start point.
     std::vector<StageArea> areas;
 
     void onStep() override;

@@ -8,6 +8,7 @@
 class Ontgg : public eng::Component, public eng::ContactListener {
 public:
     eng::Ref<eng::SceneObject> bos;  // switched on when inactive; may be empty
+    float clearance = 3.0f;          // the player lands at least this far from it (its reach)
 
     void onOverlapBegin(const eng::Contact& c) override;
     static void bind(eng::ClassBuilder<Ontgg>& c);

@@ -16,6 +16,7 @@
 #include "player/UIYG.h"
 #include "ui/Back.h"
 #include "ui/UIManger.h"
+#include "common/Sound.h"
 
 namespace {
 
@@ -199,6 +200,7 @@ void Player::onStep() {
 
 void Player::onContactBegin(const eng::Contact& c) {
     if (c.layer == kGroundLayer) {
+        if (!jishi) sound::play(object(), "sfx/land.wav");
         jum2 = 2;
         jishi = true;
     }
@@ -233,6 +235,7 @@ void Player::Jump() {
     if (jum2 <= 0) return;
     if (eng::Body* b = rj.get()) b->applyForce(eng::Vec3(0, jum, 0));
     else missing("rj is not set: the jump has no body to push");
+    sound::play(object(), "sfx/jump.wav");
     setState(5);
     tc2 = 5;
     float wait = 1.5f;
@@ -292,6 +295,20 @@ void Player::Guandi() {
     else missing("Gsen.gse is not there: the arena entry shows no boss");
     if (eng::Camera* main = eng::Camera::main(world())) main->farClip = 1000.0f;
     guandi = true;
+    // The boss bar comes up with the arena (also on a second entry, the boss already awake).
+    if (UIManger* m = UIManger::M.get()) m->ShowBos();
+}
+
+void Player::stepClearOf(eng::SceneObject* boss, float distance) {
+    if (!boss) return;
+    const eng::Vec3 at = object()->position();
+    eng::Vec3 away = at - boss->position();
+    away.y = 0.0f;
+    const float d = glm::length(away);
+    if (d >= distance) return;
+    away = d > 1e-3f ? away / d : eng::Vec3(0, 0, 1);
+    const eng::Vec3 b = boss->position();
+    putAt(eng::Vec3(b.x + away.x * distance, at.y, b.z + away.z * distance));
 }
 
 void Player::Addzb(eng::Ref<eng::SceneObject> g) {
@@ -309,6 +326,7 @@ void Player::MStart() {
 // ---- combat, death, revival -----------------------------------------------------------------------
 
 void Player::lose(std::int32_t a) {
+    if (a > 0 && pd.curBlood > 0) sound::play(object(), "sfx/hit.wav");
     if (pd.curBlood - a >= 1) {
         pd.curBlood -= a;
     } else {
@@ -367,6 +385,7 @@ void Player::Fangyu() {
     setState(5);
     tc2 = 5;
     show(fangyuq.get(), true);
+    sound::play(object(), "sfx/shield.wav");
     stopRoutine(shieldDown_);
     shieldDown_ = startRoutine(lowerShield());
     defenceEnd_ = startRoutine(sis5());
@@ -439,6 +458,7 @@ void Player::chushi() {
     pd.curBlood = pd.blood;
     if (eng::SceneObject* start = startPoint("Player.chushi")) putAt(start->position());
     guandi = false;
+    if (UIManger* m = UIManger::M.get()) m->Bos(false);  // out of the arena: no boss bar
     camMove = true;
     panels::redrawHealth();
     tc2 = 0;
@@ -459,6 +479,7 @@ void Player::chushi1() {
     if (eng::Camera* main = eng::Camera::main(world())) main->farClip = 400.0f;
     show(gg22.get(), false);
     guandi = false;
+    if (UIManger* m = UIManger::M.get()) m->Bos(false);
     if (eng::AnimationControl* a = anim.get()) a->setEnabled(false);
     camMove = true;
     panels::redrawHealth();

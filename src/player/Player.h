@@ -100,6 +100,9 @@ public:
     void move1(eng::Vec3 v);
     void dimian(bool a) { jishi = a; }  // "ground"
     void Guandi();                      // enter the boss arena
+    /// Keeps the player at least `distance` from `boss` across the ground (stepping back the way
+    /// she came, +Z, when she stands on it): the arena entry never leaves her inside the boss.
+    void stepClearOf(eng::SceneObject* boss, float distance);
     void Addzb(eng::Ref<eng::SceneObject> g);
     void MStart();
     void huanzhuang(eng::Ref<eng::Component>) {}  // "change clothes"

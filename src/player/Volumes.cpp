@@ -17,6 +17,7 @@
 #include "player/daoci.h"
 #include "player/hehua.h"
 #include "player/zuoqi.h"
+#include "common/Sound.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ void Ontgg::onOverlapBegin(const eng::Contact& c) {
     if (!p) return;
     p->Guandi();
     if (eng::SceneObject* b = bos.get(); b && !b->activeSelf()) b->setActive(true);
+    p->stepClearOf(bos.get(), clearance);
     // The skill boss Bos._bos, reached by name: it is re-initialised when it sleeps.
     eng::Component* boss = byname::instance("Bos", "_bos");
     if (!boss) return;
@@ -87,7 +89,10 @@ void Ontgg::onOverlapBegin(const eng::Contact& c) {
     if (!boss->object()->activeInHierarchy()) byname::call(boss, "Bos._bos", "chushi");
 }
 
-void Ontgg::bind(eng::ClassBuilder<Ontgg>& c) { c.field("bos", &Ontgg::bos); }
+void Ontgg::bind(eng::ClassBuilder<Ontgg>& c) {
+    c.field("bos", &Ontgg::bos);
+    c.field("clearance", &Ontgg::clearance);
+}
 
 void Jingzi::touched(const eng::Contact& c) {
     if (!isPlayer(c)) return;
@@ -143,7 +148,10 @@ void hehua::onStart() {
 
 void hehua::onOverlapBegin(const eng::Contact& c) {
     object()->setActive(false);
-    if (isPlayer(c)) Player::pk.Add(Nameg, 1, ico);
+    if (isPlayer(c)) {
+        sound::play(c.object.get(), "sfx/pickup.wav");
+        Player::pk.Add(Nameg, 1, ico);
+    }
 }
 
 void hehua::bind(eng::ClassBuilder<hehua>& c) {

@@ -2,6 +2,7 @@
 #include "core/SceneObject.h"
 #include "common/ByName.h"
 #include "player/Player.h"
+#include "gamestate/Language.h"
 #include "ui/UIBos.h"
 #include "ui/UIHead.h"
 
@@ -54,9 +55,42 @@ void UIBos::SetIco(std::string s) {
     if (eng::Image* i = ico.get()) i->picture = s;
 }
 
+void UIBos::SetBoss(std::string picture, std::string key) {
+    if (!picture.empty()) SetIco(picture);
+    nameKey = std::move(key);
+    retitle();
+}
+
+void UIBos::retitle() {
+    eng::Text* t = title.get();
+    Language* l = Language::l.get();
+    if (!t || nameKey.empty()) return;
+    t->text = l ? l->Getstring(nameKey, static_cast<int>(l->curlan) + 2) : nameKey;
+}
+
+void UIBos::onStart() {
+    // The name follows the language: the localisation component retranslates the bar's text by
+    // its object's name first, then tells its listeners, of which this puts the boss's own back.
+    if (Language* l = Language::l.get()) {
+        eng::Ref<UIBos> self(this);
+        handle_ = l->addChangeHandle([self](GLanguage) {
+            if (UIBos* b = self.get()) b->retitle();
+        });
+    }
+    retitle();
+}
+
+void UIBos::onDestroyed() {
+    if (Language* l = Language::l.get())
+        if (handle_) l->removeChangeHandle(handle_);
+}
+
 void UIBos::bind(eng::ClassBuilder<UIBos>& c) {
     c.staticField("_UIBos", &UIBos::_UIBos);
     c.field("bl", &UIBos::bl);
+    c.field("title", &UIBos::title);
+    c.field("nameKey", &UIBos::nameKey);
+    c.method("SetBoss", &UIBos::SetBoss);
     c.field("nl", &UIBos::nl);
     c.field("nq", &UIBos::nq);
     c.field("ico", &UIBos::ico);

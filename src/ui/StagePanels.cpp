@@ -67,6 +67,7 @@ void stageArrived() {
     if (UIManger* m = UIManger::M.get())
         if (UISMain* hud = m->sm.get()) hud->curTime = 0.0f;
     if (Player* p = Player::_Player.get()) p->endVictory();  // a victory's walking speed ends with it
+    if (UIManger* m = UIManger::M.get()) m->Bos(false);     // a new stage: no boss bar until its arena
 }
 
 // ---- UIGKX ----------------------------------------------------------------------------------
@@ -75,11 +76,15 @@ std::string UIGKX::stageName(int a, int col) {
     return replaceAll(lookup("关" + std::to_string(a), col), "@", "\r\n");
 }
 
-std::string UIGKX::recordText(const std::string& templ, int attempts, float best, int revivals) {
+std::string UIGKX::seconds(float t) {
     char num[32];
-    std::snprintf(num, sizeof num, "%.7g", static_cast<double>(best));
+    std::snprintf(num, sizeof num, "%.2f", static_cast<double>(t));
+    return num;
+}
+
+std::string UIGKX::recordText(const std::string& templ, int attempts, float best, int revivals) {
     std::string s = replaceAll(templ, "@1", std::to_string(attempts));
-    s = replaceAll(s, "@2", num);
+    s = replaceAll(s, "@2", seconds(best));
     return replaceAll(s, "@3", std::to_string(revivals));
 }
 
@@ -200,9 +205,9 @@ void UIJL::onEnabled() {
     g->clearTime = -1.0f;
     g->SaveDate(ti);
     if (eng::Text* t = tx.get()) {
-        char num[32];
-        std::snprintf(num, sizeof num, "%.2f", static_cast<double>(ti));
-        t->text = replaceAll(replaceAll(lookup("本次用时", column()), "@1", num), "@2", std::to_string(g->fuhuo)) + "\n" +
+        // The record shown is the stored one (SaveDate keeps the game state's fields in step with
+        // the store), and both times are rounded alike.
+        t->text = replaceAll(replaceAll(lookup("本次用时", column()), "@1", UIGKX::seconds(ti)), "@2", std::to_string(g->fuhuo)) + "\n" +
                   UIGKX::recordText(lookup("挑战次数", column()), g->SenenKfcs, g->SenenKftimezk, g->SenenKfFhcs);
     }
 }

@@ -45,6 +45,8 @@ public:
 
     /// The stage name of stage `a` in column `column` ("@" becomes a line break).
     static std::string stageName(int a, int column);
+    /// A time as players see it, in seconds with two decimals ("430.49"), everywhere alike.
+    static std::string seconds(float t);
     /// The record text: "@1" attempts, "@2" best time, "@3" revivals, replaced in that order.
     static std::string recordText(const std::string& templ, int attempts, float best, int revivals);
 

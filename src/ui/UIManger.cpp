@@ -6,6 +6,7 @@
 #include "common/ByName.h"
 #include "gamestate/Gsen.h"
 #include "levels/SpainPos.h"
+#include "player/Player.h"
 #include "ui/UIMain.h"
 #include "ui/UISMain.h"
 
@@ -33,9 +34,18 @@ void UIManger::Shengli() {
     show(UIZhongShang, false);
 }
 
-void UIManger::Bos(bool a) { show(UIBos, a); }
+namespace {
+// The boss bar belongs to the arena: a boss that starts or is reset elsewhere (the corridor, a
+// next run) does not bring it up.
+bool inArena() {
+    const Player* p = Player::_Player.get();
+    return p && p->guandi;
+}
+}  // namespace
 
-void UIManger::ShowBos() { show(UIBos, true); }
+void UIManger::Bos(bool a) { show(UIBos, a && inArena()); }
+
+void UIManger::ShowBos() { Bos(true); }
 
 void UIManger::mapchange(std::string netmap) {
     if (SpainPos* holder = SpainPos::ScenePos.get())

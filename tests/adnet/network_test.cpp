@@ -188,6 +188,8 @@ TEST(AdSettingsFile, ReadsEveryKeyAndRefusesAFaultyFileWhole) {
     } bad[] = {
         {"{\"ids\": {\"banner\": 5}}", "\"ids.banner\" must be a non-empty string"},
         {"{\"ids\": {\"banner\": \"\"}}", "\"ids.banner\" must be a non-empty string"},
+        {"{\"ids\": {\"banner\": \"ca-app-pub\\nx\"}}", "\"ids.banner\" holds a control character (a line break) at character 11"},
+        {"{\"ids\": {\"rewarded\": \"a\\tb\"}}", "\"ids.rewarded\" holds a control character (byte 9) at character 2"},
         {"{\"network\": {\"fillRate\": 1.5}}", "\"network.fillRate\" is 1.5, outside 0 to 1"},
         {"{\"network\": {\"loadLatency\": -1}}", "outside 0 to 3600 seconds"},
         {"{\"network\": {\"seed\": -3}}", "\"network.seed\" must be a whole number"},

@@ -113,9 +113,47 @@ TEST_F(Ads, AFailedRewardedLoadIsRetriedOnceForTheComponentsLife) {
     wait(0.5);  // the retry fails too: nothing more
     wait(5.0);
     EXPECT_EQ(net->placementsMade(), 5);
-    ad->ShowInterstitial();  // the main menu before any interstitial loaded: nothing, no error
+    ad->ShowInterstitial();  // the main menu with a failed interstitial: nothing shows, a new one is asked for
     wait(0.0);
     EXPECT_EQ(net->showing(), nullptr);
+    EXPECT_EQ(net->placementsMade(), 6);
+}
+
+TEST_F(Ads, AnInterstitialWhoseShowOrLoadFailedIsAskedForAgainSoItsScreenShowsOneNextTime) {
+    struct Case {
+        const char* what;
+        double fillRate, showFailureRate;
+    } cases[] = {{"the show failed", 1.0, 1.0}, {"the load failed", 0.0, 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AdNetworkSettings s = net->settings();
+        s.fillRate = c.fillRate;
+        s.showFailureRate = c.showFailureRate;
+        net->setSettings(s);
+        AdMobile* ad = start();
+        wait(0.5);
+        for (int screen = 0; screen < 2; ++screen) {
+            auto before = ad->interstitial;
+            ad->ShowInterstitial();  // the main menu opens; nothing shows
+            wait(0.0);
+            EXPECT_EQ(net->showing(), nullptr);
+            EXPECT_NE(ad->interstitial, before);  // asked for again
+            wait(0.5);                            // and it fails the same way
+        }
+        // The network fills and shows again: the next opening of the menu shows one.
+        s.fillRate = 1.0;
+        s.showFailureRate = 0.0;
+        net->setSettings(s);
+        ad->ShowInterstitial();
+        wait(0.5);
+        ad->ShowInterstitial();
+        wait(0.0);
+        EXPECT_NE(net->showing(), nullptr);
+        net->closeShown();
+        wait(0.0);
+        world.destroyNow(ad->object());
+        AdMobile::_instance.reset();
+    }
 }
 
 TEST_F(Ads, AReplacedComponentTakesItsBannerWithItAndALateEventFindsNobody) {

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <cerrno>
+#include <csignal>
 #include <unistd.h>
 
 #include "core/Log.h"
@@ -19,10 +21,25 @@ inline void quietLog() {
     (void)done;
 }
 
-// A folder of this process's own, removed at exit.
+// A folder of this process's own ("hehua-fuzz-PID-XXXXXX"), removed at exit. A fuzzer that ends
+// on a crash, a timeout or a signal never gets there: the folders of processes that are gone
+// are removed when the next one starts.
+inline void removeScratchOfGoneProcesses() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fs::temp_directory_path(), ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("hehua-fuzz-", 0) != 0) continue;
+        const long pid = std::strtol(name.c_str() + 11, nullptr, 10);
+        if (pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH) fs::remove_all(e.path(), ec);
+    }
+}
+
 inline const std::filesystem::path& scratch() {
     static const std::filesystem::path path = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "hehua-fuzz-XXXXXX").string();
+        removeScratchOfGoneProcesses();
+        std::string tmpl = (std::filesystem::temp_directory_path() /
+                            ("hehua-fuzz-" + std::to_string(::getpid()) + "-XXXXXX")).string();
         if (!mkdtemp(tmpl.data())) std::abort();
         std::atexit([] {
             std::error_code ec;

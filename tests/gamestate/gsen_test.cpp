@@ -123,7 +123,8 @@ TEST_F(GameFixture, BestTimeRule) {
         if (c.written) {
             EXPECT_EQ(store->getInt("Scene_kf_Fuhuocs", -1), 4);
         }
-        EXPECT_EQ(g->SenenKfFhcs, 0);  // the shown count waits for the next start
+        // What is shown is what is stored: a new record's revivals at once, else the old ones.
+        EXPECT_EQ(g->SenenKfFhcs, c.written ? 4 : 0);
         // Always written, whether or not the time improved.
         EXPECT_EQ(store->getInt("jb", -1), 9);
         EXPECT_TRUE(store->has("Scene_kf_Cs"));

@@ -211,5 +211,5 @@ TEST(ModelBadInput, AModelReadFromMemoryWithoutAFolderReadsNoFile) {
     fs::current_path(before);
     EXPECT_FALSE(m);
     EXPECT_EQ(error.rfind("memory.gltf: ", 0), 0u) << error;
-    EXPECT_NE(error.find(".bin\": the model has no folder to read files from"), std::string::npos) << error;
+    EXPECT_NE(error.find("buffers[0] (\"skinGeometry.bin\"): the model has no folder to read files from"), std::string::npos) << error;
 }

@@ -120,6 +120,11 @@ TEST_F(Hud, PanelsShowAndHideThroughTheManager) {
     EXPECT_TRUE(defeat->activeSelf());
     m.ShowShengli();
     EXPECT_FALSE(defeat->activeSelf());
+    // The boss bar shows only while the player is in the arena.
+    ASSERT_TRUE(Player::_Player);
+    m.Bos(true);
+    EXPECT_FALSE(boss->activeSelf());
+    Player::_Player->guandi = true;
     m.Bos(true);
     EXPECT_TRUE(boss->activeSelf());
     m.Bos(false);
@@ -190,6 +195,8 @@ TEST_F(Hud, ASecondManagerSwitchesItselfOffAndTheFirstKeepsItsPanels) {
 
 TEST_F(Hud, BossBarHidesAtZeroAndTheTimerTruncates) {
     EXPECT_FALSE(UIBos::_UIBos);  // the bar starts hidden: it takes the static when first shown
+    ASSERT_TRUE(Player::_Player);
+    Player::_Player->guandi = true;  // in the arena, where the bar shows
     manager().ShowBos();
     UIBos* bar = UIBos::_UIBos.get();
     ASSERT_NE(bar, nullptr);

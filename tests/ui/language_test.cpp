@@ -71,6 +71,7 @@ TEST_F(Lang, TableFaultsAreReportedWithTheirLineAndKeepTheRest) {
 // Faults that used to pass without a word: each kind is said once, at its first line, with
 // how many lines have it; the table is still read as before.
 TEST_F(Lang, SilentTableFaultsAreEachReportedOnceAtTheirFirstLine) {
+    using namespace std::string_literals;
     const std::string header = "id,key,zh_j,zh_f,en,ja,ko\n";
     struct Case {
         const char* name;
@@ -88,6 +89,12 @@ TEST_F(Lang, SilentTableFaultsAreEachReportedOnceAtTheirFirstLine) {
         {"an overlong form and a surrogate", header + "1,A,\xc0\xaf,b,c,d,e\n2,B,\xed\xa0\x80,b,c,d,e\n",
          "t.csv:2: byte 5 of the line is not UTF-8 text (2 lines like it)"},
         {"a cut-off character at the end", header + "1,A,a,b,c,d,\xe6\xb1\n", "t.csv:2: byte 13 of the line is not UTF-8"},
+        {"a NUL in a cell", header + "1,A,a,b,c,d,e\n2,B,a\0b,b,c,d,e\n"s,
+         "t.csv:3: byte 6 of the line is a NUL, where a shown text stops"},
+        {"a byte-order mark mid-line", header + "1,A,a,b,c,d,e\n2,B,\xEF\xBB\xBF" "a,b,c,d,e\n",
+         "t.csv:3: byte 5 of the line is a byte-order mark"},
+        {"empty keys", header + "1,A,a,b,c,d,e\n2,,a,b,c,d,e\n3,,a,b,c,d,e\n",
+         "t.csv:3: a row with an empty key is left out (2 lines like it)"},
         {"nothing at all", "", "t.csv: the translation table has no lines"},
         {"only empty lines", "\n\n", "t.csv: the translation table has no lines"},
         {"only the header", header, "t.csv: the translation table has a header and no rows"},
@@ -104,6 +111,9 @@ TEST_F(Lang, SilentTableFaultsAreEachReportedOnceAtTheirFirstLine) {
     // Four languages' worth of well-formed text, in every length of UTF-8, says nothing.
     capture->clear();
     make(header + "1,K,荷花,荷花,lotus ✓,ハス,연꽃 \xf0\x9f\x8c\xb8\n", {});
+    EXPECT_EQ(linesWith("t.csv"), 0);
+    // Nor does a byte-order mark where it belongs, at the start of the file.
+    make("\xEF\xBB\xBF" + header + "1,K,a,b,c,d,e\n", {});
     EXPECT_EQ(linesWith("t.csv"), 0);
 }
 

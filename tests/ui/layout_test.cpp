@@ -1,11 +1,19 @@
 // The screens at every aspect ratio from 4:3 to 21:9 and in all five languages: no two controls
 // of one screen overlap (the HUD's stay below the banner band as well), every control is on the
-// screen, and every text fits its rectangle, measured with the font the widget pass draws with.
+// screen, every text fits its rectangle (a button's label with room to spare at its sides),
+// measured with the font the widget pass draws with, and every translated text shows the
+// translation table's text of the language chosen. The dressing room is checked the same way.
+#include <algorithm>
 #include <array>
 #include <sstream>
 
 #include "UiFixture.h"
 #include "gamestate/Language.h"
+#include "ui/Back.h"
+#include "widgets/Button.h"
+#include "widgets/InputField.h"
+#include "player/Player.h"
+#include "render/Camera.h"
 #include "render/FontAtlas.h"
 #include "widgets/Text.h"
 #include "widgets/UiView.h"
@@ -15,6 +23,7 @@ using namespace eng;
 namespace {
 
 constexpr float kBannerBand = 64.0f;  // reference units at the top while a banner shows
+constexpr float kLabelPadding = 6.0f;  // reference units a button's label keeps from its sides
 
 struct Ratio {
     const char* name;
@@ -103,7 +112,89 @@ struct LayoutCheck : UiFixture {
                 o << where << ": \"" << t->text << "\" on " << t->object()->path() << " (" << px << " px) spans ("
                   << mn.x << ", " << mn.y << ")-(" << mx.x << ", " << mx.y << ") outside " << str(r);
                 fault(o.str());
+                continue;
             }
+            // A button's label that spans the button keeps room at its sides: one that fills it
+            // edge to edge reads as cut off.
+            SceneObject* parent = t->object()->parent();
+            if (parent && parent->getComponent<Button>()) {
+                const ScreenRect b = ui::screenRectOf(*parent);
+                const float pad = kLabelPadding * (canvas ? canvas->scale() : 1.0f);
+                if (mn.x < b.x + pad - e || mx.x > b.x + b.width - pad + e) {
+                    std::ostringstream o;
+                    o << where << ": \"" << t->text << "\" on " << t->object()->path() << " (" << px << " px) spans x "
+                      << mn.x << " to " << mx.x << ", closer than " << pad << " px to the sides of its button " << str(b);
+                    fault(o.str());
+                }
+            }
+        }
+    }
+    // Where the heroine stands on the screen: her figure (feet to head, shoulder to shoulder)
+    // through the main camera, in screen pixels.
+    ScreenRect heroine() {
+        SceneObject* camObject = world->findByPath("/Main Camera");
+        Camera* cam = camObject ? camObject->getComponent<Camera>() : nullptr;
+        Player* p = Player::_Player.get();
+        if (!cam || !p) {
+            fault("no main camera or player to place the heroine on the screen");
+            return {};
+        }
+        const Vec2 screen = screenSize();
+        const Mat4 vp = cam->projection(cam->aspectFor(int(screen.x), int(screen.y))) * cam->view();
+        Vec2 mn(1e9f), mx(-1e9f);
+        const Vec3 feet = p->object()->position() - Vec3(0, 0.9f, 0);
+        for (float up : {0.0f, 1.8f})
+            for (float side : {-0.4f, 0.4f})
+                for (float depth : {-0.3f, 0.3f}) {
+                    const Vec4 c = vp * Vec4(feet + Vec3(side, up, depth), 1.0f);
+                    const Vec2 ndc = Vec2(c) / c.w;
+                    const Vec2 px((ndc.x * 0.5f + 0.5f) * screen.x, (0.5f - ndc.y * 0.5f) * screen.y);
+                    mn = glm::min(mn, px);
+                    mx = glm::max(mx, px);
+                }
+        return ScreenRect{mn.x, mn.y, mx.x - mn.x, mx.y - mn.y};
+    }
+    // Texts the game writes itself: the stage panel's name and record (from the table, with the
+    // stored numbers), the coins, and the language buttons' names, each in its own language.
+    static bool isOwnText(const SceneObject& o) {
+        static const char* const own[] = {"/MainMenu/Stage/StageName", "/MainMenu/Stage/StageRecord", "/MainMenu/Name/Coins"};
+        const std::string path = o.path();
+        for (const char* p : own)
+            if (path == p) return true;
+        return path.rfind("/MainMenu/Settings/Lang", 0) == 0 && o.name().size() > 4 &&
+               o.name().compare(o.name().size() - 4, 4, "Name") == 0;
+    }
+    // Every shown text that is translated (registered by the localisation component, or carrying
+    // a LocalText) has a row in the table and shows that row's text in the language chosen.
+    void translated(const std::string& where, SceneObject* root) {
+        Language* l = Language::l.get();
+        if (!l) return fault(where + ": no localisation component");
+        const int column = static_cast<int>(l->curlan) + 2;
+        for (Text* t : root->getComponentsInTree<Text>(false)) {
+            if (!t->object()->activeInHierarchy()) continue;
+            const LocalText* local = t->object()->getComponent<LocalText>();
+            const bool registered = std::any_of(l->textList.begin(), l->textList.end(),
+                                                [&](const Ref<Text>& r) { return r.get() == t; });
+            if (!local && !registered) {
+                // Dynamic texts (named "Text", as the localisation component leaves them) and what
+                // the player types are the game's own; any other text is a caption left in one
+                // language.
+                const bool dynamic = t->object()->name() == "Text" || isOwnText(*t->object()) ||
+                                     (t->object()->parent() && t->object()->parent()->getComponent<InputField>());
+                if (!dynamic && !t->text.empty())
+                    fault(where + ": \"" + t->text + "\" on " + t->object()->path() +
+                          " is not translated (neither registered nor a LocalText)");
+                continue;
+            }
+            const std::string key = local && !local->key.empty() ? local->key : t->object()->name();
+            if (!l->dicLan.count(key)) {
+                fault(where + ": \"" + t->text + "\" on " + t->object()->path() + " has no row \"" + key +
+                      "\" in the translation table: it shows the same in every language");
+                continue;
+            }
+            const std::string want = l->Getstring(key, column);
+            if (t->text != want && want.find('@') == std::string::npos)
+                fault(where + ": " + t->object()->path() + " shows \"" + t->text + "\", not its translation \"" + want + "\"");
         }
     }
     std::string fontPath;
@@ -133,7 +224,13 @@ TEST_F(LayoutCheck, EveryScreenAtEveryRatioAndInEveryLanguageKeepsItsControlsApa
             for (const char* p : {"/Canvasz/RunTime", "/Canvasz/BossBar", "/Canvasz/BossBar/Portrait", "/Canvasz/BossBar/BossName"})
                 hudControls.push_back(at(p));
             noOverlap(where + " HUD", hudControls, band);
+            // No control covers the heroine.
+            const ScreenRect her = heroine();
+            for (SceneObject* c : hudControls)
+                if (c->activeInHierarchy() && overlap(ui::screenRectOf(*c), her))
+                    fault(where + " HUD: " + c->path() + " " + str(ui::screenRectOf(*c)) + " covers the heroine " + str(her));
             textsFit(where + " HUD", hud);
+            translated(where + " HUD", canvasz);
             textsFit(where + " boss bar", at("/Canvasz/BossBar"));
             textsFit(where + " clock", at("/Canvasz/RunTime"));
             // Each panel alone (they cover the HUD).
@@ -156,8 +253,10 @@ TEST_F(LayoutCheck, EveryScreenAtEveryRatioAndInEveryLanguageKeepsItsControlsApa
                 if (std::string(p.path) == "/Canvasz/Equipment")
                     for (size_t i = 0; i < at(p.container)->childCount(); ++i) at(p.container)->child(i)->setActive(true);
                 noOverlap(where + " " + p.path, controlsOf(at(p.container)));
-                if (std::string(p.path) == "/Canvasz/Equipment") noOverlap(where + " " + p.path, controlsOf(panel));
+                // (The empty bag's note shows only while no cell does.)
+                if (std::string(p.path) == "/Canvasz/Equipment") noOverlap(where + " " + p.path, controlsOf(panel, {"EquipEmpty"}));
                 textsFit(where + " " + p.path, panel);
+                translated(where + " " + p.path, panel);
                 panel->setActive(was);
                 if (std::string(p.path) == "/Canvasz/PausePanel/PauseSettings") at("/Canvasz/PausePanel")->setActive(false);
             }
@@ -169,6 +268,7 @@ TEST_F(LayoutCheck, EveryScreenAtEveryRatioAndInEveryLanguageKeepsItsControlsApa
                 noOverlap(where + " menu " + page, controlsOf(menu, {"QuitAsk"}));
                 noOverlap(where + " menu " + page + " page", controlsOf(pg));
                 textsFit(where + " menu " + page, menu);
+                translated(where + " menu " + page, menu);
             }
             at("/MainMenu/QuitAsk")->setActive(true);
             noOverlap(where + " quit question", controlsOf(at("/MainMenu/QuitAsk/QuitCard")));
@@ -176,8 +276,56 @@ TEST_F(LayoutCheck, EveryScreenAtEveryRatioAndInEveryLanguageKeepsItsControlsApa
             at("/MainMenu/QuitAsk")->setActive(false);
         }
     }
-    (void)canvasz;
     for (const std::string& f : faults) ADD_FAILURE() << f;
+}
+
+TEST_F(LayoutCheck, TheDressingRoomAtEveryRatioAndInEveryLanguage) {
+    if (fontPath.empty()) GTEST_SKIP() << "no CJK font installed (fonts-noto-cjk): texts cannot be measured";
+    std::string error;
+    ASSERT_TRUE(scenes->loadScene("DressingRoom", &error)) << error;
+    frame();
+    Language* l = Language::l.get();
+    ASSERT_NE(l, nullptr) << "the localisation component stays across scene loads";
+    SceneObject* room = at("/RoomUI");
+    ASSERT_NE(room, nullptr);
+    for (const Ratio& ratio : kRatios) {
+        setScreenSize(Vec2(float(ratio.w), float(ratio.h)));
+        frame();
+        const float band = kBannerBand * canvasOf(*room)->scale();
+        for (int lang = 0; lang < 5; ++lang) {
+            l->ChangerLanguage(static_cast<GLanguage>(lang));
+            const std::string where = std::string(ratio.name) + " language " + std::to_string(lang) + " dressing room";
+            noOverlap(where, controlsOf(room), band);
+            textsFit(where, room);
+            translated(where, room);
+        }
+    }
+    for (const std::string& f : faults) ADD_FAILURE() << f;
+}
+
+TEST_F(LayoutCheck, TheCheckSeesAnUntranslatedTextAndALabelThatFillsItsButton) {
+    if (fontPath.empty()) GTEST_SKIP() << "no CJK font installed (fonts-noto-cjk): texts cannot be measured";
+    Language* l = Language::l.get();
+    ASSERT_NE(l, nullptr);
+    l->ChangerLanguage(GLanguage::en);
+    // A text the table does not know, and one left in another language.
+    SceneObject* label = at("/Canvasz/HUD/Jump/JumpLabel");
+    label->getComponent<Text>()->text = "跳跃";
+    translated("case", at("/Canvasz/HUD/Jump"));
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_NE(faults[0].find("not its translation \"Jump\""), std::string::npos) << faults[0];
+    label->setName("NoSuchKey");
+    translated("case", at("/Canvasz/HUD/Jump"));
+    ASSERT_EQ(faults.size(), 2u);
+    EXPECT_NE(faults[1].find("has no row \"NoSuchKey\""), std::string::npos) << faults[1];
+    // A label that fills its button edge to edge (the Japanese "Pause" as it was, at 4:3).
+    faults.clear();
+    setScreenSize(Vec2(1024.0f, 768.0f));
+    frame();
+    at("/Canvasz/HUD/PauseBtn/PauseLabel")->getComponent<Text>()->text = "一時停止";
+    textsFit("case", at("/Canvasz/HUD/PauseBtn"));
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_NE(faults[0].find("closer than"), std::string::npos) << faults[0];
 }
 
 TEST_F(LayoutCheck, TheCheckSeesATextThatRunsOutOfItsButtonAndTwoControlsThatMeet) {

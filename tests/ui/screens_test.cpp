@@ -91,9 +91,9 @@ TEST_F(Screens, StagePanelShowsPictureNameAndRecordAndRefusesWhatIsNotThere) {
 
 TEST_F(Screens, RecordTextReplacesItsThreeMarksInOrderAndFollowsTheLanguageAtOnce) {
     EXPECT_EQ(UIGKX::recordText("a@1 b@2 c@3 d", 4, 61.25f, 2), "a4 b61.25 c2 d");
-    EXPECT_EQ(UIGKX::recordText("@2|@2", 0, 0.0f, 0), "0|0");
-    EXPECT_EQ(UIGKX::recordText("@2", 0, 95.5f, 0), "95.5");
-    EXPECT_EQ(UIGKX::recordText("@2", 0, 1234567.8f, 0), "1234568");
+    EXPECT_EQ(UIGKX::recordText("@2|@2", 0, 0.0f, 0), "0.00|0.00");
+    EXPECT_EQ(UIGKX::recordText("@2", 0, 95.5f, 0), "95.50");
+    EXPECT_EQ(UIGKX::recordText("@2", 0, 430.4949f, 0), "430.49");  // as the run's own time shows
     UIGKX* gkx = comp<UIGKX>("/MainMenu/Stage");
     Gsen::gse->SenenKfcs = 4;
     Gsen::gse->SenenKftimezk = 61.25f;
@@ -393,7 +393,7 @@ TEST_F(Screens, TheNameFieldTakesTypedTextOnceTouchedAndEnterEndsTheEdit) {
     ui->typeText("莲");
     ui->eraseText();
     ui->typeText("荷");
-    EXPECT_EQ(text("/MainMenu/Name/NameField/NameValue"), "小荷");
+    EXPECT_EQ(text("/MainMenu/Name/NameField/NameValue"), "小荷|");  // the caret after the text while editing
     ui->endTextEdit();  // Enter: the field's end-of-edit call copies the name
     EXPECT_FALSE(field->focused);
     EXPECT_EQ(Gsen::gse->prname, "小荷");

@@ -351,9 +351,18 @@ TEST_F(Toolkit, InputFieldCutsToItsLimitAndPassesItsTextToEndEditCalls) {
     EXPECT_TRUE(field->focused);
     field->setText("荷花仙子来了");  // cut by characters, not bytes
     EXPECT_EQ(field->text, "荷花仙子");
+    // While focused the caret follows the text, blinking twice a second of real time.
+    EXPECT_EQ(shown->text, "荷花仙子|");
+    EXPECT_EQ(field->text, "荷花仙子");
+    frame(0.3f);
+    EXPECT_EQ(shown->text, "荷花仙子|");
+    frame(0.3f);
     EXPECT_EQ(shown->text, "荷花仙子");
+    frame(0.5f);
+    EXPECT_EQ(shown->text, "荷花仙子|");
     field->endEdit();
     EXPECT_FALSE(field->focused);
+    EXPECT_EQ(shown->text, "荷花仙子");
     EXPECT_EQ(counter->said, "荷花仙子");
 }
 

@@ -285,6 +285,23 @@ Picture bossPortrait() {
     return pic;
 }
 
+// The skill boss's portrait on the boss bar: its round body between the two side parts, and the
+// red weak point in the middle, on a tile of cold blue.
+Picture skillPortrait() {
+    Picture pic(128, 128);
+    const vec2 c = pic.centre();
+    auto tile = [=](vec2 p) { return roundedBox(p, c, vec2(60.0f), 14.0f); };
+    pic.fill(tile, vertical(rgba(0.14f, 0.24f, 0.44f), rgba(0.04f, 0.08f, 0.17f), 4.0f, 124.0f));
+    pic.fill([=](vec2 p) { return std::max(circle(p, c, 40.0f), tile(p)); }, rgba(0.45f, 0.7f, 0.95f, 0.3f), 30.0f);
+    for (float side : {-1.0f, 1.0f})
+        pic.fill([=](vec2 p) { return roundedBox(p, c + vec2(side * 40.0f, 4.0f), vec2(11.0f, 22.0f), 5.0f); },
+                 vertical(rgba(0.55f, 0.58f, 0.66f), rgba(0.3f, 0.32f, 0.4f), 40.0f, 90.0f));
+    pic.fill([=](vec2 p) { return circle(p, c, 30.0f); }, vertical(rgba(0.7f, 0.72f, 0.8f), rgba(0.32f, 0.34f, 0.42f), 34.0f, 94.0f));
+    pic.fill([=](vec2 p) { return circle(p, c, 10.0f); }, rgba(0.95f, 0.2f, 0.15f));
+    pic.fill([=](vec2 p) { return circle(p, c + vec2(-3.0f, -3.0f), 3.0f); }, rgba(1.0f, 0.8f, 0.7f));
+    return pic;
+}
+
 // The first stage's picture for the stage panel: the black warrior's dark hall of columns, a red
 // banner and the warrior's helmet, and the lightning that strikes along the way to it.
 Picture stage1() {
@@ -349,6 +366,7 @@ const std::map<std::string, Drawer>& pictures() {
         {"btn_small.png", btnSmall},     {"btn_wide.png", btnWide},       {"panel.png", panel},
         {"slot.png", slot},              {"stick_ring.png", stickRing},   {"stick_thumb.png", stickThumb},
         {"lotus.png", lotus},            {"stage1.png", stage1},          {"stage2.png", stage2},
+        {"skill_portrait.png", skillPortrait},
     };
     return all;
 }

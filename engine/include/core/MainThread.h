@@ -24,6 +24,15 @@
 
 namespace eng {
 
+/// False where the build has no threads (the web page without cross-origin isolation): the
+/// modules that work in the background (scene reading, the simulated ad network's events) then do
+/// that work on the main thread, in the same order and at the same points of the frame.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+inline constexpr bool kBackgroundThreads = false;
+#else
+inline constexpr bool kBackgroundThreads = true;
+#endif
+
 namespace main_thread_detail {
 struct Shared {
     std::mutex mutex;

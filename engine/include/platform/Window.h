@@ -1,7 +1,8 @@
 #pragma once
 // The desktop window on SDL2: a resizable, high-DPI aware window with a GL 3.3 core or a
-// GLES 3.0 context, and the frame module that turns its events into the engine's input
-// (keys, pointer events for the widgets, clicks for the immediate-mode GUI).
+// GLES 3.0 context (on a page: the canvas, with WebGL 2), and the frame module that turns its
+// events into the engine's input (keys, pointer events for the widgets, clicks for the
+// immediate-mode GUI, game controllers as fingers on the game's own controls).
 //
 // Nothing outside engine/platform includes SDL; this header names none of its types.
 #include <memory>
@@ -21,6 +22,12 @@ struct WindowSettings {
     bool fullscreen = false;
     bool hidden = false;      // tests and benchmarks draw without showing the window
     bool vsync = true;
+    /// On a page: the drawing buffer has at most this many pixels per CSS pixel (0: the device's
+    /// own ratio, however high).
+    float maxPixelRatio = 0.0f;
+    /// The game controllers' bindings (settings/gamepad.json in the asset folder; platform/
+    /// Gamepads.h has the format); empty: controllers only walk the menus.
+    std::string gamepadBindings;
 };
 
 class Window : public FrameModule {
@@ -36,6 +43,8 @@ public:
     void onInput() override;
 
     bool quitRequested() const { return quit_; }
+    /// Game controllers open now (they come and go while the game runs).
+    int gamepadsConnected() const;
     void requestQuit() { quit_ = true; }
     /// Shows the frame drawn so far.
     void present();
@@ -73,6 +82,7 @@ private:
     bool fullscreen_ = false;
     bool gles_ = false;
     bool guiAttached_ = false;
+    float maxPixelRatio_ = 0.0f;
     std::string screenshotFolder_ = ".";
 };
 

@@ -19,9 +19,10 @@
 //   7. widgets (queued pointer input is routed in the input phase)
 //   8. the render scene (the world's cameras, lights and renderers; no GL)
 //   9. the simulated ad network (settings/ads.json; its events are handed over in the input phase)
-//  10. modules the app attaches: the platform window, then the renderer (window builds only)
+//  10. sound (no output until the app opens one: a device, or a WAV file of the mix)
+//  11. modules the app attaches: the platform window, then the renderer (window builds only)
 // Torn down in reverse: first every object (their destroy hooks still find every module), then
-// the attached modules from the last to the first, then 9 to 3, then the world. The store is
+// the attached modules from the last to the first, then 10 to 3, then the world. The store is
 // never owned: it outlives the runtime that uses it.
 //
 // Console extensions: an engine module that adds commands or built-ins offers one function,
@@ -36,6 +37,7 @@
 
 namespace eng {
 
+class AudioSystem;
 class Console;
 class InputFrame;
 class MainThreadQueue;
@@ -68,6 +70,7 @@ public:
     RenderScene& renderScene() { return *renderScene_; }
     MainThreadQueue& mainThread() { return *mainThread_; }
     ads::SimulatedAdNetwork& adNetwork() { return *adNetwork_; }
+    AudioSystem& audio() { return *audio_; }
     const std::string& assetRoot() const { return assetRoot_; }
 
     /// Loads a scene (the first one when `name` is empty) in single mode.
@@ -105,6 +108,7 @@ private:
     std::unique_ptr<UiModule> widgets_;
     std::unique_ptr<RenderScene> renderScene_;
     std::unique_ptr<ads::SimulatedAdNetwork> adNetwork_;
+    std::unique_ptr<AudioSystem> audio_;
     std::vector<std::unique_ptr<FrameModule>> attached_;
     Store* store_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // InputField: an editable text. A click focuses it; the platform's text input (or a script)
-// changes its text through setText, and endEdit ends the edit.
+// changes its text through setText, and endEdit ends the edit. While focused, its text widget
+// shows a caret after the text ("|", blinking twice a second of real time, so also in a pause).
 #include <string>
 #include <vector>
 
@@ -29,11 +30,17 @@ public:
     void endEdit();
 
     void onStart() override;
+    void onFrame() override;
+    /// What the text widget shows: the text, and the caret while focused and in its on phase.
+    std::string shown() const;
     /// Focuses this field (and no other).
     void onPointerClick(PointerEvent&) override;
     bool takesPress() const override { return true; }
 
     static void bind(ClassBuilder<InputField>& c);
+
+private:
+    float blink_ = 0.0f;  // real seconds since the caret last came on
 };
 
 }  // namespace eng

@@ -73,6 +73,11 @@ public:
     void processInput();
     /// Called with each pointer input as it is handled (a recorder of the run); empty: none.
     void setObserver(std::function<void(const PointerInput&)> observer) { observer_ = std::move(observer); }
+    /// Called after every button of this world is clicked (a click sound); returns an id for
+    /// removeClickListener.
+    int addClickListener(std::function<void(class Button&)> listener);
+    void removeClickListener(int id);
+    void notifyClick(class Button& button);
 
     void onInput() override;
 
@@ -105,6 +110,8 @@ private:
     World& world_;
     std::vector<PointerInput> queue_;
     std::function<void(const PointerInput&)> observer_;
+    std::vector<std::pair<int, std::function<void(class Button&)>>> clickListeners_;
+    int nextClickListener_ = 1;
     std::map<int, Pointer> pointers_;
     mutable std::vector<CanvasIndex> index_;  // canvases by sort order
     mutable std::vector<std::uint32_t> fillScratch_;

@@ -1,6 +1,6 @@
 // The OpenGL renderer's frame driver: it builds the frame's render list and hands each part to
-// the pass that carries it out. GL is reached through libepoxy; Dear ImGui draws through its
-// OpenGL3 backend, which loads its own GL entry points.
+// the pass that carries it out. GL is reached through GlApi.h (libepoxy, or WebGL 2 on the page);
+// Dear ImGui draws through its OpenGL3 backend, which loads its own GL entry points.
 //
 // The backend's parts, one job a file (private headers beside them):
 //   Storages.h      meshes (Meshes.cpp), textures (Textures.cpp), volumes (Volumes.cpp) and
@@ -14,12 +14,12 @@
 // Sections: the parts; making and ending; the frame; screenshots and pixels.
 #include "render/Renderer.h"
 
-#include <epoxy/gl.h>
 #include <stb_image_write.h>
 
 #include <cstring>
 
 #include "EffectPasses.h"
+#include "GlApi.h"
 #include "ImmediateGui.h"
 #include "SceneDraw.h"
 #include "Storages.h"

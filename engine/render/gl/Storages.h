@@ -9,7 +9,7 @@
 //   FrameStats  what a frame drew, and the flushes for software renderers
 //
 // `applyMaterial` puts a material's values on a program, binding its textures from unit 0 on.
-#include <epoxy/gl.h>
+#include "GlApi.h"
 
 #include <cstdint>
 #include <map>
