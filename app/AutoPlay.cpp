@@ -4,10 +4,13 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <random>
 
 #include "Invariants.h"
+#include "animation/Animation.h"
 #include "core/Log.h"
 #include "core/SceneObject.h"
 #include "core/Time.h"
@@ -19,6 +22,7 @@
 #include "player/Player.h"
 #include "player/UIRYG.h"
 #include "player/UIYG.h"
+#include "render/FrameCapture.h"
 #include "runtime/Runtime.h"
 #include "scene/SceneManager.h"
 #include "widgets/Button.h"
@@ -94,9 +98,9 @@ public:
             const BosB* black = BosB::_Bosb.get();
             const Bos* skill = Bos::_bos.get();
             std::snprintf(b, sizeof b,
-                          "autoplay: frame %ld, run %ld: %s (scene %s, player at %.1f %.1f %.1f, health %d, bosses %d/%d %d)",
+                          "autoplay: frame %ld, run %ld: %s (scene %s, player at %.1f %.1f %.1f, health %d, figure %.2f high, bosses %d/%d %d)",
                           frame_, run(), screen.c_str(), session_.scenes().activeScene().c_str(), double(at.x),
-                          double(at.y), double(at.z), p ? p->pd.curBlood : 0, black ? black->CurBlood : -1,
+                          double(at.y), double(at.z), p ? p->pd.curBlood : 0, double(drawnHeight()), black ? black->CurBlood : -1,
                           black ? static_cast<int>(black->Jnstate) : -1,
                           skill ? skill->curblood : -1);
             eng::log().info(b);
@@ -105,6 +109,7 @@ public:
             screenFrames_ = 0;
         }
         ++screenFrames_;
+        if (screenFrames_ == 20) picture(w, screen);
         budgets(w);
         if (finishing_ > 0) {
             thumbsOff();
@@ -158,6 +163,18 @@ private:
         if (!p || !shownAt(w, "/Canvasz/HUD")) return "other";
         if (p->moving || !p->camMove) return "victory walk";
         return p->guandi ? "arena" : "play";
+    }
+
+    // A picture of the screen met, when a folder for them was given and a window draws.
+    void picture(eng::World& w, const std::string& screen) {
+        if (options_.shots.empty()) return;
+        eng::FrameCapturer* capturer = w.module<eng::FrameCapturer>();
+        if (!capturer) return;
+        char name[64];
+        std::snprintf(name, sizeof name, "%04d-run%ld-", ++pictures_, run());
+        std::string file = name + screen + ".png";
+        std::replace(file.begin(), file.end(), ' ', '-');
+        capturer->requestScreenshot((std::filesystem::path(options_.shots) / file).string());
     }
 
     double runSeconds() const { return eng::time::now() - runStart_; }
@@ -318,7 +335,9 @@ private:
     void onLoading() {}
 
     void onDefeat(eng::World&) {
-        if (screenFrames_ < 30) return;
+        // A person looks at the fall for a moment (the death clip plays out) before choosing.
+        if (screenFrames_ == 1) defeatWait_ = 30 + pick(150);
+        if (screenFrames_ < defeatWait_) return;
         reach("death");
         const bool here = (reviveHereFirst_ ? revived_ % 2 == 0 : revived_ % 2 == 1);
         if (tap(here ? "/Canvasz/DefeatPanel/ReviveHere" : "/Canvasz/DefeatPanel/ReviveStart")) {
@@ -448,15 +467,6 @@ private:
             if (screenFrames_ > 10) tap(m + "Stage/StageGo");
             return;
         }
-        if (shownAt(w, m + "Stages")) {
-            std::vector<std::string> buttons;
-            if (eng::SceneObject* s = w.findByPath(m + "Stages"))
-                for (size_t i = 0; i < s->childCount(); ++i)
-                    if (s->child(i)->activeInHierarchy() && s->child(i)->getComponent<eng::Button>())
-                        buttons.push_back(s->child(i)->path());
-            if (!buttons.empty()) tap(buttons[pick(static_cast<int>(buttons.size()))]);
-            return;
-        }
         if (shownAt(w, m + "QuitAsk")) return;  // never opened on purpose
         // The top of the menu: the next goal of the run's menu visit.
         if (holdingKey_) {
@@ -479,7 +489,18 @@ private:
                 reach("keys held on the menu");
                 started = true;
             }
-            if (started) menuGoals_.pop_back();
+            const char* button = g == "language" ? "MenuSettings" : g == "name" ? "MenuName" : g == "about" ? "MenuAbout" : "";
+            // A goal whose button the menu does not show is given up.
+            if (started || (*button && !shownAt(w, m + button))) menuGoals_.pop_back();
+            return;
+        }
+        if (shownAt(w, m + "Stages")) {
+            std::vector<std::string> buttons;
+            if (eng::SceneObject* s = w.findByPath(m + "Stages"))
+                for (size_t i = 0; i < s->childCount(); ++i)
+                    if (s->child(i)->activeInHierarchy() && s->child(i)->getComponent<eng::Button>())
+                        buttons.push_back(s->child(i)->path());
+            if (!buttons.empty()) tap(buttons[pick(static_cast<int>(buttons.size()))]);
             return;
         }
         tap(m + "MenuStages");
@@ -660,6 +681,7 @@ private:
     double screenSince_ = 0.0;
     long screenFrames_ = 0;
     long wait_ = 0;
+    int pictures_ = 0;
     // fingers
     Thumb move_, view_;
     bool tapping_ = false;
@@ -672,6 +694,7 @@ private:
     std::vector<std::string> menuGoals_;
     bool menuLanguage_ = false, nameTyped_ = false;
     int deathsLeft_ = 0, revived_ = 0;
+    long defeatWait_ = 30;
     bool reviveHereFirst_ = true, dying_ = false;
     double dyingSince_ = 0.0;
     bool abandon_ = false, abandoned_ = false;
@@ -713,6 +736,7 @@ void Session::afterFrame(float seconds) {
 }
 
 int Session::finish(const std::string& recording) {
+    runinput::printEndState(session_);
     if (broken()) {
         player_->printRun("broke");
         std::printf("autoplay: seed %" PRIu32 " run %ld: invariant broken at frame %ld: %s\n", options_.seed,

@@ -40,6 +40,8 @@ struct Options {
     long runs = 1;
     /// Game seconds a run may last before it counts as one that cannot end.
     double runSeconds = 900.0;
+    /// In the window: a picture of each screen met (the 20th frame on it) goes into this folder.
+    std::string shots;
 };
 
 /// One autoplay session over its runs: the input of each frame, the checks after it.

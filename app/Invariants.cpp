@@ -38,9 +38,8 @@ namespace {
 constexpr long kPushFrames = 12;
 // A click has this many frames to change something.
 constexpr long kClickFrames = 60;
-// The figure lying: below this share of her standing height for this many frames.
-constexpr float kLyingShare = 0.5f;
-constexpr long kLyingFrames = 20;
+// The most a bone of her figure may be from its standing pose while she stands idle (metres).
+constexpr float kPoseApart = 0.4f;
 // The map-change overlay may stay up this long (game seconds) while a stage loads.
 constexpr double kOverlaySeconds = 60.0;
 
@@ -109,20 +108,24 @@ void hashTree(std::uint64_t& h, const eng::SceneObject& o) {
 
 }  // namespace
 
-float drawnHeight() {
+// The drawn bones of the player's figure, each in her own frame (empty without a posed model).
+std::vector<eng::Vec3> drawnPose() {
+    std::vector<eng::Vec3> out;
     Player* p = Player::_Player.get();
-    if (!p) return 0.0f;
-    eng::AnimationControl* a = p->amt.get();
+    eng::AnimationControl* a = p ? p->amt.get() : nullptr;
     eng::SceneObject* model = a ? a->object() : nullptr;
-    if (!model) return 0.0f;
+    if (!model) return out;
     auto instances = model->getComponentsInTree<eng::ModelInstance>();
-    if (instances.empty()) return 0.0f;
+    if (instances.empty()) return out;
     const eng::Mat4 toPlayer = p->object()->worldToLocal();
+    for (const auto& ref : instances.front()->nodes)
+        if (eng::SceneObject* n = ref.get()) out.push_back(eng::Vec3(toPlayer * eng::Vec4(n->position(), 1.0f)));
+    return out;
+}
+
+float drawnHeight() {
     float lo = 1e30f, hi = -1e30f;
-    for (const auto& ref : instances.front()->nodes) {
-        eng::SceneObject* n = ref.get();
-        if (!n) continue;
-        const eng::Vec3 at = eng::Vec3(toPlayer * eng::Vec4(n->position(), 1.0f));
+    for (const eng::Vec3& at : drawnPose()) {
         lo = std::min(lo, at.y);
         hi = std::max(hi, at.y);
     }
@@ -293,18 +296,27 @@ void Invariants::checkPose() {
     deadStateFrames_ = alive && state == "Dead" ? deadStateFrames_ + 1 : 0;
     if (deadStateFrames_ > 2) breakWith("the player is alive (health " + std::to_string(p->pd.curBlood) +
                                         ") but her controller is in the death state");
-    // The drawn bones: her standing height is taken while she stands idle.
-    const float height = drawnHeight();
-    if (height <= 0.0f) return;
-    if (alive && state == "Idle" && p->jishi) standingHeight_ = std::max(standingHeight_, height);
-    const bool lying = standingHeight_ > 0.0f && height < standingHeight_ * kLyingShare;
-    lyingFrames_ = alive && lying && !p->moving ? lyingFrames_ + 1 : 0;
-    if (lyingFrames_ > kLyingFrames) {
-        char b[200];
+    // The drawn bones: her standing pose is taken the first time she has stood idle on the
+    // ground for half a second; standing idle again later, her figure must be drawn near it
+    // (the idle clip sways her by centimetres; the death pose lays her down by a metre).
+    const std::vector<eng::Vec3> pose = drawnPose();
+    if (pose.empty()) return;
+    if (state != "Idle") stateBefore_ = state;
+    // (Not behind the loading screen, where the next scene is being made, nor while the game
+    // stands still behind an advertisement or the pause: her clips do not play then.)
+    eng::World& w = worldOf(session_);
+    const bool seen = !shown(w, "/Canvasz/changeMap") && !shown(w, "/Advertising/FullScreen") && eng::time::scale() > 0.0f;
+    idleFrames_ = alive && state == "Idle" && p->jishi && !p->moving && seen ? idleFrames_ + 1 : 0;
+    if (idleFrames_ == 30 && standingPose_.empty()) standingPose_ = pose;
+    if (idleFrames_ < 30 || standingPose_.size() != pose.size()) return;
+    float apart = 0.0f;
+    for (size_t i = 0; i < pose.size(); ++i) apart = std::max(apart, glm::length(pose[i] - standingPose_[i]));
+    if (apart > kPoseApart) {
+        char b[260];
         std::snprintf(b, sizeof b,
-                      "the player is alive (health %d, controller in \"%s\") but drawn lying: her figure is %.2f high, "
-                      "%.2f standing",
-                      p->pd.curBlood, state.c_str(), double(height), double(standingHeight_));
+                      "the player is alive (health %d) and her controller stands idle, but her figure is drawn away "
+                      "from its standing pose (a bone %.2f m from where it stands, after \"%s\")",
+                      p->pd.curBlood, double(apart), stateBefore_.c_str());
         breakWith(b);
     }
 }
@@ -427,16 +439,24 @@ void Invariants::checkShownIsStored() {
         compare("the results panel", numbersIn(nl == std::string::npos ? t : t.substr(nl + 1)));
     }
     if (Gsen* g = Gsen::gse.get()) {
-        if (shown(w, "/MainMenu/Name")) {
-            eng::SceneObject* o = w.findByPath("/MainMenu/Name/NameField");
-            auto* f = o ? o->getComponent<eng::InputField>() : nullptr;
-            if (f && !f->focused) {
-                count();
-                const std::string stored = store_->getString("P_Name", "");
-                if (f->text != stored && store_->has("P_Name"))
-                    breakWith("the name field shows \"" + f->text + "\"; the store holds \"" + stored + "\"");
-            }
+        // The name screen shows the stored name when it opens and saves the field's when it
+        // closes (a typed name is kept only then).
+        eng::SceneObject* o = w.findByPath("/MainMenu/Name/NameField");
+        auto* f = o ? o->getComponent<eng::InputField>() : nullptr;
+        const bool open = shown(w, "/MainMenu/Name") && f;
+        const std::string stored = store_->getString("P_Name", g->prname);
+        if (open && !nameOpen_) {
+            count();
+            if (f->text != stored)
+                breakWith("the name screen opens on \"" + f->text + "\"; the store holds \"" + stored + "\"");
         }
+        if (open) nameShown_ = f->text;
+        if (!open && nameOpen_) {
+            count();
+            if (!nameShown_.empty() && nameShown_ != stored)
+                breakWith("the name screen closed on \"" + nameShown_ + "\"; the store holds \"" + stored + "\"");
+        }
+        nameOpen_ = open;
         // The language shown is the one stored, once one is chosen and no settings screen is open.
         if (store_->has("Language") && !shown(w, "/MainMenu/Settings") && !shown(w, "/Canvasz/PausePanel")) {
             count();

@@ -18,7 +18,7 @@
 //     (attempts, best time, revivals), the name field, the chosen language; records never get
 //     worse and a best time of 0 is never stored;
 //   - an alive player is never in the death pose, neither the controller's state nor the drawn
-//     bones (her figure keeps its standing height); positions and health are numbers, health
+//     bones (standing idle, she is drawn near her standing pose); positions and health are numbers, health
 //     stays within 0..max, for the player and the bosses;
 //   - no screen without a way out: the map-change overlay does not stay up;
 //   - no error line in the log.
@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "RunInput.h"
 #include "core/Math.h"
@@ -111,8 +112,9 @@ private:
     long frames_ = 0;
     long long checks_ = 0;
     // the drawn pose
-    float standingHeight_ = 0.0f;
-    long lyingFrames_ = 0;
+    std::vector<eng::Vec3> standingPose_;  // her bones standing idle, the first time
+    long idleFrames_ = 0;
+    std::string stateBefore_;  // her controller's last state other than Idle
     long deadStateFrames_ = 0;
     // keys held behind a screen
     bool keyWatch_ = false;
@@ -122,6 +124,8 @@ private:
     int attempts_ = 0;
     float best_ = 0.0f;
     long overlayFrames_ = 0;
+    bool nameOpen_ = false;
+    std::string nameShown_;  // the name field's text while its screen is open
     double overlaySince_ = 0.0;
 };
 

@@ -54,6 +54,7 @@ struct Options {
     long autoplaySeed = -1;
     long autoplayRuns = 1;
     bool check = false;
+    std::string autoplayShots;
     std::string audioOut;
     std::string sounds;
     bool noSound = false;
@@ -155,6 +156,10 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
                 if (d < 1 || d > 100000 || d != std::floor(d)) return error = "--autoplay: runs must be from 1 to 100000", false;
                 o.autoplayRuns = static_cast<long>(d);
             }
+        } else if (a == "--autoplay-shots") {
+            const char* v = next("a folder");
+            if (!v) return false;
+            o.autoplayShots = v;
         } else if (a == "--check") {
             o.check = true;
         } else if (a == "--verbose") {
@@ -191,6 +196,8 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
     if (!o.replay.empty() && (o.soak >= 0 || !o.script.empty() || !o.record.empty() || o.autoplaySeed >= 0))
         return error = "--replay plays a recording on its own: not with --soak, --script, --record or --autoplay", false;
     if (o.check && o.replay.empty()) return error = "--check checks a replay: give it with --replay FILE", false;
+    if (!o.autoplayShots.empty() && o.autoplaySeed < 0)
+        return error = "--autoplay-shots keeps the automatic player's pictures: give it with --autoplay SEED", false;
     if (o.autoplaySeed >= 0 && (o.soak >= 0 || !o.script.empty() || !o.scene.empty()))
         return error = "--autoplay plays whole runs from the first scene: not with --soak, --script or --scene", false;
     if (o.noSound && !o.audioOut.empty()) return error = "--no-sound and --audio-out: choose one", false;
@@ -346,6 +353,11 @@ int main(int argc, char** argv) {
     if (opt.autoplaySeed >= 0) {
         ao.seed = static_cast<std::uint32_t>(opt.autoplaySeed);
         ao.runs = opt.autoplayRuns;
+        ao.shots = opt.autoplayShots;
+        if (!ao.shots.empty()) {
+            std::error_code ec;
+            std::filesystem::create_directories(ao.shots, ec);
+        }
     }
     // Where the recording of a broken automatic run is kept, and the end of the play.
     auto autoplayEnd = [&](int code) {

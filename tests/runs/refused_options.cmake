@@ -7,6 +7,7 @@ file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/a-folder")
 file(WRITE "${WORK}/not-a-recording.input" "frame 0.02\n")
 file(WRITE "${WORK}/bad-line.input" "hehua-input 1\nframe 0.02\nkey down nosuchkey\n")
+file(WRITE "${WORK}/bad-text.input" "hehua-input 1\ntext type \"Mei\"\nframe 0.02\ntext type Mei\n")
 # A key name of 100,000 bytes is cut in the message, not echoed whole.
 string(REPEAT "Q" 100000 longKey)
 file(WRITE "${WORK}/long-key.input" "hehua-input 1\nframe 0.02\nkey down ${longKey}\n")
@@ -23,9 +24,17 @@ set(cases
   "--script|${WORK}/no-such.script|no script file at"
   "--replay|${WORK}/not-a-recording.input|expected \"hehua-input 1\" (not an input recording)"
   "--replay|${WORK}/bad-line.input|bad-line.input:3: unknown key \"nosuchkey\""
+  "--replay|${WORK}/bad-text.input|bad-text.input:4: text type needs the text in double quotes"
   "--replay|${WORK}/long-key.input|QQQQQQQQQQ... (100000 bytes)\""
   "--replay|${WORK}/x.input|--soak|10|--replay plays a recording on its own"
-  "--soak|10|--script|${WORK}/x.script|choose one")
+  "--soak|10|--script|${WORK}/x.script|choose one"
+  "--autoplay|-3|--autoplay needs a seed from 0 to 4294967295"
+  "--autoplay|1.5|--autoplay needs a seed from 0 to 4294967295"
+  "--autoplay|4|0|--autoplay: runs must be from 1 to 100000"
+  "--autoplay|4|--soak|10|--autoplay plays whole runs from the first scene"
+  "--check|--check checks a replay"
+  "--autoplay-shots|${WORK}/shots|--autoplay-shots keeps the automatic player's pictures"
+  "--replay|${WORK}/x.input|--autoplay|3|--replay plays a recording on its own")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" parts "${case}")
   list(POP_BACK parts expected)
