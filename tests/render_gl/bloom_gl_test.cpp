@@ -14,33 +14,13 @@
 #include "render/MeshRenderer.h"
 #include "render/Renderer.h"
 #include "runtime/Runtime.h"
+#include "SmallWindow.h"
 
 using namespace eng;
 
 namespace {
 
-struct BloomPixels : ::testing::Test {
-    void open(bool gles) {
-        runtime.reset();
-        timeState() = TimeState{};
-        runtime = std::make_unique<Runtime>(GAME_ASSET_DIR, &registerGameTypes);
-        world = &runtime->world();
-        WindowSettings ws;
-        ws.hidden = true;
-        ws.gles = gles;
-        ws.vsync = false;
-        ws.width = 320;
-        ws.height = 180;
-        std::string error;
-        auto opened = Window::open(*world, ws, error);
-        ASSERT_TRUE(opened) << error;
-        runtime->attach(std::move(opened));
-        RendererSettings rs;
-        rs.target = gles ? GlslTarget::Gles30 : GlslTarget::Gl33Core;
-        renderer = &runtime->attach(std::make_unique<Renderer>(*world, rs));
-        ASSERT_TRUE(renderer->ok()) << renderer->error();
-    }
-    void TearDown() override { runtime.reset(); }
+struct BloomPixels : SmallWindow {
     // An unlit square facing the camera, `at` in front of it.
     void square(const std::string& name, Vec3 at, float size, Vec4 colour) {
         SceneObject* o = world->createObject(name);
@@ -63,15 +43,6 @@ struct BloomPixels : ::testing::Test {
             }
         return sum / float((x1 - x0) * (y1 - y0));
     }
-    void frame() {
-        world->frame(1.0f / 60.0f);
-        px = renderer->readPixels(w, h);
-    }
-    std::unique_ptr<Runtime> runtime;
-    World* world = nullptr;
-    Renderer* renderer = nullptr;
-    std::vector<std::uint8_t> px;
-    int w = 0, h = 0;
 };
 
 }  // namespace

@@ -18,37 +18,13 @@
 #include "render/RenderScene.h"
 #include "render/Renderer.h"
 #include "runtime/Runtime.h"
+#include "SmallWindow.h"
 
 using namespace eng;
 
 namespace {
 
-struct CloudPixels : ::testing::Test {
-    void open(bool gles) {
-        timeState() = TimeState{};
-        runtime = std::make_unique<Runtime>(GAME_ASSET_DIR, &registerGameTypes);
-        world = &runtime->world();
-        WindowSettings ws;
-        ws.hidden = true;
-        ws.gles = gles;
-        ws.vsync = false;
-        ws.width = 320;
-        ws.height = 180;
-        std::string error;
-        auto opened = Window::open(*world, ws, error);
-        ASSERT_TRUE(opened) << error;
-        runtime->attach(std::move(opened));
-        RendererSettings rs;
-        rs.target = gles ? GlslTarget::Gles30 : GlslTarget::Gl33Core;
-        renderer = &runtime->attach(std::make_unique<Renderer>(*world, rs));
-        ASSERT_TRUE(renderer->ok()) << renderer->error();
-    }
-    void close() {
-        runtime.reset();
-        world = nullptr;
-        renderer = nullptr;
-    }
-    void TearDown() override { close(); }
+struct CloudPixels : SmallWindow {
     SceneObject* box(const std::string& name, Vec3 at, Vec3 size, Vec4 colour) {
         SceneObject* o = world->createObject(name);
         o->setPosition(at);
@@ -73,10 +49,6 @@ struct CloudPixels : ::testing::Test {
             }
         return sum / float((y1 - y0) * (x1 - x0));
     }
-    void frame() {
-        world->frame(1.0f / 60.0f);
-        px = renderer->readPixels(w, h);
-    }
     // A fresh window; an eye 2 units up looking along +Z (tilted by `pitch`) over a red floor
     // (the lower half of the picture), the clear colour blue, a green post in the sky's part
     // of the picture nearer than any cloud, and clouds from 20 to 80 units up.
@@ -99,11 +71,6 @@ struct CloudPixels : ::testing::Test {
         clouds->wind = Vec3(0.0f);
         return clouds;
     }
-    std::unique_ptr<Runtime> runtime;
-    World* world = nullptr;
-    Renderer* renderer = nullptr;
-    std::vector<std::uint8_t> px;
-    int w = 0, h = 0;
 };
 
 TEST_F(CloudPixels, CloudsShowAboveTheHorizonBehindWhatStandsInFrontAndNotInAClearSky) {

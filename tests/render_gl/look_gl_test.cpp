@@ -15,35 +15,19 @@
 #include "render/MeshRenderer.h"
 #include "render/Renderer.h"
 #include "runtime/Runtime.h"
+#include "SmallWindow.h"
 
 using namespace eng;
 
 namespace {
 
-struct LookPixels : ::testing::Test {
+struct LookPixels : SmallWindow {
     void open(bool gles) {
-        runtime.reset();
-        timeState() = TimeState{};
-        runtime = std::make_unique<Runtime>(GAME_ASSET_DIR, &registerGameTypes);
-        world = &runtime->world();
-        WindowSettings ws;
-        ws.hidden = true;
-        ws.gles = gles;
-        ws.vsync = false;
-        ws.width = 320;
-        ws.height = 180;
-        std::string error;
-        auto opened = Window::open(*world, ws, error);
-        ASSERT_TRUE(opened) << error;
-        runtime->attach(std::move(opened));
-        RendererSettings rs;
-        rs.target = gles ? GlslTarget::Gles30 : GlslTarget::Gl33Core;
-        renderer = &runtime->attach(std::make_unique<Renderer>(*world, rs));
-        ASSERT_TRUE(renderer->ok()) << renderer->error();
+        SmallWindow::open(gles);
+        if (HasFatalFailure()) return;
         SceneObject* eye = world->createObject("Camera");
         eye->addComponent<Camera>()->clearColor = Vec4(0, 0, 0, 1);
     }
-    void TearDown() override { runtime.reset(); }
     // A box facing the camera, `at` in front of it, drawn with `shader`.
     MeshRenderer* box(const std::string& name, Vec3 at, Vec3 size, const std::string& shader, Vec4 colour,
                       SceneObject* parent = nullptr) {
@@ -58,20 +42,11 @@ struct LookPixels : ::testing::Test {
         r->material().setColor("_Color", colour);
         return r;
     }
-    void frame() {
-        world->frame(1.0f / 60.0f);
-        px = renderer->readPixels(w, h);
-    }
     // The colour at (x, y), rows from the top, 0..1.
     Vec4 at(int x, int y) const {
         const std::uint8_t* p = &px[(size_t(y) * w + x) * 4];
         return Vec4(p[0], p[1], p[2], p[3]) / 255.0f;
     }
-    std::unique_ptr<Runtime> runtime;
-    World* world = nullptr;
-    Renderer* renderer = nullptr;
-    std::vector<std::uint8_t> px;
-    int w = 0, h = 0;
 };
 
 float distance3(Vec4 a, Vec4 b) { return glm::length(Vec3(a) - Vec3(b)); }
