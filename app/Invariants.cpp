@@ -460,10 +460,10 @@ void Invariants::checkShownIsStored() {
         // The language shown is the one stored, once one is chosen and no settings screen is open.
         if (store_->has("Language") && !shown(w, "/MainMenu/Settings") && !shown(w, "/Canvasz/PausePanel")) {
             count();
-            const int stored = store_->getInt("Language", 0);
-            if (stored != static_cast<int>(g->lag))
+            const int storedLanguage = store_->getInt("Language", 0);
+            if (storedLanguage != static_cast<int>(g->lag))
                 breakWith("the language shown is " + std::to_string(static_cast<int>(g->lag)) + "; the store holds " +
-                          std::to_string(stored));
+                          std::to_string(storedLanguage));
         }
     }
 }

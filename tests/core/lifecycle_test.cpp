@@ -673,7 +673,9 @@ TEST_F(WorldFixture, ListsThatLostObjectsReadInOrderWhetherOrNotTheirHolesAreClo
         g_trace.clear();
         w.frame(0.02f);
         EXPECT_EQ(framesInOrder(), left);
-        if (lister) EXPECT_EQ(lister->seen, left);
+        if (lister) {
+            EXPECT_EQ(lister->seen, left);
+        }
         EXPECT_EQ(w.find("n4"), nullptr);
         ASSERT_NE(w.find("n5"), nullptr);
         EXPECT_EQ(names(), left);

@@ -289,7 +289,9 @@ TEST_F(BossTest, ADefendingBossDoesNothingElseUntilTheDefenceEnds) {
         }
         EXPECT_EQ(boss->Jnstate, BosB::JnState::MF);
         EXPECT_EQ(logged("状态"), acted);
-        if (c.line) EXPECT_EQ(logged(c.line), lines);
+        if (c.line) {
+            EXPECT_EQ(logged(c.line), lines);
+        }
         EXPECT_GT(std::abs(glm::dot(boss->object()->rotation(), facing)), 1.0f - 1e-6f);
         EXPECT_EQ(boss->gemp.get(), fired);
         EXPECT_EQ(BosHws::zdq.size(), pooled);
@@ -304,7 +306,9 @@ TEST_F(BossTest, ADefendingBossDoesNothingElseUntilTheDefenceEnds) {
         EXPECT_EQ(boss->Jnstate, BosB::JnState::Qt);
         EXPECT_EQ(state, c.state);
         EXPECT_EQ(logged("状态Qt"), acted + 1);
-        if (c.line) EXPECT_EQ(logged(c.line), lines + 1);
+        if (c.line) {
+            EXPECT_EQ(logged(c.line), lines + 1);
+        }
         const Vec3 to = player->object()->position() - boss->object()->position();
         EXPECT_NEAR(glm::dot(boss->object()->forward(), glm::normalize(Vec3(to.x, 0, to.z))), 1.0f, 1e-3f);
         seconds(2.0f);  // let the attack clip play out

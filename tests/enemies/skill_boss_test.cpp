@@ -305,7 +305,9 @@ TEST_F(SkillBossTest, ASingleParticleEnteringAFountainHurtsWhileTheBossHasHealth
         player->pd.curBlood = 1000;
         if (c.particles) sys->emit(c.particles);
         sys->simulate(0.18f);  // into the player's hit volume
-        if (c.particles) EXPECT_EQ(hazard->enterNum, c.particles);
+        if (c.particles) {
+            EXPECT_EQ(hazard->enterNum, c.particles);
+        }
         EXPECT_EQ(player->pd.curBlood, 1000 - c.lost);
         sys->simulate(0.02f);  // still inside: no entry, no hit
         EXPECT_EQ(player->pd.curBlood, 1000 - c.lost);

@@ -35,7 +35,9 @@ TEST_F(StrikeMarkTest, EachMarkShowsOnlyBeforeItsStrikeAndFillsAsItComes) {
                 EXPECT_TRUE(mark->showing()) << "t " << t;
                 EXPECT_TRUE(picture->enabled());
                 EXPECT_NEAR(mark->progress(), 1.0f - t / mark->lead, 0.05f);
-                if (lastProgress >= 0.0f) EXPECT_GE(mark->progress(), lastProgress - 0.05f);
+                if (lastProgress >= 0.0f) {
+                    EXPECT_GE(mark->progress(), lastProgress - 0.05f);
+                }
                 lastProgress = mark->progress();
                 ++shown;
             }
@@ -44,7 +46,9 @@ TEST_F(StrikeMarkTest, EachMarkShowsOnlyBeforeItsStrikeAndFillsAsItComes) {
                 ++struck;
                 lastProgress = -1.0f;
             }
-            if (t > mark->lead + 0.02f) EXPECT_FALSE(picture->enabled()) << "shown too early: t " << t;
+            if (t > mark->lead + 0.02f) {
+                EXPECT_FALSE(picture->enabled()) << "shown too early: t " << t;
+            }
         }
         EXPECT_GT(shown, 40) << "the mark never showed for its lead";
         EXPECT_GT(struck, 0) << "no strike in the run";
