@@ -192,9 +192,9 @@ objs.append({"name": "Spike", "layer": "hazards", "active": False,
 ui = {"template": "templates/GameUI.json", "name": "StageUI"}
 def bounds(zmin):
     return {"name": "Bounds", "components": [{"kind": "StageBounds", "fields": {
-        "areas": [{"min": [-16, -40, zmin], "max": [16, 40, 12]}]}}]}
+        "areas": [{"min": [-16, -40, zmin], "max": [16, 40, 9.5]}]}}]}
 objs.append(ui)
-objs.append(bounds(-192))
+objs.append(bounds(-189.5))  # the ground ends at -190
 dump("scenes/Stage1.json", {"objects": objs})
 
 # ---- the skill boss's controllers --------------------------------------------------------------
@@ -318,5 +318,5 @@ objs.append({"name": "SkillBoss", "tag": "bos", "position": [0, 3, -134], "activ
                        "children": [mesh("Core", "Sphere", [0, 0, 0], [1.2, 1.2, 1.2], [1, 0.15, 0.2, 1], shader="shaders/unlit.glsl")]}]},
     ] + [{"name": "Spawn%d" % i, "position": [(i - 1) * 2.5, 1.5 - abs(i - 1) * 0.5, 2.0]} for i in range(3)]})
 objs.append(ui)
-objs.append(bounds(-152))
+objs.append(bounds(-149.5))  # the ground ends at -150
 dump("scenes/Stage2.json", {"objects": objs})

@@ -106,13 +106,13 @@ bool StageBounds::inside(const eng::Vec3& p) const {
 
 void StageBounds::onStep() {
     Player* p = Player::_Player.get();
-    // Only a player in control: the dead, and the victory walk the game steers, stay put.
-    if (!p || !p->camMove) return;
+    if (!p) return;
     const eng::Vec3 at = p->object()->position();
     if (inside(at)) return;
     // Off the side or the end (still at a height some area has): the edge holds her, as a wall
-    // would, in the area nearest to her; walking out of the back of an arena no longer sends her
-    // back to the start without a word.
+    // would, in the area nearest to her, also while a hit's knock-back has the controls (it pushed
+    // her off the floor's end into the void); walking out of the back of an arena no longer sends
+    // her back to the start without a word.
     const StageArea* nearest = nullptr;
     float best = 0.0f;
     for (const StageArea& a : areas) {
@@ -129,6 +129,9 @@ void StageBounds::onStep() {
         if (eng::Body* b = p->rgbd.get()) b->setVelocity(eng::Vec3(0.0f));
         return;
     }
+    // Only a player in control goes back to the start: the dead, and the victory walk the game
+    // steers, stay where they are.
+    if (!p->camMove) return;
     eng::log().warning("Player left the stage's bounds on \"" + object()->path() + "\" at (" + std::to_string(at.x) +
                        ", " + std::to_string(at.y) + ", " + std::to_string(at.z) + "): put back on the start point");
     // The whole reset to the start: arena mode off, gravity on, at rest.
