@@ -467,7 +467,13 @@ private:
             if (screenFrames_ > 10) tap(m + "Stage/StageGo");
             return;
         }
-        if (shownAt(w, m + "QuitAsk")) return;  // never opened on purpose
+        if (shownAt(w, m + "QuitAsk")) {
+            // Never opened on purpose, but a press can land on Quit: one given as a stage gives
+            // way to the menu is taken by the menu that comes up in its place. A person who did
+            // not mean to quit answers "Cancel".
+            if (tap(m + "QuitAsk/QuitCard/QuitNo")) reach("quit cancelled");
+            return;
+        }
         // The top of the menu: the next goal of the run's menu visit.
         if (holdingKey_) {
             if (--keyFrames_ <= 0) releaseKey();

@@ -40,6 +40,8 @@ constexpr long kPushFrames = 12;
 constexpr long kClickFrames = 60;
 // The most a bone of her figure may be from its standing pose while she stands idle (metres).
 constexpr float kPoseApart = 0.4f;
+// The most her figure may lean from her upright while she stands idle (degrees).
+constexpr float kLeanMost = 30.0f;
 // The map-change overlay may stay up this long (game seconds) while a stage loads.
 constexpr double kOverlaySeconds = 60.0;
 
@@ -108,19 +110,34 @@ void hashTree(std::uint64_t& h, const eng::SceneObject& o) {
 
 }  // namespace
 
-// The drawn bones of the player's figure, each in her own frame (empty without a posed model).
+// The player's figure: the object her animation controller poses (empty without a posed model).
+eng::SceneObject* figureOf(Player* p) {
+    eng::AnimationControl* a = p ? p->amt.get() : nullptr;
+    return a ? a->object() : nullptr;
+}
+
+// The drawn bones of the player's figure, each in the figure's own frame (empty without a posed
+// model). The figure's own frame, not the player's: the victory clip turns the whole figure
+// round on the spot (a turn of the figure's object, not of her bones), and a figure turned so
+// still stands.
 std::vector<eng::Vec3> drawnPose() {
     std::vector<eng::Vec3> out;
-    Player* p = Player::_Player.get();
-    eng::AnimationControl* a = p ? p->amt.get() : nullptr;
-    eng::SceneObject* model = a ? a->object() : nullptr;
+    eng::SceneObject* model = figureOf(Player::_Player.get());
     if (!model) return out;
     auto instances = model->getComponentsInTree<eng::ModelInstance>();
     if (instances.empty()) return out;
-    const eng::Mat4 toPlayer = p->object()->worldToLocal();
+    const eng::Mat4 toFigure = model->worldToLocal();
     for (const auto& ref : instances.front()->nodes)
-        if (eng::SceneObject* n = ref.get()) out.push_back(eng::Vec3(toPlayer * eng::Vec4(n->position(), 1.0f)));
+        if (eng::SceneObject* n = ref.get()) out.push_back(eng::Vec3(toFigure * eng::Vec4(n->position(), 1.0f)));
     return out;
+}
+
+// How far (degrees) the figure's up leans from the player's up.
+float figureLean(Player& p) {
+    eng::SceneObject* model = figureOf(&p);
+    if (!model) return 0.0f;
+    const eng::Vec3 up = glm::normalize(eng::Vec3(p.object()->worldToLocal() * eng::Vec4(model->up(), 0.0f)));
+    return std::acos(std::clamp(up.y, -1.0f, 1.0f)) * 57.29578f;
 }
 
 float drawnHeight() {
@@ -297,8 +314,10 @@ void Invariants::checkPose() {
     if (deadStateFrames_ > 2) breakWith("the player is alive (health " + std::to_string(p->pd.curBlood) +
                                         ") but her controller is in the death state");
     // The drawn bones: her standing pose is taken the first time she has stood idle on the
-    // ground for half a second; standing idle again later, her figure must be drawn near it
-    // (the idle clip sways her by centimetres; the death pose lays her down by a metre).
+    // ground for half a second; standing idle again later, her figure must be drawn upright and
+    // her bones near that pose in the figure's own frame (the idle clip sways her by
+    // centimetres; the death pose lays her down by a metre; the victory clip turns the whole
+    // figure round on the spot, which is no change of pose).
     const std::vector<eng::Vec3> pose = drawnPose();
     if (pose.empty()) return;
     if (state != "Idle") stateBefore_ = state;
@@ -311,7 +330,14 @@ void Invariants::checkPose() {
     if (idleFrames_ < 30 || standingPose_.size() != pose.size()) return;
     float apart = 0.0f;
     for (size_t i = 0; i < pose.size(); ++i) apart = std::max(apart, glm::length(pose[i] - standingPose_[i]));
-    if (apart > kPoseApart) {
+    if (const float lean = figureLean(*p); lean > kLeanMost) {
+        char b[260];
+        std::snprintf(b, sizeof b,
+                      "the player is alive (health %d) and her controller stands idle, but her figure is drawn leaning "
+                      "%.0f degrees from upright (after \"%s\")",
+                      p->pd.curBlood, double(lean), stateBefore_.c_str());
+        breakWith(b);
+    } else if (apart > kPoseApart) {
         char b[260];
         std::snprintf(b, sizeof b,
                       "the player is alive (health %d) and her controller stands idle, but her figure is drawn away "

@@ -18,8 +18,9 @@
 //     (attempts, best time, revivals), the name field, the chosen language; records never get
 //     worse and a best time of 0 is never stored;
 //   - an alive player is never in the death pose, neither the controller's state nor the drawn
-//     bones (standing idle, she is drawn near her standing pose); positions and health are numbers, health
-//     stays within 0..max, for the player and the bosses;
+//     bones (standing idle, her figure is drawn upright and near her standing pose, in its own
+//     frame: turned round on the spot, as the victory clip turns it, she still stands);
+//     positions and health are numbers, health stays within 0..max, for the player and the bosses;
 //   - no screen without a way out: the map-change overlay does not stay up;
 //   - no error line in the log.
 // The first one broken is kept (with its frame); later frames are not checked.
@@ -129,8 +130,8 @@ private:
     double overlaySince_ = 0.0;
 };
 
-/// The figure's height in the player's own frame: the vertical extent of the model's nodes (the
-/// drawn bones), 0 when there is no posed model.
+/// The figure's height in its own frame: the vertical extent of the model's nodes (the drawn
+/// bones), 0 when there is no posed model.
 float drawnHeight();
 
 }  // namespace autoplay
