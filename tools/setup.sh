@@ -15,20 +15,7 @@ fi
 build="${1:-$here/build}"
 (($#)) && shift
 
-missing=()
-while read -r pkg; do
-  [[ -z "$pkg" || "$pkg" == \#* ]] && continue
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
-done < "$here/tools/packages.txt"
-
-if ((${#missing[@]})); then
-  echo "installing: ${missing[*]}"
-  sudo=""
-  [[ "$(id -u)" != 0 ]] && sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$here/tools/install-packages.sh" "$here/tools/packages.txt"
 
 [[ "$build" == --packages-only ]] && exit 0
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
