@@ -600,7 +600,17 @@ void World::frame(float seconds) {
     TimeState& t = timeState();
     inFrame_ = true;
     t.unscaledDelta = seconds;
-    t.delta = seconds * t.scale;
+    // The pace holds: the slowest running one sets this frame's pace; each counts down by the
+    // frame's length while the time scale lets time run (a pause keeps what is left), and ends
+    // with less than a tenth of a millisecond left (what float sums of frame lengths miss by).
+    t.pace = 1.0f;
+    for (const PaceHold& h : t.holds) t.pace = std::min(t.pace, h.pace);
+    if (t.scale > 0.0f && !t.holds.empty()) {
+        for (PaceHold& h : t.holds) h.seconds -= seconds;
+        t.holds.erase(std::remove_if(t.holds.begin(), t.holds.end(), [](const PaceHold& h) { return h.seconds <= 1e-4f; }),
+                      t.holds.end());
+    }
+    t.delta = seconds * t.scale * t.pace;
     t.time += t.delta;
     t.realTime = wallSeconds() - realStart_;
     t.inFixedStep = false;

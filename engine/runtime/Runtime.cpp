@@ -9,6 +9,7 @@
 #include "console/Console.h"
 #include "core/Log.h"
 #include "core/MainThread.h"
+#include "core/Time.h"
 #include "input/InputFrame.h"
 #include "model/Model.h"
 #include "particles/Particles.h"
@@ -95,6 +96,7 @@ Runtime::~Runtime() {
     scenes_.reset();
     mainThread_.reset();
     world_.reset();
+    time::clearPaceHolds();  // a slowing the game asked for ends with it
 }
 
 void Runtime::destroyObjects() {

@@ -1,5 +1,6 @@
 // Registers the visual-effects subsystem's classes with reflection; nothing else.
 #include "core/Bind.h"
+#include "effects/CameraShake.h"
 #include "effects/Clouds.h"
 #include "effects/DamageNumbers.h"
 #include "effects/EmptyMark.h"
@@ -41,4 +42,5 @@ void registerEffects() {
     eng::registerComponent<DamageNumbersTick>("DamageNumbersTick");
     eng::registerComponent<StrikeMark>("StrikeMark");
     eng::registerComponent<WindUp>("WindUp");
+    eng::registerComponent<CameraShake>("CameraShake");
 }

@@ -7,6 +7,7 @@
 #include "core/Time.h"
 #include "core/World.h"
 #include "effects/Hits.h"
+#include "effects/Sparks.h"
 #include "enemies/Bullets.h"
 #include "player/Player.h"
 #include "ui/UIBos.h"
@@ -189,6 +190,7 @@ void Bos::Shanghai(std::int32_t a) {
 
 void Bos::Dead() {
     sound::play(object(), "sfx/boss_fall.wav");
+    effects::bossFell(world());
     showOf(ps, false);
     showOf(ps2, false);
     for (auto& b : zdz) show(b.get(), false);
@@ -292,6 +294,7 @@ void zddd::onFrame() {
 void zddd::onOverlapBegin(const eng::Contact& c) {
     if (c.tag != "Player" || !object()->activeSelf()) return;
     object()->setActive(false);
+    effects::sparks(world(), object()->position(), true);
     Player* p = Player::_Player.get();
     Bos* boss = Bos::_bos.get();
     if (p && boss) p->fuhuo = boss->spinbos2;
@@ -317,6 +320,7 @@ void WP_zd::onFrame() {
 void WP_zd::onOverlapBegin(const eng::Contact&) {
     if (!object()->activeSelf()) return;
     object()->setActive(false);
+    effects::sparks(world(), object()->position(), true);
     if (Player* p = Player::_Player.get()) p->Shanghai();
     world().destroy(object());
 }

@@ -93,6 +93,7 @@ void BosB::ChangeState(float a) {
 }
 
 void BosB::Dead() {
+    effects::bossFell(world());
     IsLift = false;
     setState(4);
     addblood = 0;

@@ -9,6 +9,8 @@
 #include "render/Shader.h"
 #include "enemies/Bos.h"
 #include "enemies/BosB.h"
+#include "effects/Sparks.h"
+#include "player/AimHelp.h"
 #include "player/Player.h"
 #include "scene/SceneManager.h"
 
@@ -99,8 +101,9 @@ void atkkk::bind(eng::ClassBuilder<atkkk>& c) {
 void zdd::onEnabled() {
     ccccc = false;
     yspos = object()->position();
-    // The player walks along its own -Z: the bullet flies the way the player faces.
-    if (Player* p = Player::_Player.get()) object()->setRotation(eng::lookRotation(-p->object()->forward()));
+    // The player walks along its own -Z: the bullet flies the way the player faces, or towards
+    // the boss in front of her when the aim help is on.
+    if (Player* p = Player::_Player.get()) object()->setRotation(eng::lookRotation(aim::shotDirection(*p, yspos)));
 }
 
 void zdd::retire() {
@@ -124,6 +127,8 @@ void zdd::onOverlapBegin(const eng::Contact& c) {
     if (c.tag == "Player" || c.tag == "zd" || c.tag == "bosszd" || !object()->activeSelf()) return;
     if (c.layer >= 0 && c.layer == world().layers().indexOf("hazards")) return;
     object()->setActive(false);
+    const eng::SceneObject* weakPoint = c.object.get();
+    if (c.tag == "bos" || (weakPoint && weakPoint->getComponent<Bs>())) effects::sparks(world(), object()->position(), false);
     if (c.tag == "bos") {
         if (Bos* b = Bos::_bos.get()) b->Shanghai();
         if (BosB* b = BosB::_Bosb.get()) b->Shanghai();
@@ -179,6 +184,7 @@ void boszd::onFrame() {
 void boszd::onOverlapBegin(const eng::Contact& c) {
     if (c.tag != "Player" || !object()->activeSelf()) return;
     object()->setActive(false);
+    effects::sparks(world(), object()->position(), true);
     if (Player* p = Player::_Player.get()) p->Shanghai(shanghail);
     home();
 }

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/SceneObject.h"
+#include "effects/CameraShake.h"
 #include "player/Player.h"
 #include "render/Camera.h"
 
@@ -22,6 +23,8 @@ void FollowCamera::onLateFrame() {
     if (!anchor || !aim) return;
     object()->setPosition(anchor->position());
     object()->lookAt(aim->position(), eng::kUp);
+    // A big hit's shake moves the camera off this rest for a moment (never along the view).
+    if (const CameraShake* s = getComponent<CameraShake>()) s->apply(*object());
 }
 
 void FollowCamera::bind(eng::ClassBuilder<FollowCamera>& c) {

@@ -1,6 +1,7 @@
 #pragma once
 // FollowCamera: on the game camera. After each frame's updates it sits at the player's camera
-// anchor `cam` and looks at its aim point `pl`, so it moves and turns rigidly with the rig.
+// anchor `cam` and looks at its aim point `pl`, so it moves and turns rigidly with the rig; a
+// CameraShake beside it then moves it off that rest while a shake runs.
 #include "core/Bind.h"
 #include "core/Component.h"
 #include "core/Math.h"

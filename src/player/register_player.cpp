@@ -1,5 +1,6 @@
 // Registers the player subsystem's classes with reflection (the joysticks register apart).
 #include "core/Bind.h"
+#include "player/AimHelp.h"
 #include "player/FollowCamera.h"
 #include "player/Jingzi.h"
 #include "player/OnColdim.h"
@@ -26,6 +27,8 @@ void registerPlayer() {
     eng::registerEnum<Player::ENUM_FH>("ENUM_FH", {{"yuandi", 0}, {"chushi", 1}});
     eng::registerComponent<Player>("Player");
     eng::registerComponent<FollowCamera>("FollowCamera");
+    eng::registerComponent<AimHelp>("AimHelp");
+    eng::registerComponent<AimHelpTick>("AimHelpTick");
     eng::registerComponent<OnColdim>("OnColdim");
     eng::registerComponent<OnColld>("OnColld");
     eng::registerComponent<Ontg>("Ontg");

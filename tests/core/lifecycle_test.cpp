@@ -167,6 +167,37 @@ TEST_F(WorldFixture, FixedStepsFollowScaledTimeAndFrameTimeReadsTheStep) {
     EXPECT_FLOAT_EQ(p->frameDelta, 0.0f);
 }
 
+TEST_F(WorldFixture, APaceHoldSlowsTheNextFramesAndAPauseKeepsWhatIsLeftOfIt) {
+    struct FrameProbe : Component {
+        std::vector<float> deltas;
+        void onFrame() override { deltas.push_back(time::delta()); }
+    };
+    auto* p = world.createObject("p")->addComponent<FrameProbe>();
+    world.frame(0.01f);
+    // A stop for 0.03 s and a quarter pace for 0.05 s, asked for together: the stop holds three
+    // frames of 0.01, then the quarter pace the two left of its own.
+    time::holdPace(0.0f, 0.03f);
+    time::holdPace(0.25f, 0.05f);
+    EXPECT_FLOAT_EQ(time::pace(), 1.0f) << "a hold starts with the next frame";
+    for (int i = 0; i < 3; ++i) world.frame(0.01f);
+    // The pause stands the game still and leaves the quarter pace's last 0.02 s alone.
+    timeState().scale = 0.0f;
+    for (int i = 0; i < 4; ++i) world.frame(0.01f);
+    timeState().scale = 1.0f;
+    for (int i = 0; i < 3; ++i) world.frame(0.01f);
+    const std::vector<float> want{0.01f, 0, 0, 0, 0, 0, 0, 0, 0.0025f, 0.0025f, 0.01f};
+    ASSERT_EQ(p->deltas.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_FLOAT_EQ(p->deltas[i], want[i]) << "frame " << i;
+    EXPECT_FLOAT_EQ(time::scale(), 1.0f) << "holds never write the time scale";
+    EXPECT_TRUE(timeState().holds.empty());
+    // Nonsense asks for nothing or for a stop, never for a speed-up.
+    time::holdPace(3.0f, 0.02f);
+    time::holdPace(0.5f, -1.0f);
+    world.frame(0.01f);
+    EXPECT_FLOAT_EQ(p->deltas.back(), 0.01f);
+    time::clearPaceHolds();
+}
+
 TEST_F(WorldFixture, ReferencesReadEmptyAfterDestruction) {
     auto* t = traced("a", "a");
     Ref<Tracer> rc(t);

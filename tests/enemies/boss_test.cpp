@@ -2,6 +2,7 @@
 // and the victory sequence, actions and facing, and its bullets' pool across scenes.
 #include "stage1_fixture.h"
 
+#include "effects/Hits.h"
 #include "enemies/Bullets.h"
 #include "widgets/Image.h"
 
@@ -95,12 +96,20 @@ TEST_F(BossTest, DeathRunsTheVictorySequenceOnceAndEndsEveryAction) {
     EXPECT_FALSE(boss->IsLift);
     EXPECT_EQ(logged("黑武士dead"), 1);
     EXPECT_FALSE(player->camMove);  // the player's victory step
+    // Its fall is a moment: the last hit's pause, a slow beat, then its death clip at full
+    // speed; the victory panel comes 2 s of the game's time after the fall, as it always did,
+    // which the slow beat stretches to nearly 3 s of the player's.
+    const double fell = eng::time::now();
     steps(2);
     EXPECT_EQ(boss->animator->currentState(0), "Dead");
-    seconds(1.9f);
-    EXPECT_FALSE(UIManger::M->UIShengli->activeSelf());
-    seconds(0.2f);
-    EXPECT_TRUE(UIManger::M->UIShengli->activeSelf());
+    EXPECT_LT(eng::time::pace(), 1.0f);
+    int frames = 2;
+    for (; frames < 400 && !UIManger::M->UIShengli->activeSelf(); ++frames) steps(1);
+    ASSERT_TRUE(UIManger::M->UIShengli->activeSelf());
+    EXPECT_NEAR(eng::time::now() - fell, 2.0, 0.03);
+    EXPECT_NEAR(0.02f * float(frames), 2.0f + effects::kPauseByPlayer + (effects::kFallSeconds - effects::kPauseByPlayer) * (1.0f - effects::kFallPace),
+                0.05f);
+    EXPECT_FLOAT_EQ(eng::time::pace(), 1.0f);
     // Dead is final: no more hits, actions or victory sequences.
     const int acted = logged("状态");
     boss->Shanghai();

@@ -261,20 +261,21 @@ TEST_F(SkillBossTest, ABulletThatTakesTheBossBelowAQuarterSetsItsFifteenSecondSk
         else boss->Shanghai2();
         EXPECT_EQ(boss->bst, c.then);
         EXPECT_FLOAT_EQ(boss->sstime, c.period);
-        // The player in range: the timer restarts once a period (the frame that passes it).
+        // The player in range: the timer restarts once a period (the frame that passes it), in
+        // the game's time (its shots' hits on the player hold that still a moment each).
         boss->distan = 1e6f;
         boss->curtime = 0.0f;
-        std::vector<int> restarts;
+        std::vector<double> restarts;
         float last = 0.0f;
-        for (int i = 0; i < 1600; ++i) {  // 32 s
+        for (const double start = eng::time::now(); eng::time::now() - start < 32.0;) {
             player->pd.curBlood = 1000;
             steps(1);
-            if (boss->curtime < last) restarts.push_back(i);
+            if (boss->curtime < last) restarts.push_back(eng::time::now());
             last = boss->curtime;
         }
         ASSERT_GE(restarts.size(), 2u);
         for (size_t k = 1; k < restarts.size(); ++k)
-            EXPECT_NEAR(0.02f * float(restarts[k] - restarts[k - 1]), c.period, 0.05f) << k;
+            EXPECT_NEAR(restarts[k] - restarts[k - 1], c.period, 0.05) << k;
         EXPECT_EQ(restarts.size(), size_t(32.0f / (c.period + 0.02f)));
         boss->distan = 0.0f;
     }

@@ -2,6 +2,7 @@
 // movement animation, the victory walk, the single instance and the follow camera.
 #include "stage_fixture.h"
 
+#include "effects/CameraShake.h"
 #include "physics/Physics.h"
 #include "player/FollowCamera.h"
 #include "player/PlayerDate.h"
@@ -161,11 +162,21 @@ TEST_F(PlayerTest, TheVictoryWalkEndsAfterTenSecondsWhenTheBossIsNeverReached) {
 }
 
 TEST_F(PlayerTest, TheFollowCameraSitsExactlyOnTheAnchorAfterEveryFrame) {
+    // (The run meets the stage's damage volumes: a heavy hit shakes the camera off the anchor
+    // across its view, by at most the shake's reach, and only while the shake runs.)
+    const CameraShake* shake = find("/GameCamera")->getComponent<CameraShake>();
+    ASSERT_NE(shake, nullptr);
     player->speed = 40.0f;
     eng::keys::press(eng::Key::W);
     for (int i = 0; i < 20; ++i) {
         steps(1);
-        EXPECT_NEAR(glm::length(find("/GameCamera")->position() - player->cam->position()), 0.0f, 1e-5f);
+        const Vec3 off = find("/GameCamera")->position() - player->cam->position();
+        if (shake->shaking()) {
+            EXPECT_LE(glm::length(off), shake->reach + 1e-4f);
+            EXPECT_NEAR(glm::dot(off, find("/GameCamera")->forward()), 0.0f, 1e-4f);
+        } else {
+            EXPECT_NEAR(glm::length(off), 0.0f, 1e-5f);
+        }
     }
     eng::keys::release(eng::Key::W);
     EXPECT_EQ(player->mCamera.get(), find("/GameCamera")->getComponent<eng::Camera>());

@@ -210,8 +210,10 @@ TEST_F(LayoutCheck, EveryScreenAtEveryRatioAndInEveryLanguageKeepsItsControlsApa
     SceneObject* canvasz = at("/Canvasz");
     SceneObject* hud = at("/Canvasz/HUD");
     SceneObject* menu = at("/MainMenu");
-    // Everything that can show at once with the HUD: the boss bar, the play clock.
+    // Everything that can show at once with the HUD: the boss bar, the play clock, the aim help's
+    // hint of the first arena entry.
     at("/Canvasz/BossBar")->setActive(true);
+    at("/Canvasz/HUD/AimHint")->setActive(true);
     for (const Ratio& ratio : kRatios) {
         setScreenSize(Vec2(float(ratio.w), float(ratio.h)));
         frame();
