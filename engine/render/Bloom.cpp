@@ -38,13 +38,17 @@ void Bloom::onCreate() {
 }
 
 void Bloom::prepare(const Camera&, int, int) {
-    if (bright_) bright_->setFloat("_Threshold", std::clamp(threshold, 0.0f, 1.0f));
+    if (bright_) {
+        bright_->setFloat("_Threshold", std::clamp(threshold, 0.0f, 1.0f));
+        bright_->setFloat("_Colourful", std::clamp(colourful, 0.0f, 1.0f));
+    }
     if (material()) material()->setFloat("_Intensity", std::max(intensity, 0.0f));
 }
 
 void Bloom::bind(ClassBuilder<Bloom>& c) {
     c.field("threshold", &Bloom::threshold);
     c.field("intensity", &Bloom::intensity);
+    c.field("colourful", &Bloom::colourful);
     c.field("divisor", &Bloom::divisor);
 }
 

@@ -91,7 +91,11 @@ void DamageNumbers::place(Number& n, bool& visible) const {
     if (!visible) return;
     const eng::Vec2 ndc = eng::Vec2(clip) / clip.w;
     const eng::Vec2 size = eng::layout::rectOf(*object()).size;
-    if (auto* r = o->getComponent<eng::LayoutRect>()) r->anchoredPosition = (ndc * 0.5f + 0.5f) * size;
+    // Below the HUD's top band (the clocks, the boss bar and its name), whose texts a number
+    // rising over a near boss would cover.
+    eng::Vec2 on = (ndc * 0.5f + 0.5f) * size;
+    on.y = std::min(on.y, size.y - kTopBand);
+    if (auto* r = o->getComponent<eng::LayoutRect>()) r->anchoredPosition = on;
     // Full for the first half of its life, then fading out.
     const float alpha = k < 0.5f ? 1.0f : 1.0f - (k - 0.5f) * 2.0f;
     for (size_t i = 0; i < o->childCount(); ++i)

@@ -8,6 +8,7 @@
 //
 //   * Each number keeps its world point and is placed every frame through the main camera, so
 //     it stays over what was hit as the camera turns; one behind the camera is hidden.
+//   * A number never rises into the HUD's top band (kTopBand), so it covers no clock or bar.
 //   * Hits on the player are red, hits the player lands are yellow; at most `most` show at
 //     once (the oldest gives way).
 //   * The setting "damageNumbers" (1 on, the default; 0 off) is read when the component starts
@@ -26,6 +27,9 @@ class DamageNumbers : public eng::Component {
 public:
     static inline eng::Ref<DamageNumbers> shown;  // the HUD's
     static constexpr const char* kSetting = "damageNumbers";
+    /// Numbers keep this far (canvas units) below the top of the screen: the HUD's clocks, the
+    /// boss bar and its name are there.
+    static constexpr float kTopBand = 250.0f;
 
     float seconds = 0.8f;
     float rise = 1.0f;  // world units over its life

@@ -83,3 +83,30 @@ TEST_F(BloomPixels, ABrightSquareGlowsIntoTheDarkAndADimOneDoesNot) {
         EXPECT_LT(mean(left + 16, cy - 3, left + 20, cy + 3), 0.01f);
     }
 }
+
+TEST_F(BloomPixels, WithColourfulSetAColouredSquareGlowsAndAWhiteOneAsBrightDoesNot) {
+    for (bool gles : {false, true}) {
+        SCOPED_TRACE(gles ? "GLES 3.0" : "GL 3.3 core");
+        open(gles);
+        SceneObject* eye = world->createObject("Camera");
+        auto* cam = eye->addComponent<Camera>();
+        cam->clearColor = Vec4(0, 0, 0, 1);
+        // Both at full brightness: a pale figure in a strong light, and a bullet's orange light.
+        square("White", Vec3(-4, 0, 10), 1.5f, Vec4(1, 1, 1, 1));
+        square("Orange", Vec3(4, 0, 10), 1.5f, Vec4(1, 0.45f, 0.1f, 1));
+        auto* bloom = eye->addComponent<Bloom>();
+        bloom->threshold = 0.6f;
+        bloom->intensity = 1.0f;
+        bloom->colourful = 0.35f;
+        ASSERT_TRUE(bloom->material()) << "the bloom's shaders did not load";
+        frame();
+        const int cy = h / 2, left = w / 2 - 56, right = w / 2 + 56;
+        EXPECT_LT(mean(left + 16, cy - 3, left + 20, cy + 3), 0.01f) << "the white square glows";
+        EXPECT_GT(mean(right + 16, cy - 3, right + 20, cy + 3), 0.02f) << "the orange square does not glow";
+        EXPECT_NEAR(mean(left - 4, cy - 4, left + 4, cy + 4), 1.0f, 0.02f);  // both drawn as they are
+        // 0: every bright pixel glows again, the white one too.
+        bloom->colourful = 0.0f;
+        frame();
+        EXPECT_GT(mean(left + 16, cy - 3, left + 20, cy + 3), 0.04f);
+    }
+}
