@@ -18,6 +18,8 @@
 #include "gamestate/Settings.h"
 #include "particles/Particles.h"
 #include "player/FollowCamera.h"
+#include "render/Camera.h"
+#include "widgets/Layout.h"
 #include "store/Store.h"
 
 namespace {
@@ -196,6 +198,37 @@ TEST_F(HitMomentTest, TheShakeMovesTheCameraAcrossItsViewAndLeavesItAtItsRest) {
     EXPECT_LT(along, 1e-4f) << "the shake moved the camera along its view";
     EXPECT_FALSE(shake->shaking());
     EXPECT_EQ(cam->position(), rest->position()) << "the camera is left off its rest";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HitMomentTest, ADamageNumberNeverRisesIntoTheHudsTopBand) {
+    DamageNumbers* numbers = DamageNumbers::shown.get();
+    ASSERT_NE(numbers, nullptr);
+    const eng::Camera* cam = eng::Camera::main(session->world());
+    ASSERT_NE(cam, nullptr);
+    const eng::SceneObject* eye = cam->object();
+    const float top = eng::layout::rectOf(*numbers->object()).size.y - DamageNumbers::kTopBand;
+    struct Case {
+        const char* what;
+        Vec3 at;
+        bool clamped;
+    } cases[] = {{"over a near boss's head, above the screen's top", eye->position() + eye->forward() * 4.0f + eye->up() * 3.0f, true},
+                 {"on the heroine", player->object()->position(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        numbers->add(c.at, 100, false);
+        eng::SceneObject* shown = nullptr;
+        for (size_t i = 0; i < numbers->object()->childCount(); ++i)
+            if (numbers->object()->child(i)->activeSelf()) shown = numbers->object()->child(i);
+        ASSERT_NE(shown, nullptr);
+        const float y = shown->getComponent<eng::LayoutRect>()->anchoredPosition.y;
+        if (c.clamped) EXPECT_FLOAT_EQ(y, top);
+        else EXPECT_LT(y, top);
+        seconds(1.0f);
+    }
 }
 
 }  // namespace
