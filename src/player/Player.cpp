@@ -162,7 +162,15 @@ void Player::onStep() {
             vv = target - self->position();
             self->setPosition(smoothDamp(self->position(), target, vv, 30.0f, 0.05f, dt));
             mtime += dt;
-            if (glm::length(self->position() - target) < 2.0f || mtime > 10.0f) {
+            if (!walkEnded_ && (glm::length(self->position() - target) < 2.0f || mtime > 10.0f)) {
+                // The run is cleared where the walk ends, as it always was...
+                walkEnded_ = true;
+                if (Gsen* g = Gsen::gse.get()) g->clearTime = g->gtime.Ctime();
+            }
+            // ... and the results wait for the boss's fall to play out (its slow beat and its
+            // death clip), also where she stood at the walk's end already.
+            if (walkEnded_ && mtime >= victoryBeat) {
+                walkEnded_ = false;
                 mtime = 0.0f;
                 if (eng::Camera* main = eng::Camera::main(world())) main->object()->setActive(false);
                 if (UIManger* m = panels::manager("the end of the victory walk")) show(m->bcz.get(), true);
@@ -433,6 +441,8 @@ void Player::shengli() {
     camMove = false;
     setState(0);
     moving = true;
+    mtime = 0.0f;
+    walkEnded_ = false;
     victorySpeed();
 }
 
@@ -446,6 +456,8 @@ void Player::playshengli() {
     setState(0);
     if (eng::Camera* c = camRen.get()) c->object()->setActive(true);
     moving = true;
+    mtime = 0.0f;
+    walkEnded_ = false;
     victorySpeed();
 }
 
@@ -570,6 +582,7 @@ void Player::bind(eng::ClassBuilder<Player>& c) {
     c.field("ccc", &Player::ccc);
     c.field("ccc2", &Player::ccc2);
     c.field("mtime", &Player::mtime);
+    c.field("victoryBeat", &Player::victoryBeat);
     c.field("camRen", &Player::camRen);
     c.field("moving", &Player::moving);
     c.field("dhfh", &Player::dhfh);

@@ -65,6 +65,9 @@ public:
     std::int32_t ccc = 0;                    // regeneration step counter
     std::int32_t ccc2 = 10;                  // regeneration period - 1
     float mtime = 0.0f;                      // seconds in the victory walk
+    /// The victory walk shows the results no sooner than this (game seconds after the boss
+    /// fell, as the black warrior's victory panel waits), so the fall plays out first.
+    float victoryBeat = 2.0f;
     eng::Ref<eng::Camera> camRen;            // the victory cut-scene camera
     bool moving = false;                     // the victory walk is on
     eng::Ref<eng::SceneObject> dhfh, dhfh2;
@@ -150,6 +153,7 @@ private:
     void arenaBody(bool arena);
     void victorySpeed();  // the victory walk's speed of 9, the own one kept
     bool victorySpeedOn_ = false;
+    bool walkEnded_ = false;  // the walk reached its end; the results wait for victoryBeat
     float ownSpeed_ = 0.0f;
     bool arenaDragOn_ = false;
     float ownDrag_ = 0.0f;

@@ -161,6 +161,19 @@ TEST_F(PlayerTest, TheVictoryWalkEndsAfterTenSecondsWhenTheBossIsNeverReached) {
     EXPECT_FLOAT_EQ(find("/GameCamera")->getComponent<eng::Camera>()->farClip, 400.0f);
 }
 
+TEST_F(PlayerTest, AVictoryWalkThatStartsAtItsEndShowsTheResultsOnlyOnceTheFallHasPlayedOut) {
+    // She stands on the boss position already (the skill boss's arena): the walk is over at its
+    // first step, but the results wait for the fall's beat of game time.
+    find("/SpainPos/BossPos")->setPosition(player->object()->position());
+    player->shengli();
+    steps(2);
+    EXPECT_TRUE(player->moving);
+    EXPECT_FALSE(UIManger::M->bcz->activeSelf()) << "the results cover the boss's fall";
+    steps(int(player->victoryBeat / 0.02f) + 1);
+    EXPECT_FALSE(player->moving);
+    EXPECT_TRUE(UIManger::M->bcz->activeSelf());
+}
+
 TEST_F(PlayerTest, TheFollowCameraSitsExactlyOnTheAnchorAfterEveryFrame) {
     // (The run meets the stage's damage volumes: a heavy hit shakes the camera off the anchor
     // across its view, by at most the shake's reach, and only while the shake runs.)
