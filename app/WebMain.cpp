@@ -22,7 +22,7 @@
 #include "scene/SceneManager.h"
 #include "screen/Screen.h"
 #include "store/Store.h"
-#include "ui/StartGame.h"
+#include "StartGame.h"
 
 namespace {
 
