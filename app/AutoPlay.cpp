@@ -1,3 +1,9 @@
+// The automatic player's goals and its session (AutoPlay.h).
+// Sections: helpers (what is shown where, turning); Goals: the frame's look at the screen, what is
+// on the screen, budgets, a run's plan, fingers and keys, the screens (ad, defeat, victory,
+// results, pause, bag, item, menu), the stage (walking, hazards, the fight); Session; the checked
+// replay.
+
 #include "AutoPlay.h"
 
 #include <algorithm>

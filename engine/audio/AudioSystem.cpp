@@ -1,5 +1,9 @@
 // The output on OpenAL: a device, or a loopback device mixed on the main thread (the WAV file and
 // the tests), or nothing. Only this file and the console's commands know the library.
+// Sections: the library's state (Impl); outputs (a device, the loopback, a WAV file) and closing;
+// buses; playing (distance, voices and their limit, waiting for an output); stopping and what
+// is playing; the frame's update (the stored settings, a lost device, the listener, streams, the
+// file output).
 #include <AL/al.h>
 #include <AL/alc.h>
 #if __has_include(<AL/alext.h>)
