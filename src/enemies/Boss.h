@@ -27,8 +27,9 @@
 // - Its object, or one below it, carries the collider tagged "bos" that the player's bullet hits;
 //   the bullet calls takeHit() on the boss that owns the object it touched.
 // - announce() (start, re-arm), healthChanged() (after a hit that counted) and fell() (its
-//   fall) tell the listeners, the boss bar first among them; a kind calls them where its own
-//   rules say so, and nothing else draws its health.
+//   fall, fighting() already false) tell the listeners (bosses::listen: the boss bar, and any
+//   effect that follows a boss); a kind calls them where its own rules say so, and nothing
+//   else draws its health.
 // - Showing and hiding the bar is the UI manager's (UIManger.Bos: only in the arena); the victory
 //   that follows a fall (the player's victory walk or clip, the victory panel) is the kind's own.
 // - healthFraction() is current over maximum health worked out in single precision, 0 when there
