@@ -42,7 +42,7 @@ std::int32_t wpp::Use(std::int32_t) {
     p->pd.curBlood = p->pd.curBlood + 100 < p->pd.blood ? p->pd.curBlood + 100 : p->pd.blood;
     dangqian -= 1;
     sound::play(p->object(), "sfx/drink.wav");
-    panels::redrawHealth();
+    panels::showHealth(p->healthFraction());
     return dangqian;
 }
 
