@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "Wav.h"
+#include "SoundFile.h"
 #include "adnet/SimulatedAdNetwork.h"
 #include "audio/Audio.h"
 #include "core/Log.h"
@@ -60,7 +60,7 @@ struct AudioSystem::Impl {
         std::uint64_t order = 0;      // when it started (larger: younger)
         const AudioSource* owner = nullptr;
         std::shared_ptr<const SoundClip> clip;
-        std::unique_ptr<audio_detail::WavStream> stream;
+        std::unique_ptr<audio_detail::SoundStream> stream;
         ALuint buffers[kStreamBuffers] = {};
         bool streamEnded = false;
         bool pausedForGame = false;
@@ -272,14 +272,15 @@ int AudioSystem::play(const PlayRequest& request) {
     s.current();
     // The clip (read once per path; a bad one is told once and stays silent).
     std::shared_ptr<const SoundClip> clip;
-    std::unique_ptr<audio_detail::WavStream> stream;
+    std::unique_ptr<audio_detail::SoundStream> stream;
     ALuint buffer = 0;
     const std::string who = request.who.empty() ? std::string("code") : request.who;
+    if (audio::isComing(request.clip)) return 0;  // on its way: a loop waits (the source), a one-shot is not heard
     if (request.stream) {
         std::string error;
         auto full = audio::resolve(request.clip, error);
-        stream = std::make_unique<audio_detail::WavStream>();
-        if (!full || !stream->open(*full, request.clip, error)) {
+        if (full) stream = audio_detail::SoundStream::open(*full, request.clip, error);
+        if (!stream) {
             log().once(LogLevel::Warning, "audio: " + who + ", field clip: " + error + "; it stays silent");
             return 0;
         }
@@ -361,14 +362,14 @@ int AudioSystem::play(const PlayRequest& request) {
         voice->stream = std::move(stream);
         alSourcei(src, AL_LOOPING, AL_FALSE);
         alGenBuffers(kStreamBuffers, voice->buffers);
-        const auto& f = voice->stream->format();
-        s.scratch.resize(static_cast<std::size_t>(kStreamFrames * f.channels));
+        const audio_detail::SoundStream& f = *voice->stream;
+        s.scratch.resize(static_cast<std::size_t>(kStreamFrames * f.channels()));
         int queued = 0;
         for (ALuint b : voice->buffers) {
             const std::size_t got = voice->stream->read(s.scratch.data(), kStreamFrames, request.loop);
             if (!got) break;
-            alBufferData(b, f.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, s.scratch.data(),
-                         static_cast<ALsizei>(got * f.channels * 2), f.rate);
+            alBufferData(b, f.channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, s.scratch.data(),
+                         static_cast<ALsizei>(got * f.channels() * 2), f.rate());
             alSourceQueueBuffers(src, 1, &b);
             ++queued;
         }
@@ -393,6 +394,13 @@ void AudioSystem::waitForOutput(AudioSource& source) {
     for (const auto& w : waiting_)
         if (w.get() == &source) return;
     waiting_.emplace_back(&source);
+}
+
+std::vector<std::string> AudioSystem::waitingClips() const {
+    std::vector<std::string> clips;
+    for (const auto& w : waiting_)
+        if (const AudioSource* s = w.get()) clips.push_back(s->clip);
+    return clips;
 }
 
 void AudioSystem::startWaiting() {
@@ -478,6 +486,10 @@ void AudioSystem::update(float seconds) {
     }
     if (!s.context) return;
     s.current();
+    if (audio::arrivals() != arrivalsSeen_) {  // a sound that was on its way is here
+        arrivalsSeen_ = audio::arrivals();
+        startWaiting();
+    }
     // A device that went away.
     if (output_ == Output::Device) {
         s.checkClock += seconds;
@@ -538,10 +550,10 @@ void AudioSystem::update(float seconds) {
         }
         // Streams: refill the pieces played.
         if (v.stream && !v.streamEnded) {
-            const auto& f = v.stream->format();
+            const audio_detail::SoundStream& f = *v.stream;
             ALint processed = 0;
             alGetSourcei(v.source, AL_BUFFERS_PROCESSED, &processed);
-            s.scratch.resize(static_cast<std::size_t>(kStreamFrames * f.channels));
+            s.scratch.resize(static_cast<std::size_t>(kStreamFrames * f.channels()));
             bool more = true;
             while (processed-- > 0) {
                 ALuint b = 0;
@@ -551,8 +563,8 @@ void AudioSystem::update(float seconds) {
                     more = false;
                     continue;
                 }
-                alBufferData(b, f.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, s.scratch.data(),
-                             static_cast<ALsizei>(got * f.channels * 2), f.rate);
+                alBufferData(b, f.channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, s.scratch.data(),
+                             static_cast<ALsizei>(got * f.channels() * 2), f.rate());
                 alSourceQueueBuffers(v.source, 1, &b);
             }
             ALint queued = 0, state = 0;

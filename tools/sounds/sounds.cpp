@@ -1,4 +1,6 @@
-// sounds: makes the game's sounds at build time by synthesis, as 16-bit PCM WAV files.
+// sounds: makes the game's sounds at build time by synthesis: the effects as 16-bit PCM WAV
+// files, the music (the tunes and the stings) as Ogg Vorbis (libvorbisenc). A name's ending says
+// which.
 //
 //   sounds --out DIR
 //
@@ -9,8 +11,11 @@
 // longer than its loop and what rings past the end is laid back over its start.
 //
 // Levels: every file is set to a loudness (the RMS of its loud part: 50 ms windows within 30 dB
-// of the loudest) and its peak is kept under a ceiling, then both are measured again; a file
-// outside its range fails the build. DIR/levels.txt lists each file's peak and loudness.
+// of the loudest) and its peak is kept under a ceiling, then both are measured again on what the
+// file holds (an Ogg file decoded again with the game's decoder, stb_vorbis; where the codec
+// lifted a peak over the ceiling the file is made again a little quieter); a file outside its
+// range, or an Ogg file that decodes to another length than was made (the loop would drift),
+// fails the build. DIR/levels.txt lists each file's peak and loudness.
 //   effects, interface: loudness -18 dBFS within 2 dB; peak at most -1 dBFS
 //   music:              loudness -21 dBFS within 2 dB; peak at most -3 dBFS
 #include <algorithm>
@@ -22,6 +27,11 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#define STB_VORBIS_HEADER_ONLY
+#include <stb_vorbis.h>
+
+#include "OggVorbis.h"
 
 namespace {
 
@@ -285,13 +295,13 @@ std::vector<Effect> effects() {
              const int steps[] = {0, 2, 4, 2, 5};
              for (int i = 0; i < 5; ++i) pluck(b, at(i * 0.12, r), r, midiHz(pentaNote(67, steps[i])), 0.6, 0.45, 0.5, g);
          }},
-        {"music/victory.wav", 3.2, [r](Buffer& b, Rng& g) {
+        {"music/victory.ogg", 3.2, [r](Buffer& b, Rng& g) {
              const int steps[] = {0, 1, 2, 3, 4, 5, 7};
              for (int i = 0; i < 7; ++i) pluck(b, at(i * 0.09, r), r, midiHz(pentaNote(67, steps[i])), 1.4, 0.4, 0.8, g);
              flute(b, at(0.63, r), r, midiHz(pentaNote(79, 2)), 1.6, 0.35, g);
              gong(b, at(0.63, r), r, 196.0, 2.5, 0.45, false, g);
          }},
-        {"music/defeat.wav", 3.2, [r](Buffer& b, Rng& g) {
+        {"music/defeat.ogg", 3.2, [r](Buffer& b, Rng& g) {
              const int steps[] = {4, 3, 2, 0};
              for (int i = 0; i < 4; ++i) bowed(b, at(i * 0.55, r), r, midiHz(pentaNote(57, steps[i])), i == 3 ? 1.0 : 0.6, 0.5, g);
              gong(b, at(1.65, r), r, 82.4, 1.5, 0.5, false, g);
@@ -447,8 +457,7 @@ Levels level(std::vector<Buffer*> channels, int rate, const Range& range) {
     return measure(view, rate);
 }
 
-bool write(const std::string& file, const std::vector<Buffer*>& channels, int rate) {
-    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+bool writeWav(const std::string& file, const std::vector<Buffer*>& channels, int rate) {
     std::ofstream out(file, std::ios::binary);
     const std::size_t frames = channels[0]->size();
     const std::uint32_t bytes = static_cast<std::uint32_t>(frames * channels.size() * 2);
@@ -473,6 +482,63 @@ bool write(const std::string& file, const std::vector<Buffer*>& channels, int ra
             put16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * 32767.0))));
         }
     return static_cast<bool>(out);
+}
+
+bool endsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// Writes the file (its ending says WAV or Ogg Vorbis) and returns the levels of what it holds:
+// an Ogg file is decoded again and measured; where the codec lifted the peak over the ceiling
+// the file is made again, quieter by the overshoot. Fails (a line on stderr) when the file cannot
+// be written or decodes to another length.
+bool write(const std::string& file, const std::vector<Buffer*>& channels, int rate, const Range& range, Levels& held) {
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    if (!endsWith(file, ".ogg")) {
+        held = measure({channels.begin(), channels.end()}, rate);
+        if (writeWav(file, channels, rate)) return true;
+        std::fprintf(stderr, "sounds: %s cannot be written\n", file.c_str());
+        return false;
+    }
+    const float quality = channels.size() == 2 ? 0.3f : 0.4f;
+    double gain = 1.0;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        std::vector<std::vector<float>> samples;
+        for (const Buffer* c : channels) {
+            samples.emplace_back(c->size());
+            for (std::size_t k = 0; k < c->size(); ++k) samples.back()[k] = static_cast<float>((*c)[k] * gain);
+        }
+        std::vector<const std::vector<float>*> view;
+        for (const auto& c : samples) view.push_back(&c);
+        std::string error;
+        if (!sound_tools::writeOggVorbis(file, view, rate, quality, error)) {
+            std::fprintf(stderr, "sounds: %s\n", error.c_str());
+            return false;
+        }
+        int gotChannels = 0, gotRate = 0;
+        short* decoded = nullptr;
+        const int frames = stb_vorbis_decode_filename(file.c_str(), &gotChannels, &gotRate, &decoded);
+        if (frames < 0 || !decoded) {
+            std::fprintf(stderr, "sounds: %s does not decode again\n", file.c_str());
+            return false;
+        }
+        std::vector<Buffer> back(static_cast<std::size_t>(gotChannels), Buffer(static_cast<std::size_t>(frames)));
+        for (int k = 0; k < frames; ++k)
+            for (int c = 0; c < gotChannels; ++c) back[c][k] = decoded[k * gotChannels + c] / 32768.0;
+        std::free(decoded);
+        if (static_cast<std::size_t>(frames) != channels[0]->size() || gotChannels != static_cast<int>(channels.size()) ||
+            gotRate != rate) {
+            std::fprintf(stderr, "sounds: %s decodes to %d frames of %d channels at %d Hz, not %zu of %zu at %d\n",
+                         file.c_str(), frames, gotChannels, gotRate, channels[0]->size(), channels.size(), rate);
+            return false;
+        }
+        std::vector<const Buffer*> backView;
+        for (const auto& c : back) backView.push_back(&c);
+        held = measure(backView, rate);
+        if (held.peakDb <= range.ceiling) return true;
+        gain *= std::pow(10.0, (range.ceiling - held.peakDb - 0.1) / 20.0);
+    }
+    return true;  // still over: the range check says so
 }
 
 }  // namespace
@@ -508,21 +574,26 @@ int main(int argc, char** argv) {
         for (std::size_t k = 0; k < fadeIn && k < b.size(); ++k) b[k] *= double(k) / fadeIn;
         for (std::size_t k = 0; k < fadeOut && k < b.size(); ++k) b[b.size() - 1 - k] *= double(k) / fadeOut;
         const bool sting = std::string(e.name).rfind("music/", 0) == 0;
-        check(e.name, level({&b}, kRate, sting ? musicRange : effectRange), sting ? musicRange : effectRange);
-        ok = write(outDir + "/" + e.name, {&b}, kRate) && ok;
+        const Range& range = sting ? musicRange : effectRange;
+        level({&b}, kRate, range);
+        Levels held;
+        ok = write(outDir + "/" + e.name, {&b}, kRate, range, held) && ok;
+        check(e.name, held, range);
     }
     const Tune tunes[] = {
-        {"music/menu.wav", 11, 62, 84, 0, false},    // D, flute
-        {"music/stage1.wav", 23, 57, 104, 1, true},  // A, bowed
-        {"music/stage2.wav", 37, 64, 112, 2, true},  // E, plucked
-        {"music/garden.wav", 41, 60, 76, 2, false},  // C, plucked
+        {"music/menu.ogg", 11, 62, 84, 0, false},    // D, flute
+        {"music/stage1.ogg", 23, 57, 104, 1, true},  // A, bowed
+        {"music/stage2.ogg", 37, 64, 112, 2, true},  // E, plucked
+        {"music/garden.ogg", 41, 60, 76, 2, false},  // C, plucked
     };
     for (const Tune& t : tunes) {
         Buffer left, right;
         std::size_t frames = 0;
         makeTune(t, left, right, frames);
-        check(t.name, level({&left, &right}, kMusicRate, musicRange), musicRange);
-        ok = write(outDir + "/" + t.name, {&left, &right}, kMusicRate) && ok;
+        level({&left, &right}, kMusicRate, musicRange);
+        Levels held;
+        ok = write(outDir + "/" + t.name, {&left, &right}, kMusicRate, musicRange, held) && ok;
+        check(t.name, held, musicRange);
     }
     std::ofstream(outDir + "/levels.txt") << report;
     std::fputs(report.c_str(), stdout);
