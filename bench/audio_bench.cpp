@@ -26,8 +26,8 @@ void BM_Mix32Voices(benchmark::State& state) {
         return;
     }
     rt.world().createObject("Ear")->addComponent<eng::AudioListener>();
-    const char* clips[] = {"sfx/attack.wav", "sfx/hit.wav", "sfx/shield.wav", "sfx/pickup.wav",
-                           "sfx/lightning.wav", "sfx/boss_fall.wav", "sfx/drink.wav", "sfx/loading.wav"};
+    const char* clips[] = {"sfx/attack.ogg", "sfx/hit.ogg", "sfx/shield.ogg", "sfx/pickup.ogg",
+                           "sfx/lightning.ogg", "sfx/boss_fall.ogg", "sfx/drink.ogg", "sfx/loading.ogg"};
     std::vector<eng::SceneObject*> placed;
     for (int i = 0; i < 32; ++i) {
         eng::SceneObject* o = rt.world().createObject("Voice");

@@ -63,6 +63,7 @@ struct AudioSystem::Impl {
         std::unique_ptr<audio_detail::SoundStream> stream;
         ALuint buffers[kStreamBuffers] = {};
         bool streamEnded = false;
+        std::uint64_t framesPlayed = 0;  // a stream's frames in the pieces played and taken back
         bool pausedForGame = false;
         float distanceGain = 1.0f;
     };
@@ -348,6 +349,7 @@ int AudioSystem::play(const PlayRequest& request) {
     voice->owner = nullptr;
     voice->clip = clip;
     voice->streamEnded = false;
+    voice->framesPlayed = 0;
     voice->pausedForGame = false;
     const ALuint src = voice->source;
     alSourcef(src, AL_PITCH, std::clamp(request.pitch, 0.25f, 4.0f));
@@ -439,6 +441,27 @@ int AudioSystem::voicesPlaying() const {
     int n = 0;
     for (const auto& v : impl_->voices) n += isPlaying(v.id) ? 1 : 0;
     return n;
+}
+
+double AudioSystem::playedSeconds(int id) const {
+    const Impl& s = *impl_;
+    if (!s.context || !id) return 0.0;
+    s.current();
+    for (const auto& v : s.voices)
+        if (v.id == id) {
+            ALint offset = 0;  // from the first piece still queued
+            alGetSourcei(v.source, AL_SAMPLE_OFFSET, &offset);
+            const int rate = v.stream ? v.stream->rate() : (v.clip ? v.clip->rate : 0);
+            return rate ? double(v.framesPlayed + static_cast<std::uint64_t>(std::max(0, offset))) / rate : 0.0;
+        }
+    return 0.0;
+}
+
+std::vector<AudioSystem::Playing> AudioSystem::playing() const {
+    std::vector<Playing> out;
+    for (const auto& v : impl_->voices)
+        if (isPlaying(v.id)) out.push_back({v.request.clip, v.request.who, v.request.bus, playedSeconds(v.id)});
+    return out;
 }
 
 float AudioSystem::heardLevel(int id) const {
@@ -558,6 +581,9 @@ void AudioSystem::update(float seconds) {
             while (processed-- > 0) {
                 ALuint b = 0;
                 alSourceUnqueueBuffers(v.source, 1, &b);
+                ALint bytes = 0;
+                alGetBufferi(b, AL_SIZE, &bytes);
+                v.framesPlayed += static_cast<std::uint64_t>(bytes / (2 * f.channels()));
                 const std::size_t got = more ? v.stream->read(s.scratch.data(), kStreamFrames, v.request.loop) : 0;
                 if (!got) {
                     more = false;

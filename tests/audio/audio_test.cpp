@@ -134,14 +134,14 @@ public:
 // before it, its energy in that frame's stretch of the output.
 TEST_F(AudioFixture, ClipEventSoundsInTheFrameItCame) {
     registerComponent<EventClock>("EventClock");
-    sounds.tone("sfx/swing.wav", 660.0, kRate / 4);
+    sounds.tone("sfx/swing.ogg", 660.0, kRate / 4);
     const fs::path wav = sounds.dir / "mix.wav";
     ASSERT_TRUE(audio->openFileOutput(wav.string(), kRate));
     audio->keepMixed(true);
     std::string error;
     auto controller = AnimationController::parse(R"({
       "clips": {"idle": {"length": 1.0},
-                "attack": {"length": 0.6, "events": [{"time": 0.3, "method": "playSound", "argument": "sfx/swing.wav"}]}},
+                "attack": {"length": 0.6, "events": [{"time": 0.3, "method": "playSound", "argument": "sfx/swing.ogg"}]}},
       "layers": [{"default": "Idle", "states": [{"name": "Idle", "clip": "idle", "loop": true},
                                                 {"name": "Attack", "clip": "attack"}]}]})",
                                                  "animation/Swing.json", error);
@@ -424,7 +424,7 @@ TEST_F(AudioFixture, AFullScreenAdvertisementSilencesTheGameForItsLength) {
 // Every button click in the world plays the click on the interface bus.
 TEST_F(AudioFixture, EveryButtonClicks) {
     ASSERT_TRUE(audio->openLoopback(kRate));
-    sounds.tone("ui/click.wav", 1200.0, kRate / 20);
+    sounds.tone("ui/click.ogg", 1200.0, kRate / 20);
     SceneObject* root = rt->world().createObject("UI");
     root->addComponent<Canvas>();
     root->addComponent<ClickSound>();
@@ -433,7 +433,7 @@ TEST_F(AudioFixture, EveryButtonClicks) {
     button->click();
     button->click();
     ASSERT_EQ(audio->started().size(), 2u);
-    EXPECT_EQ(audio->started()[0].clip, "ui/click.wav");
+    EXPECT_EQ(audio->started()[0].clip, "ui/click.ogg");
     EXPECT_GT(rms(mix(0.05), 0, kRate / 20, 0), 0.01);
 }
 

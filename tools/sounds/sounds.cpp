@@ -1,6 +1,6 @@
-// sounds: makes the game's sounds at build time by synthesis: the effects as 16-bit PCM WAV
-// files, the music (the tunes and the stings) as Ogg Vorbis (libvorbisenc). A name's ending says
-// which.
+// sounds: makes the game's sounds at build time by synthesis, as Ogg Vorbis files
+// (libvorbisenc): the effects and the click mono at 44.1 kHz, the tunes and stings stereo or mono
+// at 32 or 44.1 kHz.
 //
 //   sounds --out DIR
 //
@@ -13,7 +13,7 @@
 // Levels: every file is set to a loudness (the RMS of its loud part: 50 ms windows within 30 dB
 // of the loudest) and its peak is kept under a ceiling, then both are measured again on what the
 // file holds (an Ogg file decoded again with the game's decoder, stb_vorbis; where the codec
-// lifted a peak over the ceiling the file is made again a little quieter); a file outside its
+// moved a level the file is made again with its gain corrected); a file outside its
 // range, or an Ogg file that decodes to another length than was made (the loop would drift),
 // fails the build. DIR/levels.txt lists each file's peak and loudness.
 //   effects, interface: loudness -18 dBFS within 2 dB; peak at most -1 dBFS
@@ -231,33 +231,33 @@ double pentaNote(int base, int degree) {
 std::vector<Effect> effects() {
     const int r = kRate;
     return {
-        {"ui/click.wav", 0.12, [r](Buffer& b, Rng& g) { woodblock(b, 0, r, 1350.0, 1.0, g); }},
-        {"sfx/attack.wav", 0.32, [r](Buffer& b, Rng& g) {
+        {"ui/click.ogg", 0.12, [r](Buffer& b, Rng& g) { woodblock(b, 0, r, 1350.0, 1.0, g); }},
+        {"sfx/attack.ogg", 0.32, [r](Buffer& b, Rng& g) {
              whoosh(b, 0, r, 500.0, 3200.0, 0.26, 0.9, g);
              gong(b, at(0.08, r), r, 1760.0, 0.24, 0.25, true, g);
          }},
-        {"sfx/hit.wav", 0.3, [r](Buffer& b, Rng& g) {
+        {"sfx/hit.ogg", 0.3, [r](Buffer& b, Rng& g) {
              drum(b, 0, r, 70.0, 0.28, 1.0, g);
              whoosh(b, 0, r, 1800.0, 600.0, 0.08, 0.6, g);
          }},
-        {"sfx/shield.wav", 0.6, [r](Buffer& b, Rng& g) {
+        {"sfx/shield.ogg", 0.6, [r](Buffer& b, Rng& g) {
              gong(b, 0, r, 880.0, 0.6, 0.6, true, g);
              gong(b, at(0.03, r), r, 1318.5, 0.55, 0.4, true, g);
          }},
-        {"sfx/jump.wav", 0.22, [r](Buffer& b, Rng& g) {
+        {"sfx/jump.ogg", 0.22, [r](Buffer& b, Rng& g) {
              tone(b, 0, r, 420.0, 860.0, 0.2, 0.8, 2.0);
              whoosh(b, 0, r, 800.0, 2000.0, 0.18, 0.25, g);
          }},
-        {"sfx/land.wav", 0.14, [r](Buffer& b, Rng& g) { drum(b, 0, r, 95.0, 0.13, 0.9, g); }},
-        {"sfx/pickup.wav", 0.7, [r](Buffer& b, Rng& g) {
+        {"sfx/land.ogg", 0.14, [r](Buffer& b, Rng& g) { drum(b, 0, r, 95.0, 0.13, 0.9, g); }},
+        {"sfx/pickup.ogg", 0.7, [r](Buffer& b, Rng& g) {
              const int steps[] = {0, 1, 2, 4, 5};
              for (int i = 0; i < 5; ++i) pluck(b, at(i * 0.07, r), r, midiHz(pentaNote(74, steps[i])), 0.7 - i * 0.07, 0.5, 0.8, g);
          }},
-        {"sfx/drink.wav", 0.6, [r](Buffer& b, Rng& g) {
+        {"sfx/drink.ogg", 0.6, [r](Buffer& b, Rng& g) {
              for (int i = 0; i < 7; ++i) tone(b, at(i * 0.075, r), r, 500.0 + g.uniform() * 400.0, 900.0 + g.uniform() * 500.0, 0.06, 0.5, 3.0);
              bowed(b, at(0.2, r), r, midiHz(pentaNote(72, 4)), 0.38, 0.25, g);
          }},
-        {"sfx/lightning_warn.wav", 0.9, [r](Buffer& b, Rng& g) {
+        {"sfx/lightning_warn.ogg", 0.9, [r](Buffer& b, Rng& g) {
              BandPass band;
              const std::size_t n = at(0.9, r);
              for (std::size_t k = 0; k < n; ++k) {
@@ -267,7 +267,7 @@ std::vector<Effect> effects() {
                  b[k] += band(g.noise() * 0.5 + crackle) * u * std::min(1.0, (1.0 - u) * 40.0);
              }
          }},
-        {"sfx/lightning.wav", 1.4, [r](Buffer& b, Rng& g) {
+        {"sfx/lightning.ogg", 1.4, [r](Buffer& b, Rng& g) {
              LowPass rumble(180.0, r), rumble2(240.0, r);
              const std::size_t n = at(1.4, r);
              for (std::size_t k = 0; k < n; ++k) {
@@ -277,21 +277,21 @@ std::vector<Effect> effects() {
                  b[k] += (crack + roll) * std::min(1.0, (1.4 - t) / 0.05);
              }
          }},
-        {"sfx/boss_windup.wav", 0.9, [r](Buffer& b, Rng& g) {
+        {"sfx/boss_windup.ogg", 0.9, [r](Buffer& b, Rng& g) {
              Buffer swell(at(0.9, r));
              gong(swell, 0, r, 98.0, 0.9, 1.0, false, g);
              for (std::size_t k = 0; k < swell.size(); ++k) b[k] += swell[swell.size() - 1 - k] * std::min(1.0, double(k) / 200.0);
              drum(b, at(0.75, r), r, 60.0, 0.15, 0.7, g);
          }},
-        {"sfx/boss_shot.wav", 0.18, [r](Buffer& b, Rng& g) {
+        {"sfx/boss_shot.ogg", 0.18, [r](Buffer& b, Rng& g) {
              tone(b, 0, r, 1400.0, 500.0, 0.16, 0.7, 3.0);
              whoosh(b, 0, r, 3000.0, 1200.0, 0.12, 0.2, g);
          }},
-        {"sfx/boss_fall.wav", 2.8, [r](Buffer& b, Rng& g) {
+        {"sfx/boss_fall.ogg", 2.8, [r](Buffer& b, Rng& g) {
              gong(b, 0, r, 73.4, 2.8, 1.0, false, g);
              drum(b, 0, r, 55.0, 0.6, 0.8, g);
          }},
-        {"sfx/loading.wav", 1.2, [r](Buffer& b, Rng& g) {
+        {"sfx/loading.ogg", 1.2, [r](Buffer& b, Rng& g) {
              const int steps[] = {0, 2, 4, 2, 5};
              for (int i = 0; i < 5; ++i) pluck(b, at(i * 0.12, r), r, midiHz(pentaNote(67, steps[i])), 0.6, 0.45, 0.5, g);
          }},
@@ -457,50 +457,14 @@ Levels level(std::vector<Buffer*> channels, int rate, const Range& range) {
     return measure(view, rate);
 }
 
-bool writeWav(const std::string& file, const std::vector<Buffer*>& channels, int rate) {
-    std::ofstream out(file, std::ios::binary);
-    const std::size_t frames = channels[0]->size();
-    const std::uint32_t bytes = static_cast<std::uint32_t>(frames * channels.size() * 2);
-    const std::uint16_t ch = static_cast<std::uint16_t>(channels.size());
-    auto put32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto put16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    put32(36 + bytes);
-    out.write("WAVEfmt ", 8);
-    put32(16);
-    put16(1);
-    put16(ch);
-    put32(static_cast<std::uint32_t>(rate));
-    put32(static_cast<std::uint32_t>(rate * ch * 2));
-    put16(static_cast<std::uint16_t>(ch * 2));
-    put16(16);
-    out.write("data", 4);
-    put32(bytes);
-    for (std::size_t k = 0; k < frames; ++k)
-        for (const Buffer* c : channels) {
-            const double v = std::clamp((*c)[k], -1.0, 1.0);
-            put16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * 32767.0))));
-        }
-    return static_cast<bool>(out);
-}
-
-bool endsWith(const std::string& s, const std::string& end) {
-    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
-// Writes the file (its ending says WAV or Ogg Vorbis) and returns the levels of what it holds:
-// an Ogg file is decoded again and measured; where the codec lifted the peak over the ceiling
-// the file is made again, quieter by the overshoot. Fails (a line on stderr) when the file cannot
-// be written or decodes to another length.
+// Writes the Ogg Vorbis file and returns the levels of what it holds: the file is decoded again
+// and measured; where the codec lifted the peak over the ceiling or moved the loudness by more
+// than half a decibel (noise loses some of its energy) the file is made again with the gain
+// corrected, the peak kept under the ceiling. Fails (a line on stderr) when the file cannot be written or decodes to
+// another length.
 bool write(const std::string& file, const std::vector<Buffer*>& channels, int rate, const Range& range, Levels& held) {
     std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-    if (!endsWith(file, ".ogg")) {
-        held = measure({channels.begin(), channels.end()}, rate);
-        if (writeWav(file, channels, rate)) return true;
-        std::fprintf(stderr, "sounds: %s cannot be written\n", file.c_str());
-        return false;
-    }
-    const float quality = channels.size() == 2 ? 0.3f : 0.4f;
+    const float quality = channels.size() == 2 ? 0.3f : 0.6f;  // noise (thunder, whooshes) keeps its level from 0.6 on
     double gain = 1.0;
     for (int attempt = 0; attempt < 4; ++attempt) {
         std::vector<std::vector<float>> samples;
@@ -535,8 +499,9 @@ bool write(const std::string& file, const std::vector<Buffer*>& channels, int ra
         std::vector<const Buffer*> backView;
         for (const auto& c : back) backView.push_back(&c);
         held = measure(backView, rate);
-        if (held.peakDb <= range.ceiling) return true;
-        gain *= std::pow(10.0, (range.ceiling - held.peakDb - 0.1) / 20.0);
+        const double lift = range.loudness - held.loudnessDb, room = range.ceiling - 0.1 - held.peakDb;
+        if (held.peakDb <= range.ceiling && std::fabs(lift) <= 0.5) return true;
+        gain *= std::pow(10.0, std::min(lift, room) / 20.0);
     }
     return true;  // still over: the range check says so
 }

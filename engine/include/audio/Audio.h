@@ -3,9 +3,9 @@
 // output that is a device, a WAV file of the mixed output, or nothing.
 //
 //   // a scene file's object that rings a gong where it stands
-//   {"kind": "AudioSource", "fields": {"clip": "sfx/gong.wav", "spatial": true, "volume": 0.8}}
+//   {"kind": "AudioSource", "fields": {"clip": "sfx/gong.ogg", "spatial": true, "volume": 0.8}}
 //   // an animation clip's event on the player's controller object
-//   {"time": 0.3, "method": "playSound", "argument": "sfx/attack.wav"}
+//   {"time": 0.3, "method": "playSound", "argument": "sfx/attack.ogg"}
 //   // code
 //   object->getComponent<eng::AudioSource>()->play();
 //
@@ -161,6 +161,17 @@ public:
     int voicesPlaying() const;
     /// How loud a voice is heard now (volume, bus and distance; 0 when gone).
     float heardLevel(int voice) const;
+    /// How far the output has played a voice, in seconds of its clip (a looping stream counts
+    /// on over its loops); 0 when gone.
+    double playedSeconds(int voice) const;
+    /// The voices sounding now.
+    struct Playing {
+        std::string clip;
+        std::string who;
+        AudioBus bus = AudioBus::Effects;
+        double seconds = 0.0;  // played so far
+    };
+    std::vector<Playing> playing() const;
 
     /// Every sound started since the output opened: clip, object, and where it starts in the
     /// mixed output (seconds).
@@ -258,7 +269,7 @@ public:
 /// Every button click in the world plays `clip` on the interface bus (on a UI root).
 class ClickSound : public Component {
 public:
-    std::string clip = "ui/click.wav";
+    std::string clip = "ui/click.ogg";
     float volume = 0.7f;
     void onEnabled() override;
     void onDisabled() override;
@@ -295,7 +306,8 @@ private:
 };
 
 void registerAudioTypes();
-/// The console's `audio` command (`audio out FILE`, `audio expect CLIP`, `audio print`).
+/// The console's `audio` command (`audio out FILE`, `audio expect CLIP`, `audio print`,
+/// `audio playing`).
 void installAudioConsole(Console& console);
 
 }  // namespace eng
