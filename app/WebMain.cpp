@@ -53,16 +53,16 @@ Game* game = nullptr;  // lives as long as the page: the browser's loop calls in
 // Fetches sounds/PATH beside the page into the sound folder, then tells hehua_sound_arrived.
 EM_JS(void, fetch_sound, (const char* path), {
     var rel = UTF8ToString(path);
-    var done = function(why) { Module.ccall('hehua_sound_arrived', null, ['string', 'string'], [rel, why]); };
-    fetch('sounds/' + rel).then(function(r) {
-        if (!r.ok) throw new Error('the server answered ' + r.status);
+    var done = function(why) { Module.ccall("hehua_sound_arrived", null, ["string", "string"], [rel, why]); };
+    fetch("sounds/" + rel).then(function(r) {
+        if (!r.ok) throw new Error("the server answered " + r.status);
         return r.arrayBuffer();
     }).then(function(bytes) {
-        var file = '/sounds/' + rel;
-        FS.mkdirTree(file.substring(0, file.lastIndexOf('/')));
+        var file = "/sounds/" + rel;
+        FS.mkdirTree(file.substring(0, file.lastIndexOf("/")));
         FS.writeFile(file, new Uint8Array(bytes));
-        done('');
-    }).catch(function(e) { done('the page could not fetch it: ' + (e && e.message || e)); });
+        done("");
+    }).catch(function(e) { done("the page could not fetch it: " + (e && e.message || e)); });
 });
 
 std::deque<std::string> soundsToFetch;  // one at a time, in this order
@@ -189,11 +189,11 @@ int main(int argc, char** argv) {
         world.frame(dt);
         if (first) {
             first = false;
-            startFetchingSounds(*audio);
             EM_ASM({
                 Module.hehuaFirstAt = performance.now();
                 console.log('first frame presented ' + Math.round(Module.hehuaFirstAt) + ' ms after navigation');
             });
+            startFetchingSounds(*audio);
         }
         return !game->window->quitRequested() && !eng::screen::quitRequested();
     });
