@@ -161,11 +161,8 @@ public:
             return why;
         }
         int error = 0;
-        vorbis_ = stb_vorbis_open_file(f, 1, &error, nullptr);  // closes the file with itself
-        if (!vorbis_) {
-            std::fclose(f);
-            return vorbisError(error);
-        }
+        vorbis_ = stb_vorbis_open_file(f, 1, &error, nullptr);  // the file is the decoder's now, closed with it
+        if (!vorbis_) return vorbisError(error);               // (and already closed when it refuses the file)
         const stb_vorbis_info info = stb_vorbis_get_info(vorbis_);
         rate_ = static_cast<int>(info.sample_rate);
         channels_ = info.channels;
@@ -211,11 +208,13 @@ std::string decodeSound(const std::vector<std::uint8_t>& bytes, int& rate, int& 
             stb_vorbis_close(v);
             return why;
         }
-        samples.resize(static_cast<std::size_t>(stb_vorbis_stream_length_in_samples(v)) * channels);
+        // Piece by piece: the length a damaged last page claims is not trusted.
+        constexpr std::size_t kPiece = 4096;
         std::size_t done = 0;
-        while (done < samples.size()) {
+        for (;;) {
+            samples.resize(done + kPiece * channels);
             const int got = stb_vorbis_get_samples_short_interleaved(v, channels, samples.data() + done,
-                                                                     static_cast<int>(samples.size() - done));
+                                                                     static_cast<int>(kPiece * channels));
             if (got <= 0) break;
             done += static_cast<std::size_t>(got) * channels;
         }

@@ -447,6 +447,10 @@ TEST_F(AudioFixture, BadInputIsToldOnceAndStaysSilent) {
     sounds.tone("cut.ogg", 440.0, kRate, 0.5, 2);
     fs::resize_file(sounds.dir / "cut.ogg", fs::file_size(sounds.dir / "cut.ogg") / 2);
     sounds.bytes("damaged.ogg", std::string("OggS\0\2", 6) + std::string(200, 'x'));
+    // One whole page that begins and ends its stream, holding no Vorbis header: it passes the
+    // end check and is refused by the decoder.
+    sounds.bytes("notvorbis.ogg", std::string("OggS\0\6", 6) + std::string(20, '\0') + std::string("\x01\x0a", 2) +
+                                      std::string(10, 'x'));
     sounds.bytes("noise.wav", "this is not a sound at all, only words in a file");
     sounds.bytes("float.wav", std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x03\0\x01\0\x80\xbb\0\0\0\0\0\0\x04\0\x20\0", 36));
     struct Case {
@@ -458,6 +462,7 @@ TEST_F(AudioFixture, BadInputIsToldOnceAndStaysSilent) {
         {"noise.wav", "\"noise.wav\": not a sound file (neither a WAV nor an Ogg Vorbis file)"},
         {"cut.ogg", "\"cut.ogg\": it is truncated"},
         {"damaged.ogg", "\"damaged.ogg\": it is truncated: its last page is cut short"},
+        {"notvorbis.ogg", "\"notvorbis.ogg\": not an Ogg Vorbis file it can read"},
         {"float.wav", "\"float.wav\": its samples are not plain PCM"},
         {"../outside.wav", "climbs out of the sound folder"},
         {"/etc/passwd", "an absolute path"},
