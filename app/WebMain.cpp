@@ -77,13 +77,15 @@ void expectLaterSounds() {
         }
 }
 
-// After the first frame: what the scene's sources wait for first, then the rest in list order.
-void startFetchingSounds(const eng::AudioSystem& audio) {
-    const auto waiting = audio.waitingClips();
+// Fetches the next sound: one the scene's sources wait for (its tune), else the next in the list.
+// From after the first frame on, one at a time.
+void fetchNextSound() {
+    if (soundsToFetch.empty() || !game || !game->session) return;
+    const auto waiting = game->session->audio().waitingClips();
     std::stable_partition(soundsToFetch.begin(), soundsToFetch.end(), [&](const std::string& s) {
         return std::find(waiting.begin(), waiting.end(), s) != waiting.end();
     });
-    if (!soundsToFetch.empty()) fetch_sound(soundsToFetch.front().c_str());
+    fetch_sound(soundsToFetch.front().c_str());
 }
 
 }  // namespace
@@ -92,8 +94,8 @@ extern "C" {
 /// A sound fetched after the start has arrived in the sound folder (`why` empty) or has not.
 EMSCRIPTEN_KEEPALIVE void hehua_sound_arrived(const char* path, const char* why) {
     eng::audio::arrived(path, why ? why : "");
-    if (!soundsToFetch.empty() && soundsToFetch.front() == path) soundsToFetch.pop_front();
-    if (!soundsToFetch.empty()) fetch_sound(soundsToFetch.front().c_str());
+    std::erase(soundsToFetch, std::string(path));
+    fetchNextSound();
 }
 
 /// The page's back gesture: the phone's back button, which is Escape in the game.
@@ -185,7 +187,7 @@ int main(int argc, char** argv) {
     session.audio().openDevice();
 
     bool first = true;
-    eng::web::runFrames([&world, audio = &session.audio(), first](float dt) mutable {
+    eng::web::runFrames([&world, first](float dt) mutable {
         world.frame(dt);
         if (first) {
             first = false;
@@ -193,7 +195,7 @@ int main(int argc, char** argv) {
                 Module.hehuaFirstAt = performance.now();
                 console.log('first frame presented ' + Math.round(Module.hehuaFirstAt) + ' ms after navigation');
             });
-            startFetchingSounds(*audio);
+            fetchNextSound();
         }
         return !game->window->quitRequested() && !eng::screen::quitRequested();
     });
