@@ -560,6 +560,15 @@ int main(int argc, char** argv) {
         ok = write(outDir + "/" + t.name, {&left, &right}, kMusicRate, musicRange, held) && ok;
         check(t.name, held, musicRange);
     }
+    // Sounds an older build made and this one does not (the WAV files before the Ogg ones) go:
+    // the web build packs these folders whole.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(outDir, ec)) {
+        const auto ext = entry.path().extension();
+        const std::string name = std::filesystem::relative(entry.path(), outDir, ec).generic_string();
+        if (entry.is_regular_file(ec) && (ext == ".wav" || ext == ".ogg") && report.find("\n" + name + " ") == std::string::npos)
+            std::filesystem::remove(entry.path(), ec);
+    }
     std::ofstream(outDir + "/levels.txt") << report;
     std::fputs(report.c_str(), stdout);
     return ok ? 0 : 1;
