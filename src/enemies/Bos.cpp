@@ -80,7 +80,7 @@ float Bos::secondsToStrike() const {
 }
 
 void Bos::Fir() {
-    sound::play(object(), "sfx/boss_windup.wav");
+    sound::play(object(), "sfx/boss_windup.ogg");
     switch (bst) {
         case BosState::one: Jineng1(); break;
         case BosState::tow: Jineng2(); break;
@@ -93,7 +93,7 @@ void Bos::Fir() {
 }
 
 void Bos::volley() {
-    sound::play(object(), "sfx/boss_shot.wav");
+    sound::play(object(), "sfx/boss_shot.ogg");
     for (auto& point : chushengPosition) {
         eng::SceneObject* b = zdq.take();
         if (!b) return;  // the later spawn points get none
@@ -184,7 +184,7 @@ void Bos::Shanghai(std::int32_t a) {
 }
 
 void Bos::Dead() {
-    sound::play(object(), "sfx/boss_fall.wav");
+    sound::play(object(), "sfx/boss_fall.ogg");
     showOf(ps, false);
     showOf(ps2, false);
     for (auto& b : zdz) show(b.get(), false);

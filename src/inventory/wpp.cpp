@@ -41,7 +41,7 @@ std::int32_t wpp::Use(std::int32_t) {
     // +100, never past the maximum.
     p->pd.curBlood = p->pd.curBlood + 100 < p->pd.blood ? p->pd.curBlood + 100 : p->pd.blood;
     dangqian -= 1;
-    sound::play(p->object(), "sfx/drink.wav");
+    sound::play(p->object(), "sfx/drink.ogg");
     panels::showHealth(p->healthFraction());
     return dangqian;
 }

@@ -205,7 +205,7 @@ void Player::onStep() {
 
 void Player::onContactBegin(const eng::Contact& c) {
     if (c.layer == groundLayer(world())) {
-        if (!jishi) sound::play(object(), "sfx/land.wav");
+        if (!jishi) sound::play(object(), "sfx/land.ogg");
         jum2 = 2;
         jishi = true;
     }
@@ -240,7 +240,7 @@ void Player::Jump() {
     if (jum2 <= 0) return;
     if (eng::Body* b = rj.get()) b->applyForce(eng::Vec3(0, jum, 0));
     else missing("rj is not set: the jump has no body to push");
-    sound::play(object(), "sfx/jump.wav");
+    sound::play(object(), "sfx/jump.ogg");
     setState(5);
     tc2 = 5;
     float wait = 1.5f;
@@ -332,7 +332,7 @@ void Player::MStart() {
 
 void Player::lose(std::int32_t a) {
     if (a > 0 && pd.curBlood > 0) {
-        sound::play(object(), "sfx/hit.wav");
+        sound::play(object(), "sfx/hit.ogg");
         effects::struck(*object(), a, true);
     }
     if (pd.curBlood - a >= 1) {
@@ -398,7 +398,7 @@ void Player::Fangyu() {
     setState(5);
     tc2 = 5;
     show(fangyuq.get(), true);
-    sound::play(object(), "sfx/shield.wav");
+    sound::play(object(), "sfx/shield.ogg");
     stopRoutine(shieldDown_);
     shieldDown_ = startRoutine(lowerShield());
     defenceEnd_ = startRoutine(sis5());

@@ -153,7 +153,7 @@ void hehua::onStart() {
 void hehua::onOverlapBegin(const eng::Contact& c) {
     object()->setActive(false);
     if (isPlayer(c)) {
-        sound::play(c.object.get(), "sfx/pickup.wav");
+        sound::play(c.object.get(), "sfx/pickup.ogg");
         Player::pk.Add(Nameg, 1, ico);
     }
 }
