@@ -5,6 +5,7 @@
 #include "effects/CameraShake.h"
 #include "effects/DamageNumbers.h"
 #include "effects/HitFlash.h"
+#include "enemies/Boss.h"
 
 namespace effects {
 void struck(eng::SceneObject& target, std::int32_t amount, bool onPlayer) {
@@ -21,3 +22,15 @@ void bossFell(eng::World& world) {
     shakeCamera(world, 0.8f);
 }
 }  // namespace effects
+
+void FallMoment::onEnabled() {
+    eng::World* here = &world();
+    listening_ = bosses::listen([here](Boss& boss, bosses::News news) {
+        if (news == bosses::News::Fell && &boss.world() == here) effects::bossFell(*here);
+    });
+}
+
+void FallMoment::onDisabled() {
+    if (listening_) bosses::stopListening(listening_);
+    listening_ = 0;
+}

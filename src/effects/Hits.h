@@ -6,17 +6,34 @@
 // where it met; the boss's fall is a moment of its own (bossFell).
 //
 //   effects::struck(*object(), 100, false);  // a boss hit by the player: flash, "100", a pause
-//   effects::bossFell(world());             // its last hit: a slow beat before its death clip
+//   effects::bossFell(world());             // its fall: a slow beat before its death clip
+//
+// FallMoment on the game camera calls bossFell for every boss of its world that falls (the
+// bosses' Fell news), so no boss kind has to.
 //
 //   * The pause and the slow beat slow the game's time (eng::time::holdPace), never the time
 //     scale, and run for frame time: every timer of the game (attacks, routines, the stage
 //     clock) waits through them, so no damage, timing or recorded time changes.
 #include <cstdint>
 
+#include "core/Bind.h"
+#include "core/Component.h"
+
 namespace eng {
 class SceneObject;
 class World;
 }  // namespace eng
+
+/// On the game camera: a boss of its world that falls gets its moment (effects::bossFell).
+class FallMoment : public eng::Component {
+public:
+    void onEnabled() override;
+    void onDisabled() override;
+    static void bind(eng::ClassBuilder<FallMoment>&) {}
+
+private:
+    int listening_ = 0;
+};
 
 namespace effects {
 /// A hit this large is heavy: a boss's shot on the player, the player's shot on a boss.

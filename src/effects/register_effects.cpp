@@ -6,6 +6,7 @@
 #include "effects/EmptyMark.h"
 #include "effects/FillTrail.h"
 #include "effects/HitFlash.h"
+#include "effects/Hits.h"
 #include "effects/Shapes.h"
 #include "effects/SmallMotion.h"
 #include "effects/SpringBone.h"
@@ -43,4 +44,5 @@ void registerEffects() {
     eng::registerComponent<StrikeMark>("StrikeMark");
     eng::registerComponent<WindUp>("WindUp");
     eng::registerComponent<CameraShake>("CameraShake");
+    eng::registerComponent<FallMoment>("FallMoment");
 }

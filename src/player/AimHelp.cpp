@@ -6,7 +6,7 @@
 #include "core/Time.h"
 #include "core/World.h"
 #include "enemies/Bos.h"
-#include "enemies/BosB.h"
+#include "enemies/Boss.h"
 #include "gamestate/Settings.h"
 #include "player/Player.h"
 #include "widgets/Image.h"
@@ -33,18 +33,14 @@ eng::Vec3 direction(eng::Vec3 from, eng::Vec3 heading, const std::vector<eng::Ve
 }
 
 std::vector<eng::Vec3> targets(const eng::World& world) {
+    // Every fighting boss of this world from the roster; one that shows a weak point is hurt
+    // only there (the skill boss from its second phase on), so its weak points stand in for it.
     std::vector<eng::Vec3> out;
-    for (size_t i = 0; i < world.rootCount(); ++i) {
-        const eng::SceneObject* root = world.rootAt(i);
-        if (!root || !root->activeInHierarchy()) continue;
-        for (const BosB* b : root->getComponentsInTree<BosB>())
-            if (b->IsLift) out.push_back(b->object()->position());
-        for (const Bos* b : root->getComponentsInTree<Bos>())
-            if (b->huo && b->bst == Bos::BosState::one) out.push_back(b->object()->position());
-        for (const Bs* w : root->getComponentsInTree<Bs>()) {
-            const Bos* boss = Bos::_bos.get();
-            if (boss && boss->huo) out.push_back(w->object()->position());
-        }
+    for (const Boss* b : bosses::all()) {
+        if (&b->world() != &world || !b->fighting() || !b->object()->activeInHierarchy()) continue;
+        const std::vector<Bs*> weak = b->object()->getComponentsInTree<Bs>();
+        if (weak.empty()) out.push_back(b->object()->position());
+        for (const Bs* w : weak) out.push_back(w->object()->position());
     }
     return out;
 }

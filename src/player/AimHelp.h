@@ -27,9 +27,9 @@ namespace aim {
 /// else `heading` (normalised). A target on the point itself is passed over.
 eng::Vec3 direction(eng::Vec3 from, eng::Vec3 heading, const std::vector<eng::Vec3>& targets, float coneDegrees,
                     float range);
-/// Where the things a shot may hurt stand now: the live black warrior, the skill boss while its
-/// body takes hits (phase one), and every shown weak point while it fights. One plain query of
-/// the world's bosses, in this one place.
+/// Where the things a shot may hurt stand now: each fighting boss of the world's roster, or its
+/// shown weak points in its place (a boss showing one is hurt only there). The one place that
+/// finds aim targets.
 std::vector<eng::Vec3> targets(const eng::World& world);
 /// The direction of the player's shot launched at `from`: her heading, turned by the aim help
 /// when it is on.
