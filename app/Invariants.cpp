@@ -32,7 +32,7 @@
 #include "widgets/InputField.h"
 #include "widgets/Layout.h"
 #include "widgets/Text.h"
-#include "widgets/UiModule.h"
+#include "widgets/WidgetsModule.h"
 #include "widgets/Widget.h"
 
 namespace autoplay {
@@ -219,7 +219,7 @@ std::uint64_t Invariants::signature() const {
 void Invariants::pointerDown(Pointer& p, eng::Vec2 at) {
     p = Pointer{};
     p.down = p.at = at;
-    eng::UiModule* ui = worldOf(session_).module<eng::UiModule>();
+    eng::WidgetsModule* ui = worldOf(session_).module<eng::WidgetsModule>();
     eng::Widget* hit = ui ? ui->hitTest(at) : nullptr;
     for (eng::SceneObject* o = hit ? hit->object() : nullptr; o; o = o->parent()) {
         const eng::Canvas* canvas = eng::canvasOf(*o);
