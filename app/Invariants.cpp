@@ -18,8 +18,7 @@
 #include "core/SceneObject.h"
 #include "core/Time.h"
 #include "core/World.h"
-#include "enemies/Bos.h"
-#include "enemies/BosB.h"
+#include "enemies/Boss.h"
 #include "gamestate/Gsen.h"
 #include "model/Model.h"
 #include "player/Player.h"
@@ -33,7 +32,7 @@
 #include "widgets/InputField.h"
 #include "widgets/Layout.h"
 #include "widgets/Text.h"
-#include "widgets/UiModule.h"
+#include "widgets/WidgetsModule.h"
 #include "widgets/Widget.h"
 
 namespace autoplay {
@@ -220,7 +219,7 @@ std::uint64_t Invariants::signature() const {
 void Invariants::pointerDown(Pointer& p, eng::Vec2 at) {
     p = Pointer{};
     p.down = p.at = at;
-    eng::UiModule* ui = worldOf(session_).module<eng::UiModule>();
+    eng::WidgetsModule* ui = worldOf(session_).module<eng::WidgetsModule>();
     eng::Widget* hit = ui ? ui->hitTest(at) : nullptr;
     for (eng::SceneObject* o = hit ? hit->object() : nullptr; o; o = o->parent()) {
         const eng::Canvas* canvas = eng::canvasOf(*o);
@@ -292,19 +291,14 @@ void Invariants::checkNumbers() {
             breakWith("the player's health " + std::to_string(p->pd.curBlood) + " is outside 0.." +
                       std::to_string(p->pd.blood));
     }
-    if (BosB* b = BosB::_Bosb.get(); b && b->object()->activeInHierarchy()) {
+    // Every boss kind through its seam, so a new kind is checked without a line here.
+    for (Boss* b : bosses::all()) {
+        if (!b->object()->activeInHierarchy()) continue;
         count();
-        if (!finite(b->object()->position())) breakWith("the black warrior's position is not a number");
-        if (b->CurBlood < 0 || b->CurBlood > b->Blood)
-            breakWith("the black warrior's health " + std::to_string(b->CurBlood) + " is outside 0.." +
-                      std::to_string(b->Blood));
-    }
-    if (Bos* b = Bos::_bos.get(); b && b->object()->activeInHierarchy()) {
-        count();
-        if (!finite(b->object()->position())) breakWith("the skill boss's position is not a number");
-        if (b->curblood < 0 || b->curblood > b->blood)
-            breakWith("the skill boss's health " + std::to_string(b->curblood) + " is outside 0.." +
-                      std::to_string(b->blood));
+        const std::string who = "the boss " + b->object()->name() + " (" + b->nameKey() + ")";
+        if (!finite(b->object()->position())) breakWith(who + "'s position is not a number");
+        const float f = b->healthFraction();
+        if (!(f >= 0.0f && f <= 1.0f)) breakWith(who + "'s health fraction " + std::to_string(f) + " is outside 0..1");
     }
 }
 

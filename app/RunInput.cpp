@@ -19,7 +19,7 @@
 #include "scene/SceneManager.h"
 #include "widgets/Canvas.h"
 #include "widgets/Layout.h"
-#include "widgets/UiModule.h"
+#include "widgets/WidgetsModule.h"
 #include "widgets/Widget.h"
 
 namespace runinput {
@@ -348,7 +348,7 @@ bool readTape(const std::string& path, Tape& tape, std::string& error) {
 
 void apply(eng::Runtime& session, const Event& e) {
     using K = Event::Kind;
-    eng::UiModule* ui = session.world().module<eng::UiModule>();
+    eng::WidgetsModule* ui = session.world().module<eng::WidgetsModule>();
     const eng::Vec2 at(e.x, e.y);
     switch (e.kind) {
         case K::KeyDown: eng::keys::press(e.key); break;
@@ -384,7 +384,7 @@ Recorder::Recorder(eng::Runtime& session, const std::string& path, const Tape& h
         // A tap asked for inside a frame holds the key from the next frame on.
         (change == C::Tap && world.inFrame() ? next_ : pending_).push_back(e);
     });
-    if (eng::UiModule* ui = world.module<eng::UiModule>())
+    if (eng::WidgetsModule* ui = world.module<eng::WidgetsModule>())
         ui->setObserver([this](const eng::PointerInput& in) {
             Event e;
             using P = eng::PointerInput::Kind;
@@ -400,7 +400,7 @@ Recorder::Recorder(eng::Runtime& session, const std::string& path, const Tape& h
 
 Recorder::~Recorder() {
     eng::keys::setObserver(nullptr);
-    if (eng::UiModule* ui = session_.world().module<eng::UiModule>()) ui->setObserver(nullptr);
+    if (eng::WidgetsModule* ui = session_.world().module<eng::WidgetsModule>()) ui->setObserver(nullptr);
     if (!file_) return;
     std::fprintf(file_, "end %ld\n", frames_);
     std::fclose(file_);

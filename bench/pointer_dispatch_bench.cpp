@@ -17,7 +17,7 @@
 #include "widgets/Image.h"
 #include "widgets/Layout.h"
 #include "widgets/ScrollView.h"
-#include "widgets/UiModule.h"
+#include "widgets/WidgetsModule.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ void HoverMoveOver1000Widgets(benchmark::State& state) {
     eng::Runtime::registerTypes(&registerGameTypes);
     eng::log().setConsoleEnabled(false);
     eng::World world;
-    eng::UiModule ui(world);
+    eng::WidgetsModule ui(world);
     buildGrid(world);
     world.frame(1.0f / 60.0f);
     int i = 0;
@@ -80,7 +80,7 @@ void FrameOfHoverMovesOver1000Widgets(benchmark::State& state) {
     eng::Runtime::registerTypes(&registerGameTypes);
     eng::log().setConsoleEnabled(false);
     eng::World world;
-    eng::UiModule ui(world);
+    eng::WidgetsModule ui(world);
     buildGrid(world);
     world.frame(1.0f / 60.0f);
     int i = 0;
@@ -96,7 +96,7 @@ void DragMoveOver1000Widgets(benchmark::State& state) {
     eng::Runtime::registerTypes(&registerGameTypes);
     eng::log().setConsoleEnabled(false);
     eng::World world;
-    eng::UiModule ui(world);
+    eng::WidgetsModule ui(world);
     eng::ScrollView* sv = buildGrid(world);
     world.frame(1.0f / 60.0f);
     const eng::Vec2 centre{640, 360};
@@ -120,7 +120,7 @@ void PressAndReleaseOver1000Widgets(benchmark::State& state) {
     eng::Runtime::registerTypes(&registerGameTypes);
     eng::log().setConsoleEnabled(false);
     eng::World world;
-    eng::UiModule ui(world);
+    eng::WidgetsModule ui(world);
     buildGrid(world);
     world.frame(1.0f / 60.0f);
     int i = 0;

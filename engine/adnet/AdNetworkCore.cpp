@@ -4,7 +4,7 @@
 
 #include "core/MainThread.h"
 
-namespace eng::ads {
+namespace eng::adnet {
 
 // ---- the request builder ----------------------------------------------------------------------
 
@@ -232,4 +232,4 @@ AdRequest AdNetworkCore::request(const Placement& p) const {
     return p.request_;
 }
 
-}  // namespace eng::ads
+}  // namespace eng::adnet

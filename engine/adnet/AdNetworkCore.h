@@ -13,7 +13,7 @@
 
 #include "adnet/SimulatedAdNetwork.h"
 
-namespace eng::ads {
+namespace eng::adnet {
 
 class AdNetworkCore {
 public:
@@ -76,4 +76,4 @@ private:
     std::thread worker_;
 };
 
-}  // namespace eng::ads
+}  // namespace eng::adnet

@@ -8,13 +8,13 @@
 #include "core/Bind.h"
 #include "core/SceneObject.h"
 #include "core/Time.h"
-#include "assets/Resources.h"
+#include "assets/Assets.h"
 #include "widgets/Canvas.h"
 #include "widgets/Image.h"
 #include "widgets/Layout.h"
 #include "widgets/Text.h"
 
-namespace eng::ads {
+namespace eng::adnet {
 
 // ---- settings ---------------------------------------------------------------------------------
 
@@ -117,7 +117,7 @@ bool readAdSettings(const std::string& text, const std::string& source, AdSettin
 }
 
 bool loadAdSettings(const std::string& assetPath, AdSettings& into, std::string& error) {
-    const auto text = resources::readText(assetPath, error);
+    const auto text = assets::readText(assetPath, error);
     if (!text) return false;
     return readAdSettings(*text, assetPath, into, error);
 }
@@ -338,4 +338,4 @@ void registerAdTypes() {
     registerComponent<AdBackdrop, Widget>("AdBackdrop");
 }
 
-}  // namespace eng::ads
+}  // namespace eng::adnet

@@ -19,7 +19,7 @@
 #include "core/World.h"
 
 #include "model/Model.h"
-#include "assets/Resources.h"
+#include "assets/Assets.h"
 
 namespace eng {
 
@@ -272,9 +272,9 @@ std::shared_ptr<const AnimationController> AnimationController::load(const std::
     static std::mutex mutex;
     static std::map<std::string, std::shared_ptr<const AnimationController>> cache;
     std::lock_guard<std::mutex> lock(mutex);
-    const std::string key = resources::root() + "|" + path;
+    const std::string key = assets::root() + "|" + path;
     if (auto it = cache.find(key); it != cache.end()) return it->second;
-    auto textOf = resources::readText(path, error);
+    auto textOf = assets::readText(path, error);
     if (!textOf) return nullptr;
     auto ctl = parse(*textOf, path, error);
     if (ctl) cache[key] = ctl;

@@ -536,7 +536,7 @@ void AudioSystem::update(float seconds) {
     const bool wasPaused = paused_;
     paused_ = pausedByCall_ || time::scale() == 0.0f;
     adShowing_ = adByCall_;
-    if (auto* ads = world_.module<ads::SimulatedAdNetwork>()) adShowing_ = adShowing_ || ads->showing() != nullptr;
+    if (auto* ads = world_.module<adnet::SimulatedAdNetwork>()) adShowing_ = adShowing_ || ads->showing() != nullptr;
 
     // The listener.
     if (listener_ && listener_->object()) {

@@ -5,7 +5,7 @@
 #include "core/Log.h"
 #include "store/Store.h"
 #include "widgets/Slider.h"
-#include "widgets/UiModule.h"
+#include "widgets/WidgetsModule.h"
 
 namespace eng {
 
@@ -111,7 +111,7 @@ void AudioListener::onDisabled() {
 // ---- ClickSound -----------------------------------------------------------------------------------
 
 void ClickSound::onEnabled() {
-    UiModule* ui = world().module<UiModule>();
+    WidgetsModule* ui = world().module<WidgetsModule>();
     if (!ui) return;
     listener_ = ui->addClickListener([this](Button&) {
         if (AudioSystem* system = systemOf(*this)) {
@@ -126,7 +126,7 @@ void ClickSound::onEnabled() {
 }
 
 void ClickSound::onDisabled() {
-    if (UiModule* ui = world().module<UiModule>()) ui->removeClickListener(listener_);
+    if (WidgetsModule* ui = world().module<WidgetsModule>()) ui->removeClickListener(listener_);
     listener_ = 0;
 }
 

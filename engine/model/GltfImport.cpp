@@ -21,7 +21,7 @@
 #include <mutex>
 
 #include "model/Model.h"
-#include "assets/Resources.h"
+#include "assets/Assets.h"
 
 namespace eng {
 namespace {
@@ -1046,7 +1046,7 @@ std::shared_ptr<const Model> Model::load(const std::string& assetPath, std::stri
         if (auto it = cache.find(assetPath); it != cache.end())
             if (auto held = it->second.lock()) return held;
     }
-    const auto full = resources::resolve(assetPath, error);
+    const auto full = assets::resolve(assetPath, error);
     if (!full) return nullptr;
     auto model = loadFile(*full, error, assetPath);
     if (!model) return nullptr;

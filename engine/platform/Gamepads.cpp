@@ -13,8 +13,8 @@
 #include "widgets/Canvas.h"
 #include "widgets/Image.h"
 #include "widgets/Layout.h"
-#include "widgets/UiModule.h"
-#include "widgets/UiView.h"
+#include "widgets/WidgetsModule.h"
+#include "widgets/WidgetsView.h"
 
 namespace eng {
 
@@ -110,13 +110,13 @@ void Gamepads::handle(const SDL_Event& e) {
         open_.erase(it);
         log().info("game controller disconnected");
         // What it held is let go (a stick pushed as the cable came out does not walk on).
-        if (UiModule* ui = world_.module<UiModule>()) releaseAll(*ui);
+        if (WidgetsModule* ui = world_.module<WidgetsModule>()) releaseAll(*ui);
         break;
     }
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
         if (!open_.count(e.cbutton.which)) break;
-        if (UiModule* ui = world_.module<UiModule>())
+        if (WidgetsModule* ui = world_.module<WidgetsModule>())
             button(*ui, SDL_GameControllerButton(e.cbutton.button), e.type == SDL_CONTROLLERBUTTONDOWN);
         break;
     default:
@@ -124,7 +124,7 @@ void Gamepads::handle(const SDL_Event& e) {
     }
 }
 
-bool Gamepads::controlsShown(UiModule& ui) const {
+bool Gamepads::controlsShown(WidgetsModule& ui) const {
     Vec2 centre;
     const Canvas* canvas = nullptr;
     if (!centreOf(world_, bindings_.leftStick, centre, canvas)) return false;
@@ -136,7 +136,7 @@ bool Gamepads::controlsShown(UiModule& ui) const {
     return false;
 }
 
-void Gamepads::stick(UiModule& ui, const std::string& path, Vec2 tilt, int pointer, StickFinger& f) {
+void Gamepads::stick(WidgetsModule& ui, const std::string& path, Vec2 tilt, int pointer, StickFinger& f) {
     Vec2 centre;
     const Canvas* canvas = nullptr;
     const bool shown = centreOf(world_, path, centre, canvas);
@@ -157,7 +157,7 @@ void Gamepads::stick(UiModule& ui, const std::string& path, Vec2 tilt, int point
     f.at = at;
 }
 
-void Gamepads::update(UiModule& ui) {
+void Gamepads::update(WidgetsModule& ui) {
     if (focus_.get() == nullptr && focusImage_.get()) showFocus(nullptr);
     if (Button* b = focus_.get(); b && !b->object()->activeInHierarchy()) showFocus(nullptr);
     if (open_.empty()) return;
@@ -185,7 +185,7 @@ void Gamepads::update(UiModule& ui) {
     }
 }
 
-void Gamepads::button(UiModule& ui, SDL_GameControllerButton b, bool down) {
+void Gamepads::button(WidgetsModule& ui, SDL_GameControllerButton b, bool down) {
     const int pointer = kButtonPointer + int(b);
     if (!down) {
         if (auto it = heldButtons_.find(b); it != heldButtons_.end()) {
@@ -210,7 +210,7 @@ void Gamepads::button(UiModule& ui, SDL_GameControllerButton b, bool down) {
     // A presses the focused button, when the d-pad put the focus on one.
     if (b == SDL_CONTROLLER_BUTTON_A)
         if (Button* f = focus_.get(); f && f->object()->activeInHierarchy()) {
-            const ScreenRect r = ui::screenRectOf(*f->object());
+            const ScreenRect r = widgets::screenRectOf(*f->object());
             focusPressAt_ = Vec2(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
             ui.queueDown(focusPressAt_, kFocusPointer);
             focusPressed_ = true;
@@ -240,7 +240,7 @@ void Gamepads::showFocus(Button* b) {
     }
 }
 
-void Gamepads::moveFocus(UiModule& ui, Vec2 direction) {
+void Gamepads::moveFocus(WidgetsModule& ui, Vec2 direction) {
     // The buttons a finger could press now: shown, interactable, and on top at their centre.
     struct Candidate {
         Button* button;
@@ -248,7 +248,7 @@ void Gamepads::moveFocus(UiModule& ui, Vec2 direction) {
     };
     std::vector<Candidate> all;
     const Vec2 screen = screenSize();
-    for (Canvas* canvas : ui::canvases(world_)) {
+    for (Canvas* canvas : widgets::canvases(world_)) {
         std::vector<SceneObject*> stack{canvas->object()};
         while (!stack.empty()) {
             SceneObject* o = stack.back();
@@ -257,7 +257,7 @@ void Gamepads::moveFocus(UiModule& ui, Vec2 direction) {
             for (size_t i = o->childCount(); i-- > 0;) stack.push_back(o->child(i));
             Button* b = o->getComponent<Button>();
             if (!b || !b->enabled() || !b->interactable) continue;
-            const ScreenRect r = ui::screenRectOf(*o);
+            const ScreenRect r = widgets::screenRectOf(*o);
             const Vec2 c(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
             if (c.x < 0 || c.y < 0 || c.x > screen.x || c.y > screen.y) continue;
             Widget* top = ui.hitTest(c);
@@ -291,7 +291,7 @@ void Gamepads::moveFocus(UiModule& ui, Vec2 direction) {
     if (best) showFocus(best);
 }
 
-void Gamepads::releaseAll(UiModule& ui) {
+void Gamepads::releaseAll(WidgetsModule& ui) {
     if (left_.down) ui.queueUp(left_.at, kLeftStickPointer);
     if (right_.down) ui.queueUp(right_.at, kRightStickPointer);
     left_.down = right_.down = false;

@@ -23,7 +23,7 @@ namespace eng {
 
 class Button;
 class Image;
-class UiModule;
+class WidgetsModule;
 
 struct GamepadBindings {
     std::string leftStick, rightStick;
@@ -42,9 +42,9 @@ public:
     /// Opens a controller that came, closes one that went, and takes its buttons.
     void handle(const SDL_Event& e);
     /// Once a frame, before the widgets take their input: the sticks' fingers follow the sticks.
-    void update(UiModule& ui);
+    void update(WidgetsModule& ui);
     /// Lets go of everything held (the window lost its focus, the page was hidden).
-    void releaseAll(UiModule& ui);
+    void releaseAll(WidgetsModule& ui);
     int connected() const { return static_cast<int>(open_.size()); }
 
 private:
@@ -53,10 +53,10 @@ private:
         Vec2 at{0.0f};
     };
     /// The movement stick is shown and on top (no panel over it): the game's controls are up.
-    bool controlsShown(UiModule& ui) const;
-    void stick(UiModule& ui, const std::string& path, Vec2 tilt, int pointer, StickFinger& f);
-    void button(UiModule& ui, SDL_GameControllerButton b, bool down);
-    void moveFocus(UiModule& ui, Vec2 direction);
+    bool controlsShown(WidgetsModule& ui) const;
+    void stick(WidgetsModule& ui, const std::string& path, Vec2 tilt, int pointer, StickFinger& f);
+    void button(WidgetsModule& ui, SDL_GameControllerButton b, bool down);
+    void moveFocus(WidgetsModule& ui, Vec2 direction);
     void showFocus(Button* b);
     World& world_;
     GamepadBindings bindings_;

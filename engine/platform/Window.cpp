@@ -17,7 +17,7 @@
 #include "render/FrameCapture.h"
 #include "screen/Gui.h"
 #include "screen/Screen.h"
-#include "widgets/UiModule.h"
+#include "widgets/WidgetsModule.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/html5.h>
@@ -289,7 +289,7 @@ void Window::onInput() {
     const Vec2 scale(float(drawableWidth()) / float(std::max(ww, 1)), float(drawableHeight()) / float(std::max(wh, 1)));
     using Phase = PointerInput::Kind;
     auto pointer = [&](Phase phase, int id, Vec2 at) {
-        if (UiModule* ui = world_.module<UiModule>()) ui->queuePointer({phase, at, id});
+        if (WidgetsModule* ui = world_.module<WidgetsModule>()) ui->queuePointer({phase, at, id});
         if (phase == Phase::Down) impl_->downAt[id] = at;
         if (phase == Phase::Up) {
             auto it = impl_->downAt.find(id);
@@ -311,7 +311,7 @@ void Window::onInput() {
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 keys::releaseAll();
                 if (impl_->gamepads)
-                    if (UiModule* ui = world_.module<UiModule>()) impl_->gamepads->releaseAll(*ui);
+                    if (WidgetsModule* ui = world_.module<WidgetsModule>()) impl_->gamepads->releaseAll(*ui);
             }
             break;
         case SDL_CONTROLLERDEVICEADDED:
@@ -336,14 +336,14 @@ void Window::onInput() {
                 if (std::optional<Key> key = keyOf(e.key.keysym.sym)) down ? keys::press(*key) : keys::release(*key);
             // Editing keys for a focused input field (held keys repeat).
             if (down)
-                if (UiModule* ui = world_.module<UiModule>()) {
+                if (WidgetsModule* ui = world_.module<WidgetsModule>()) {
                     if (e.key.keysym.sym == SDLK_BACKSPACE) ui->eraseText();
                     if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) ui->endTextEdit();
                 }
             break;
         }
         case SDL_TEXTINPUT:
-            if (UiModule* ui = world_.module<UiModule>()) ui->typeText(e.text.text);
+            if (WidgetsModule* ui = world_.module<WidgetsModule>()) ui->typeText(e.text.text);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -382,7 +382,7 @@ void Window::onInput() {
     }
     // The widgets take this frame's pointer events in this frame's input phase (their module's own
     // input pass may have run before the window's), the controllers' fingers with them.
-    if (UiModule* ui = world_.module<UiModule>()) {
+    if (WidgetsModule* ui = world_.module<WidgetsModule>()) {
         if (impl_->gamepads) impl_->gamepads->update(*ui);
         ui->processInput();
     }

@@ -1,6 +1,6 @@
 #include "render/Material.h"
 
-#include "assets/Resources.h"
+#include "assets/Assets.h"
 
 namespace eng {
 namespace {
@@ -38,7 +38,7 @@ TexturePtr Material::getTexture(const std::string& n) const {
 
 std::shared_ptr<Material> Material::shared(const std::string& shaderPath, std::string& error) {
     static std::map<std::string, std::shared_ptr<Material>> cache;
-    const std::string key = resources::root() + "|" + shaderPath;
+    const std::string key = assets::root() + "|" + shaderPath;
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
     auto shader = Shader::find(shaderPath, error);

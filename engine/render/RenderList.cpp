@@ -20,7 +20,7 @@
 #include "render/MeshRenderer.h"
 #include "render/RenderScene.h"
 #include "widgets/Canvas.h"
-#include "widgets/UiView.h"
+#include "widgets/WidgetsView.h"
 
 namespace eng {
 
@@ -437,8 +437,8 @@ TexturePtr pictureAt(const std::string& path) {
 }  // namespace
 
 void widgetlist::fromWorld(World& world, int screenWidth, int screenHeight, WidgetList& list) {
-    for (Canvas* canvas : ui::canvases(world))
-        for (WidgetDraw& d : ui::drawList(*canvas)) {
+    for (Canvas* canvas : widgets::canvases(world))
+        for (WidgetDraw& d : widgets::drawList(*canvas)) {
             // A picture that cannot be read is reported once; a see-through rectangle stands in
             // for it, so the widget stays visible and usable: the image's tint where it has one
             // (a health bar stays red), dark grey for an untinted (white) one, so that white
@@ -454,7 +454,7 @@ void widgetlist::fromWorld(World& world, int screenWidth, int screenHeight, Widg
             list.items.push_back(std::move(d));
         }
     // Texts outside any canvas, as the toolkit places them.
-    ui::looseTextDraws(world, screenWidth, screenHeight, list.items);
+    widgets::looseTextDraws(world, screenWidth, screenHeight, list.items);
 }
 
 void WidgetGeometry::layout(const WidgetList& list, FontAtlas& font) {

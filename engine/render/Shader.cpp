@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <map>
 
-#include "assets/Resources.h"
+#include "assets/Assets.h"
 
 namespace eng {
 
 std::shared_ptr<Shader> Shader::load(const std::string& assetPath, std::string& error) {
     std::string why;
-    auto text = resources::readText(assetPath, why);
+    auto text = assets::readText(assetPath, why);
     if (!text) {
         error = "shader \"" + assetPath + "\": " + why;
         return nullptr;
@@ -18,7 +18,7 @@ std::shared_ptr<Shader> Shader::load(const std::string& assetPath, std::string& 
     // the rest of the file as the fragment stage, its line numbers kept in compiler messages.
     if (const size_t at = text->find(kEffectPreambleLine); at != std::string::npos &&
                                                            text->find("#ifdef VERTEX") == std::string::npos) {
-        auto preamble = resources::readText(kEffectPreamble, why);
+        auto preamble = assets::readText(kEffectPreamble, why);
         if (!preamble) {
             error = "shader \"" + assetPath + "\": its preamble \"" + std::string(kEffectPreamble) + "\": " + why;
             return nullptr;
@@ -39,7 +39,7 @@ std::shared_ptr<Shader> Shader::load(const std::string& assetPath, std::string& 
 std::shared_ptr<Shader> Shader::find(const std::string& assetPath, std::string& error) {
     // Keyed by the asset folder too: tests switch folders.
     static std::map<std::string, std::shared_ptr<Shader>> cache;
-    const std::string key = resources::root() + "|" + assetPath;
+    const std::string key = assets::root() + "|" + assetPath;
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
     auto s = load(assetPath, error);

@@ -8,7 +8,7 @@
 #include <limits>
 #include <map>
 
-#include "assets/Resources.h"
+#include "assets/Assets.h"
 
 namespace eng {
 namespace {
@@ -68,7 +68,7 @@ std::shared_ptr<Texture2D> Texture2D::decode(const std::uint8_t* data, size_t si
 
 std::shared_ptr<Texture2D> Texture2D::load(const std::string& assetPath, std::string& error) {
     std::string why;
-    auto full = resources::resolve(assetPath, why);
+    auto full = assets::resolve(assetPath, why);
     if (!full) {
         error = "texture \"" + assetPath + "\": " + why;
         return nullptr;
@@ -153,7 +153,7 @@ float* Texture3D::editFloats() {
 TexturePtr textures::byPath(const std::string& path, std::string* firstError) {
     // Keyed by the asset folder too: tests switch folders.
     static std::map<std::string, TexturePtr> cache;
-    const std::string key = resources::root() + "|" + path;
+    const std::string key = assets::root() + "|" + path;
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
     std::string error;

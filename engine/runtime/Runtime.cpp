@@ -20,21 +20,21 @@
 #include "scene/SceneManager.h"
 #include "store/Store.h"
 #include "widgets/Text.h"
-#include "widgets/UiModule.h"
-#include "widgetscript/UiCommands.h"
+#include "widgets/WidgetsModule.h"
+#include "widgetscript/WidgetScript.h"
 
 namespace eng {
 
 void Runtime::registerTypes(void (*registerGame)()) {
     static std::once_flag engineTypes;
     std::call_once(engineTypes, [] {
-        registerUiTypes();
+        registerWidgetTypes();
         registerPhysicsTypes();
         registerRenderTypes();
         registerAnimationTypes();
         registerModelTypes();
         registerParticleTypes();
-        ads::registerAdTypes();
+        adnet::registerAdTypes();
         registerAudioTypes();
     });
     if (!registerGame) return;
@@ -58,16 +58,16 @@ Runtime::Runtime(std::string assetRoot, void (*registerGame)()) : assetRoot_(std
     scenes_ = std::make_unique<SceneManager>(*world_, assetRoot_);
     input_ = std::make_unique<InputFrame>(*world_);
     physics_ = std::make_unique<PhysicsWorld>(*world_);
-    widgets_ = std::make_unique<UiModule>(*world_);
+    widgets_ = std::make_unique<WidgetsModule>(*world_);
     renderScene_ = std::make_unique<RenderScene>(*world_);
     // The simulated ad network, set up from the same settings file the game's ad component reads
     // (a world built in code, with no asset folder, takes the defaults).
-    ads::AdSettings adSettings;
+    adnet::AdSettings adSettings;
     if (!assetRoot_.empty()) {
         std::string adError;
-        if (!ads::loadAdSettings("settings/ads.json", adSettings, adError)) log().error(adError);
+        if (!adnet::loadAdSettings("settings/ads.json", adSettings, adError)) log().error(adError);
     }
-    adNetwork_ = std::make_unique<ads::SimulatedAdNetwork>(*world_, adSettings.network);
+    adNetwork_ = std::make_unique<adnet::SimulatedAdNetwork>(*world_, adSettings.network);
     // Sound, with no output until the app opens one (headless runs never ask for a device).
     audio_ = std::make_unique<AudioSystem>(*world_);
     if (!assetRoot_.empty()) {

@@ -25,11 +25,10 @@ void scene(Console& c, CommandArgs& args) {
         throw ScriptError("expected a scene of the scene list (" + list + "); found \"" + name + "\"");
     }
     auto load = scenes->loadSceneAsync(name);
-    // Waiting for the reader first makes the scene arrive after the same number of frames on
-    // every run, however slow the machine.
-    const auto read = [&] { return load->workerFinished() || load->isDone(); };
-    const auto readBy = Clock::now() + std::chrono::seconds(30);
-    while (!read() && Clock::now() < readBy) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The reader starts in a frame's input phase. After each frame the command waits for a
+    // started reader, so the scene arrives after the same number of frames on every run, however
+    // slow the machine; it never waits for a reader nobody has started.
+    const auto read = [&] { return !load->workerStarted() || load->workerFinished() || load->isDone(); };
     const auto giveUp = Clock::now() + std::chrono::seconds(60);
     std::int64_t ran = 0;
     while (!load->isDone()) {
@@ -38,7 +37,7 @@ void scene(Console& c, CommandArgs& args) {
                               std::to_string(ran) + " frames");
         c.runFrames(1);
         ++ran;
-        if (!load->isDone() && !read()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!read() && Clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (load->failed()) throw ScriptError("expected scene \"" + name + "\" to load; found: " + load->error());
 }

@@ -9,7 +9,7 @@
 
 #include "SceneBlueprint.h"
 #include "core/FieldTypes.h"
-#include "assets/Resources.h"
+#include "assets/Assets.h"
 
 // Reading scene and template files into blueprints. The format is described in
 // docs/scene-format.md. Values are read guided by the type of the field they go to, so
@@ -215,7 +215,7 @@ private:
 
     json readJson(const std::string& file) {
         std::string error;
-        auto text = resources::readText(file, error);
+        auto text = assets::readText(file, error);
         if (!text) throw BuildError(error);
         try {
             return parseNoticingDuplicates(*text);
@@ -453,7 +453,7 @@ private:
                 if (type.asset && !v.get<std::string>().empty()) {
                     std::string error;
                     const std::string& asset = v.get<std::string>();
-                    const auto full = resources::resolve(asset, error);
+                    const auto full = assets::resolve(asset, error);
                     if (!full) fail(w, error);
                     std::error_code ec;
                     if (!std::filesystem::is_regular_file(*full, ec)) fail(w, "asset \"" + asset + "\" is missing");

@@ -8,7 +8,7 @@
 #include "core/Log.h"
 #include "core/MainThread.h"
 #include "core/SceneObjectBind.h"
-#include "assets/Resources.h"
+#include "assets/Assets.h"
 
 namespace eng {
 
@@ -137,7 +137,7 @@ std::string AsyncLoad::error() const {
 
 SceneManager::SceneManager(World& world, std::string assetRoot)
     : world_(world), assetRoot_(std::move(assetRoot)) {
-    resources::setRoot(assetRoot_);
+    assets::setRoot(assetRoot_);
     sceneObjectClass();  // registered before any loader thread reads the registry
     world_.addModule(this);
 }
@@ -149,7 +149,7 @@ SceneManager::~SceneManager() {
 }
 
 bool SceneManager::loadSceneList(std::string& error) {
-    auto text = resources::readText("scenes/scenes.json", error);
+    auto text = assets::readText("scenes/scenes.json", error);
     if (!text) return false;
     nlohmann::json j;
     try {

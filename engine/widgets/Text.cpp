@@ -12,7 +12,7 @@
 
 namespace eng {
 
-void registerUiTypes() {
+void registerWidgetTypes() {
     registerEnum<TextAlign>("TextAlign", {{"TopLeft", 0},
                                           {"Top", 1},
                                           {"TopRight", 2},

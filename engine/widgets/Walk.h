@@ -5,7 +5,7 @@
 #include "core/SceneObject.h"
 #include "widgets/Layout.h"
 
-namespace eng::ui {
+namespace eng::widgets {
 
 /// The first live component of kind T on `o`, found by registered kind (pointer compares) rather
 /// than by casting each component: the walks below visit every object of a canvas each frame.
@@ -42,4 +42,4 @@ void walkCanvas(const SceneObject& canvasObject, const Rect2& canvasRect, F&& vi
     for (size_t i = 0; i < canvasObject.childCount(); ++i) walkObject(*canvasObject.child(i), canvasRect, visit);
 }
 
-}  // namespace eng::ui
+}  // namespace eng::widgets

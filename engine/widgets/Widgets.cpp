@@ -10,7 +10,7 @@
 #include "widgets/Layout.h"
 #include "widgets/Slider.h"
 #include "widgets/Text.h"
-#include "widgets/UiModule.h"
+#include "widgets/WidgetsModule.h"
 
 namespace eng {
 
@@ -30,7 +30,7 @@ void Button::onPointerClick(PointerEvent&) { click(); }
 void Button::click() {
     if (!interactable || !isRunning()) return;
     invokeCalls(onClick, *this, "onClick");
-    if (UiModule* ui = world().module<UiModule>()) ui->notifyClick(*this);
+    if (WidgetsModule* ui = world().module<WidgetsModule>()) ui->notifyClick(*this);
 }
 
 void Button::bind(ClassBuilder<Button>& c) {

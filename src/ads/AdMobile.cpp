@@ -9,9 +9,9 @@
 #include "screen/Gui.h"
 #include "screen/Screen.h"
 
-using namespace eng::ads;
+using namespace eng::adnet;
 
-eng::ads::AdSdk* AdMobile::sdk() const { return object()->world().module<AdSdk>(); }
+eng::adnet::AdSdk* AdMobile::sdk() const { return object()->world().module<AdSdk>(); }
 
 void AdMobile::onStart() {
     life_->self = this;
@@ -124,17 +124,17 @@ void AdMobile::ShowRewardedAd() {
 }
 
 bool AdMobile::fullScreenShowing() const {
-    auto on = [](const auto& p) { return p && p->state() == eng::ads::PlacementState::Showing; };
+    auto on = [](const auto& p) { return p && p->state() == eng::adnet::PlacementState::Showing; };
     return on(interstitial) || on(interstitial1) || on(rewardedAd);
 }
 
 namespace {
 // A placement that will not show again by itself: its load failed, or a show failed and used the
 // load up without a closed event (which would have asked for the next one).
-bool usedUp(const std::shared_ptr<eng::ads::InterstitialPlacement>& p) {
+bool usedUp(const std::shared_ptr<eng::adnet::InterstitialPlacement>& p) {
     if (!p) return true;
     const auto st = p->state();
-    return st == eng::ads::PlacementState::Failed || st == eng::ads::PlacementState::Closed;
+    return st == eng::adnet::PlacementState::Failed || st == eng::adnet::PlacementState::Closed;
 }
 }  // namespace
 

@@ -22,11 +22,11 @@
 
 class AdMobile : public eng::Component {
 public:
-    std::shared_ptr<eng::ads::BannerPlacement> bannerView;
-    std::shared_ptr<eng::ads::BannerPlacement> bannerView1;        // not used by any operation
-    std::shared_ptr<eng::ads::InterstitialPlacement> interstitial;   // the main menu's
-    std::shared_ptr<eng::ads::InterstitialPlacement> interstitial1;  // revive at the stage start
-    std::shared_ptr<eng::ads::RewardedPlacement> rewardedAd;        // revive in place
+    std::shared_ptr<eng::adnet::BannerPlacement> bannerView;
+    std::shared_ptr<eng::adnet::BannerPlacement> bannerView1;        // not used by any operation
+    std::shared_ptr<eng::adnet::InterstitialPlacement> interstitial;   // the main menu's
+    std::shared_ptr<eng::adnet::InterstitialPlacement> interstitial1;  // revive at the stage start
+    std::shared_ptr<eng::adnet::RewardedPlacement> rewardedAd;        // revive in place
     float deltaTime = 0.0f;                                          // the debug panel's frame time
     static inline std::string outputMessage;                         // the debug panel's status line
     bool hasAdcy1 = false, hasAdcy2 = false, hasAdjl = false;        // not used by any operation
@@ -78,7 +78,7 @@ public:
     void HandleRewardedAdClosed() { CreateAndLoadRewardedAd(); }
 
     /// The identifiers in use (read from the settings file at start).
-    const eng::ads::AdIdentifiers& identifiers() const { return ids_; }
+    const eng::adnet::AdIdentifiers& identifiers() const { return ids_; }
 
     static void bind(eng::ClassBuilder<AdMobile>& c);
 
@@ -90,16 +90,16 @@ private:
     };
     template <class Args>
     auto handler(void (AdMobile::*fn)()) {
-        return [life = life_, post = post_, fn](eng::ads::Placement&, const Args&) {
+        return [life = life_, post = post_, fn](eng::adnet::Placement&, const Args&) {
             post([life, fn] {
                 if (life->self) (life->self->*fn)();
             });
         };
     }
-    eng::ads::AdRequest CreateAdRequest() const;
-    eng::ads::AdSdk* sdk() const;
+    eng::adnet::AdRequest CreateAdRequest() const;
+    eng::adnet::AdSdk* sdk() const;
 
     std::shared_ptr<Life> life_ = std::make_shared<Life>();
     eng::MainThreadPoster post_;  // the world's main-thread queue (empty: events are not heard)
-    eng::ads::AdIdentifiers ids_;
+    eng::adnet::AdIdentifiers ids_;
 };

@@ -4,7 +4,7 @@
 #include "core/SceneObject.h"
 #include "core/Time.h"
 #include "core/World.h"
-#include "assets/Resources.h"
+#include "assets/Assets.h"
 
 namespace {
 int column(GLanguage gg) { return static_cast<int>(gg) + 2; }
@@ -53,7 +53,7 @@ void Language::onCreate() {
     dicLan.clear();
     l = this;
     std::string error;
-    if (auto text = eng::resources::readText(ta, error)) {
+    if (auto text = eng::assets::readText(ta, error)) {
         addTable(*text, ta);
     } else {
         eng::log().error("Language: cannot read the translation table \"" + ta + "\": " + error +

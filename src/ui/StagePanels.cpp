@@ -12,7 +12,7 @@
 #include "gamestate/Language.h"
 #include "levels/SpainPos.h"
 #include "player/Player.h"
-#include "assets/Resources.h"
+#include "assets/Assets.h"
 #include "scene/SceneManager.h"
 #include "ui/Screens.h"
 #include "ui/UIManger.h"
@@ -35,7 +35,7 @@ std::string replaceAll(std::string s, const std::string& from, const std::string
 // Whether a picture's asset is there; "" (no picture) counts as there.
 bool pictureThere(const std::string& path, std::string& why) {
     if (path.empty()) return true;
-    auto full = eng::resources::resolve(path, why);
+    auto full = eng::assets::resolve(path, why);
     if (!full) return false;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(*full, ec)) {

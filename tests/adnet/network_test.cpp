@@ -12,7 +12,7 @@
 #include "widgets/Text.h"
 
 using namespace eng;
-using namespace eng::ads;
+using namespace eng::adnet;
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "core/World.h"
 #include "register_game.h"
 #include "runtime/Runtime.h"
-#include "assets/Resources.h"
+#include "assets/Assets.h"
 
-using namespace eng::ads;
+using namespace eng::adnet;
 
 namespace {
 
@@ -21,7 +21,7 @@ struct Ads : ::testing::Test {
         eng::Runtime::registerTypes(&registerGameTypes);
         eng::timeState() = eng::TimeState{};
         eng::log().setConsoleEnabled(false);
-        eng::resources::setRoot(GAME_ASSET_DIR);
+        eng::assets::setRoot(GAME_ASSET_DIR);
         AdNetworkSettings s;
         s.fillRate = 1.0;
         s.loadLatency = 0.5;

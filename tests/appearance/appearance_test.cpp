@@ -12,7 +12,7 @@
 #include "core/World.h"
 #include "model/Model.h"
 #include "register_game.h"
-#include "assets/Resources.h"
+#include "assets/Assets.h"
 #include "SkinnedBar.h"
 
 using namespace eng;
@@ -53,7 +53,7 @@ struct Dressing : ::testing::Test {
     Dressing() {
         registerGameTypes();
         timeState() = TimeState{};
-        resources::setRoot(GAME_ASSET_DIR);
+        assets::setRoot(GAME_ASSET_DIR);
         std::string error;
         material = std::make_shared<Material>(*Material::shared("shaders/lit.glsl", error));
     }

@@ -9,7 +9,7 @@
 #include "core/World.h"
 #include "model/Model.h"
 #include "render/SkinnedMesh.h"
-#include "assets/Resources.h"
+#include "assets/Assets.h"
 
 using namespace eng;
 
@@ -20,7 +20,7 @@ struct Figures : ::testing::Test {
         registerAnimationTypes();
         registerModelTypes();
         timeState() = TimeState{};
-        resources::setRoot(GAME_ASSET_DIR);
+        assets::setRoot(GAME_ASSET_DIR);
     }
     ModelPtr load(const std::string& path) {
         std::string error;

@@ -11,7 +11,7 @@
 #include "core/World.h"
 #include "register_game.h"
 #include "render/MeshRenderer.h"
-#include "assets/Resources.h"
+#include "assets/Assets.h"
 #include "SkinnedBar.h"
 
 using namespace eng;
@@ -22,7 +22,7 @@ struct Variants : ::testing::Test {
     Variants() {
         registerGameTypes();
         timeState() = TimeState{};
-        resources::setRoot(GAME_ASSET_DIR);
+        assets::setRoot(GAME_ASSET_DIR);
         capture = std::make_shared<CaptureSink>();
         log().addSink(capture);
         std::string error;

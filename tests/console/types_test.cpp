@@ -5,7 +5,7 @@
 
 #include "ConsoleFixture.h"
 #include "core/FieldTypes.h"
-#include "assets/Resources.h"
+#include "assets/Assets.h"
 #include "scene/SceneManager.h"
 
 using namespace eng;
@@ -24,7 +24,7 @@ struct Pace {
 struct Note {
     std::string text;
     static std::shared_ptr<Note> load(const std::string& path, std::string& error) {
-        auto t = resources::readText(path, error);
+        auto t = assets::readText(path, error);
         if (!t) return nullptr;
         auto n = std::make_shared<Note>();
         n->text = *t;

@@ -13,7 +13,7 @@
 #include "register_game.h"
 #include "runtime/Runtime.h"
 #include "render/MeshRenderer.h"
-#include "assets/Resources.h"
+#include "assets/Assets.h"
 #include "screen/Gui.h"
 #include "screen/Screen.h"
 

@@ -11,7 +11,7 @@
 #include "adnet/AdSettings.h"
 
 namespace {
-using eng::ads::AdSettings;
+using eng::adnet::AdSettings;
 
 bool same(const AdSettings& a, const AdSettings& b) {
     return a.ids.applicationId == b.ids.applicationId && a.ids.bannerUnit == b.ids.bannerUnit &&
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     before.network = {0.5, 2.0, 0.25, 77, 4.0};
     AdSettings s = before;
     std::string error;
-    if (!eng::ads::readAdSettings(fuzz::text(data, size), "ads.json", s, error)) {
+    if (!eng::adnet::readAdSettings(fuzz::text(data, size), "ads.json", s, error)) {
         if (error.rfind("ads.json: ", 0) != 0 || error.size() <= 10) std::abort();  // names the file, says why
         if (!same(s, before)) std::abort();                                         // and keeps what was there
         return 0;
@@ -58,6 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
           {"seed", n.seed},
           {"showSeconds", n.showSeconds}}}};
     AdSettings again;
-    if (!eng::ads::readAdSettings(written.dump(), "ads.json", again, error) || !same(again, s)) std::abort();
+    if (!eng::adnet::readAdSettings(written.dump(), "ads.json", again, error) || !same(again, s)) std::abort();
     return 0;
 }

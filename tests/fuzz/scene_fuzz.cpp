@@ -9,7 +9,7 @@
 #include "FuzzSupport.h"
 #include "core/World.h"
 #include "register_game.h"
-#include "assets/Resources.h"
+#include "assets/Assets.h"
 #include "scene/SceneManager.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "RawGltf.h"
 #include "core/World.h"
 #include "model/Model.h"
-#include "assets/Resources.h"
+#include "assets/Assets.h"
 
 using namespace eng;
 namespace fs = std::filesystem;
@@ -358,7 +358,7 @@ TEST(ModelImport, PosedJointsAndSkinnedVerticesMatchTheFile) {
 }
 
 TEST(ModelImport, AResourceByPathReadOnceAndInstantiatedLikeATemplate) {
-    resources::setRoot((kData / "models").string());
+    assets::setRoot((kData / "models").string());
     std::string error;
     ModelPtr a = Model::load("Robot/glTF-Binary/robot.glb", error);
     ASSERT_TRUE(a) << error;
@@ -390,7 +390,7 @@ TEST(ModelImport, AResourceByPathReadOnceAndInstantiatedLikeATemplate) {
     one->getComponent<ModelInstance>()->pose(a->clips[0], 0.3f);
     const auto b1 = s1[0]->bounds(), b2 = s2[0]->bounds();
     EXPECT_GT(glm::length(b1.first - b2.first) + glm::length(b1.second - b2.second), 1e-3f);
-    resources::setRoot("");
+    assets::setRoot("");
 }
 
 namespace {

@@ -10,7 +10,7 @@
 #include "render/RenderList.h"
 #include "render/RenderScene.h"
 #include "render/VolumeMipmaps.h"
-#include "assets/Resources.h"
+#include "assets/Assets.h"
 
 using namespace eng;
 
@@ -18,7 +18,7 @@ namespace {
 
 struct PassPlanTest : ::testing::Test {
     PassPlanTest() {
-        resources::setRoot(GAME_ASSET_DIR);
+        assets::setRoot(GAME_ASSET_DIR);
         std::string error;
         shader = Shader::find("shaders/effect_tint.glsl", error);
         for (auto* m : {&tint, &low, &bright, &blur}) *m = std::make_shared<Material>(shader);

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "render/Texture.h"
-#include "assets/Resources.h"
+#include "assets/Assets.h"
 
 using namespace eng;
 
@@ -44,8 +44,8 @@ TEST(PictureLimit, HeadersClaimingMoreThanTheLimitAreRefusedByName) {
     namespace fs = std::filesystem;
     const fs::path top = fs::temp_directory_path() / ("picture-limit-test-" + std::to_string(::getpid()));
     fs::create_directories(top);
-    const std::string before = resources::root();
-    resources::setRoot(top.string());
+    const std::string before = assets::root();
+    assets::setRoot(top.string());
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
         const std::string png = pngHeader(c.w, c.h);
@@ -58,7 +58,7 @@ TEST(PictureLimit, HeadersClaimingMoreThanTheLimitAreRefusedByName) {
         else
             EXPECT_EQ(error.find("limit"), std::string::npos) << error;
     }
-    resources::setRoot(before);
+    assets::setRoot(before);
     fs::remove_all(top);
 }
 

@@ -12,7 +12,7 @@
 #include "render/Mesh.h"
 #include "render/MeshRenderer.h"
 #include "render/Texture.h"
-#include "assets/Resources.h"
+#include "assets/Assets.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -105,7 +105,7 @@ TEST(MeshMerge, NormalsFollowARotation) {
 }
 
 TEST(Materials, OwnCopyLeavesTheSharedOneAlone) {
-    resources::setRoot(GAME_ASSET_DIR);
+    assets::setRoot(GAME_ASSET_DIR);
     World world;
     SceneObject* a = world.createObject("A");
     SceneObject* b = world.createObject("B");
@@ -126,7 +126,7 @@ TEST(Materials, OwnCopyLeavesTheSharedOneAlone) {
 }
 
 TEST(Textures, MissingOrBrokenFilesAreNamed) {
-    resources::setRoot(GAME_ASSET_DIR);
+    assets::setRoot(GAME_ASSET_DIR);
     std::string error;
     EXPECT_FALSE(Texture2D::load("textures/none.png", error));
     EXPECT_NE(error.find("textures/none.png"), std::string::npos) << error;
@@ -141,7 +141,7 @@ TEST(Textures, MissingOrBrokenFilesAreNamed) {
 }
 
 TEST(Textures, AFieldByPathReadsThroughTheOneCache) {
-    resources::setRoot(GAME_ASSET_DIR);
+    assets::setRoot(GAME_ASSET_DIR);
     std::string error;
     AssetRef<Texture2D> picture{"textures/ui/bar_frame.png"};
     const TexturePtr t = picture.get(error);
@@ -153,7 +153,7 @@ TEST(Textures, AFieldByPathReadsThroughTheOneCache) {
 }
 
 TEST(AssetFields, MeshesByPrimitiveNameAndMaterialsByShaderPath) {
-    resources::setRoot(GAME_ASSET_DIR);
+    assets::setRoot(GAME_ASSET_DIR);
     std::string error;
     AssetRef<Mesh> box{"Box"};
     ASSERT_NE(box.get(error), nullptr) << error;
@@ -223,7 +223,7 @@ TEST(FontAtlas, WrapsAndAlignsInItsRectangle) {
 }
 
 TEST(EffectShaders, AFragmentStageAloneTakesTheSharedPreamble) {
-    resources::setRoot(GAME_ASSET_DIR);
+    assets::setRoot(GAME_ASSET_DIR);
     std::string error;
     ShaderPtr tint = Shader::load("shaders/effect_tint.glsl", error);
     ASSERT_TRUE(tint) << error;
@@ -238,7 +238,7 @@ TEST(EffectShaders, AFragmentStageAloneTakesTheSharedPreamble) {
 }
 
 TEST(EffectValues, AScenesValuesReachTheMaterialAndBadOnesAreNamed) {
-    resources::setRoot(GAME_ASSET_DIR);
+    assets::setRoot(GAME_ASSET_DIR);
     World world;
     SceneObject* o = world.createObject("Camera");
     auto* e = o->addComponent<ImageEffect>();

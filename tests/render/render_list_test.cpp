@@ -19,7 +19,7 @@
 #include "widgets/Image.h"
 #include "widgets/Layout.h"
 #include "widgets/Text.h"
-#include "assets/Resources.h"
+#include "assets/Assets.h"
 #include "SkinnedBar.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -30,7 +30,7 @@ namespace {
 
 struct RenderListTest : ::testing::Test {
     RenderListTest() {
-        resources::setRoot(GAME_ASSET_DIR);
+        assets::setRoot(GAME_ASSET_DIR);
         std::string error;
         for (int i = 0; i < 2; ++i) {
             auto m = std::make_shared<Material>(*Material::shared("shaders/lit.glsl", error));
@@ -340,7 +340,7 @@ TEST(Textures, VolumesKeepTheirTexelsInTheirFormat) {
 }
 
 TEST(Textures, OneCacheByPathReportsABadPathOnce) {
-    resources::setRoot(GAME_ASSET_DIR);
+    assets::setRoot(GAME_ASSET_DIR);
     // The cache lives as long as the process: a path of its own each time the test runs.
     static int run = 0;
     const std::string bad = "textures/no-such-picture-" + std::to_string(++run) + ".png";
@@ -359,7 +359,7 @@ TEST(Textures, OneCacheByPathReportsABadPathOnce) {
 // resolved (an unreadable one as a see-through stand-in), texts outside a canvas stacked by their
 // alignment, and the triangles in runs of one texture.
 TEST(WidgetList, CanvasWidgetsAndLooseTextsBecomeWidgetDrawsAndQuads) {
-    resources::setRoot(GAME_ASSET_DIR);
+    assets::setRoot(GAME_ASSET_DIR);
     World world;
     SceneObject* canvas = world.createObject("Canvas");
     canvas->addComponent<Canvas>();

@@ -15,8 +15,8 @@
 #include "input/Keys.h"
 #include "player/UIRYG.h"
 #include "player/UIYG.h"
-#include "widgets/UiModule.h"
-#include "widgets/UiView.h"
+#include "widgets/WidgetsModule.h"
+#include "widgets/WidgetsView.h"
 #include "platform/Window.h"
 #include "register_game.h"
 #include "runtime/Runtime.h"
@@ -25,7 +25,7 @@
 #include "render/MeshRenderer.h"
 #include "render/RenderCommands.h"
 #include "render/Renderer.h"
-#include "assets/Resources.h"
+#include "assets/Assets.h"
 #include "screen/Screen.h"
 #include "SkinnedBar.h"
 
@@ -354,7 +354,7 @@ TEST_F(GlFixture, FirstSceneHudShowsItsTexts) {
     for (const char* path : {"/Canvasz/HUD/Attack/AttackLabel", "/Canvasz/HUD/Jump/JumpLabel", "/Canvasz/RunTime"}) {
         SceneObject* o = session.world().findByPath(path);
         ASSERT_TRUE(o) << path;
-        const ScreenRect rc = ui::screenRectOf(*o);
+        const ScreenRect rc = widgets::screenRectOf(*o);
         EXPECT_GT(p.count(int(rc.x), int(rc.y), int(rc.x + rc.width), int(rc.y + rc.height), white), 30) << path;
     }
     // The HUD takes a handful of draws, not one per widget.
@@ -469,7 +469,7 @@ TEST_F(GlFixture, MouseAndTouchDriveTheJoysticks) {
     SceneObject* view = w.findByPath("/Canvasz/HUD/ViewStick");
     ASSERT_TRUE(move && view);
     auto centre = [](SceneObject* o) {
-        const ScreenRect rect = ui::screenRectOf(*o);
+        const ScreenRect rect = widgets::screenRectOf(*o);
         return Vec2(rect.x + rect.width / 2, rect.y + rect.height / 2);
     };
     const Vec2 m = centre(move), v = centre(view);
@@ -479,7 +479,7 @@ TEST_F(GlFixture, MouseAndTouchDriveTheJoysticks) {
     // Mouse: press on the stick (the widgets see it in the same frame), drag to the right.
     win->queueSynthetic(Window::Synthetic::Down, m);
     step(1);
-    UiModule* ui = w.module<UiModule>();
+    WidgetsModule* ui = w.module<WidgetsModule>();
     ASSERT_TRUE(ui);
     EXPECT_TRUE(ui->pointerHeld(0));
     EXPECT_NEAR(ui->pointerPosition(0).x, m.x, 1.0f);

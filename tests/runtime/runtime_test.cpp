@@ -15,7 +15,7 @@
 #include "physics/Physics.h"
 #include "runtime/Runtime.h"
 #include "scene/SceneManager.h"
-#include "widgets/UiModule.h"
+#include "widgets/WidgetsModule.h"
 
 using namespace eng;
 
@@ -33,8 +33,8 @@ public:
         World& w = world();
         g_seen.push_back(std::string("probe:") + (w.module<MainThreadQueue>() ? "q" : "-") +
                          (w.module<SceneManager>() ? "s" : "-") + (w.module<InputFrame>() ? "i" : "-") +
-                         (w.module<PhysicsWorld>() ? "p" : "-") + (w.module<UiModule>() ? "w" : "-") +
-                         (w.module<ads::SimulatedAdNetwork>() ? "a" : "-"));
+                         (w.module<PhysicsWorld>() ? "p" : "-") + (w.module<WidgetsModule>() ? "w" : "-") +
+                         (w.module<adnet::SimulatedAdNetwork>() ? "a" : "-"));
     }
 };
 
@@ -43,7 +43,7 @@ struct Attached : FrameModule {
     World& world;
     explicit Attached(World& w) : world(w) { world.addModule(this); }
     ~Attached() override {
-        g_seen.push_back(std::string("attached:") + (world.module<UiModule>() ? "w" : "-") +
+        g_seen.push_back(std::string("attached:") + (world.module<WidgetsModule>() ? "w" : "-") +
                          (world.rootCount() == 0 ? "0" : "objects left"));
         world.removeModule(this);
     }

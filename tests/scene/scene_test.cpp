@@ -19,7 +19,7 @@
 #include "core/Bind.h"
 #include "core/Log.h"
 #include "core/Time.h"
-#include "assets/Resources.h"
+#include "assets/Assets.h"
 #include "scene/SceneManager.h"
 #include "widgets/Button.h"
 #include "widgets/Text.h"
@@ -82,7 +82,7 @@ struct SceneFixture : ::testing::Test {
             registerEnum<Mode>("Mode", {{"Slow", 0}, {"Fast", 1}});
             registerRecord<Clock>("Clock");
             registerComponent<Probe>("Probe");
-            registerUiTypes();
+            registerWidgetTypes();
             return true;
         }();
         (void)registered;
@@ -436,16 +436,16 @@ TEST_F(SceneFixture, AssetPathsStayInsideTheAssetFolder) {
     for (const char* p : outside) {
         SCOPED_TRACE(p);
         std::string error;
-        EXPECT_FALSE(resources::readText(p, error).has_value());
+        EXPECT_FALSE(assets::readText(p, error).has_value());
         EXPECT_FALSE(error.empty());
     }
     std::string error;
-    EXPECT_TRUE(resources::readText("templates/../scenes/Second.json", error).has_value()) << error;
+    EXPECT_TRUE(assets::readText("templates/../scenes/Second.json", error).has_value()) << error;
     // A folder is not a text: it is refused as such, not read as an empty file.
     for (const char* folder : {"templates", "."}) {
         SCOPED_TRACE(folder);
         error.clear();
-        EXPECT_FALSE(resources::readText(folder, error).has_value());
+        EXPECT_FALSE(assets::readText(folder, error).has_value());
         EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
     }
 }
@@ -459,7 +459,7 @@ TEST_F(SceneFixture, AssetPathsStayInsideTheAssetFolder) {
 TEST(SceneList, TouchOnlyNamesLayersAndRefusesWhatItCannotRead) {
     namespace fs = std::filesystem;
     const fs::path top = fs::temp_directory_path() / ("scene-list-test-" + std::to_string(::getpid()));
-    const std::string before = resources::root();
+    const std::string before = assets::root();
     const std::string head = R"({"scenes": ["A"], "layers": {"0": "base", "11": "shots", "12": "hits"})";
     struct Case {
         const char* touchOnly;
@@ -491,7 +491,7 @@ TEST(SceneList, TouchOnlyNamesLayersAndRefusesWhatItCannotRead) {
         EXPECT_EQ(scenes.layerTouches()[0].layer, 12);
         EXPECT_EQ(scenes.layerTouches()[0].touches, std::vector<int>{11});
     }
-    resources::setRoot(before);
+    assets::setRoot(before);
     fs::remove_all(top);
 }
 
@@ -502,15 +502,15 @@ TEST(AssetPaths, LinksOutOfTheFolderAreRefusedBehindAMissingFolder) {
     fs::create_directories(top / "assets");
     std::ofstream(top / "secret.txt") << "outside";
     fs::create_directory_symlink(top, top / "assets" / "out");
-    const std::string before = resources::root();
-    resources::setRoot((top / "assets").string());
+    const std::string before = assets::root();
+    assets::setRoot((top / "assets").string());
     for (const char* p : {"out/secret.txt", "nope/../out/secret.txt", "nope/../nope/../out/secret.txt"}) {
         SCOPED_TRACE(p);
         std::string error;
-        EXPECT_FALSE(resources::readText(p, error).has_value());
+        EXPECT_FALSE(assets::readText(p, error).has_value());
         EXPECT_NE(error.find("outside the asset folder"), std::string::npos) << error;
     }
-    resources::setRoot(before);
+    assets::setRoot(before);
     fs::remove_all(top);
 }
 
@@ -529,8 +529,8 @@ TEST(AssetPaths, NamedPipesAndOtherSpecialFilesAreRefusedWithoutWaiting) {
     addr.sun_family = AF_UNIX;
     std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", (top / "socket.json").c_str());
     ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    const std::string before = resources::root();
-    resources::setRoot(top.string());
+    const std::string before = assets::root();
+    assets::setRoot(top.string());
 
     const std::pair<const char*, const char*> cases[] = {
         {"pipe.json", "is a named pipe, not a file"},
@@ -540,7 +540,7 @@ TEST(AssetPaths, NamedPipesAndOtherSpecialFilesAreRefusedWithoutWaiting) {
     for (const auto& [file, why] : cases) {
         SCOPED_TRACE(file);
         std::string readError, resolveError;
-        auto read = std::async(std::launch::async, [&, f = file] { return resources::readText(f, readError); });
+        auto read = std::async(std::launch::async, [&, f = file] { return assets::readText(f, readError); });
         if (read.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
             const int writer = ::open((top / "pipe.json").c_str(), O_WRONLY);
             ::close(writer);
@@ -549,10 +549,10 @@ TEST(AssetPaths, NamedPipesAndOtherSpecialFilesAreRefusedWithoutWaiting) {
         EXPECT_FALSE(read.get().has_value());
         EXPECT_NE(readError.find(std::string("asset \"") + file + "\" " + why), std::string::npos) << readError;
         // Pictures are opened by full path: the path is refused already.
-        EXPECT_FALSE(resources::resolve(file, resolveError).has_value());
+        EXPECT_FALSE(assets::resolve(file, resolveError).has_value());
         EXPECT_NE(resolveError.find(why), std::string::npos) << resolveError;
     }
-    resources::setRoot(before);
+    assets::setRoot(before);
     ::close(sock);
     fs::remove_all(top);
 }

@@ -19,7 +19,7 @@
 #include "scene/SceneManager.h"
 #include "widgets/Canvas.h"
 #include "widgets/Layout.h"
-#include "widgets/UiModule.h"
+#include "widgets/WidgetsModule.h"
 
 struct CanvasFixture : ::testing::Test {
     /// `registerGame`: the game's registration hook for the runtimes it makes, or none for a
@@ -88,7 +88,7 @@ struct CanvasFixture : ::testing::Test {
     std::unique_ptr<eng::Runtime> runtime;
     eng::World* world = nullptr;
     eng::SceneManager* scenes = nullptr;
-    eng::UiModule* ui = nullptr;
+    eng::WidgetsModule* ui = nullptr;
 
 private:
     void (*registerGame_)() = nullptr;

@@ -16,7 +16,7 @@
 #include "render/Camera.h"
 #include "render/FontAtlas.h"
 #include "widgets/Text.h"
-#include "widgets/UiView.h"
+#include "widgets/WidgetsView.h"
 
 using namespace eng;
 
@@ -60,13 +60,13 @@ struct LayoutCheck : UiFixture {
     // that cover the whole container (backgrounds, dimmers) and those named in `skip`.
     std::vector<SceneObject*> controlsOf(SceneObject* container, std::initializer_list<const char*> skip = {}) {
         std::vector<SceneObject*> out;
-        const ScreenRect whole = ui::screenRectOf(*container);
+        const ScreenRect whole = widgets::screenRectOf(*container);
         for (size_t i = 0; i < container->childCount(); ++i) {
             SceneObject* c = container->child(i);
             if (!c->activeSelf() || !c->getComponent<LayoutRect>()) continue;
             bool skipped = false;
             for (const char* s : skip) skipped = skipped || c->name() == s;
-            const ScreenRect r = ui::screenRectOf(*c);
+            const ScreenRect r = widgets::screenRectOf(*c);
             if (skipped || (std::abs(r.width - whole.width) < 1 && std::abs(r.height - whole.height) < 1)) continue;
             out.push_back(c);
         }
@@ -78,12 +78,12 @@ struct LayoutCheck : UiFixture {
     void noOverlap(const std::string& where, const std::vector<SceneObject*>& controls, float topBand = 0.0f) {
         const Vec2 screen = screenSize();
         for (size_t i = 0; i < controls.size(); ++i) {
-            const ScreenRect a = ui::screenRectOf(*controls[i]);
+            const ScreenRect a = widgets::screenRectOf(*controls[i]);
             if (!(a.x >= -0.5f && a.y >= topBand - 0.5f && a.x + a.width <= screen.x + 0.5f && a.y + a.height <= screen.y + 0.5f))
                 fault(where + ": " + controls[i]->path() + " " + str(a) + " leaves the screen" +
                       (topBand > 0 ? " or reaches into the banner band" : ""));
             for (size_t j = i + 1; j < controls.size(); ++j) {
-                const ScreenRect b = ui::screenRectOf(*controls[j]);
+                const ScreenRect b = widgets::screenRectOf(*controls[j]);
                 if (overlap(a, b))
                     fault(where + ": " + controls[i]->path() + " " + str(a) + " overlaps " + controls[j]->path() + " " + str(b));
             }
@@ -93,7 +93,7 @@ struct LayoutCheck : UiFixture {
     void textsFit(const std::string& where, SceneObject* root) {
         for (Text* t : root->getComponentsInTree<Text>(false)) {
             if (t->text.empty() || !t->object()->activeInHierarchy()) continue;
-            const ScreenRect r = ui::screenRectOf(*t->object());
+            const ScreenRect r = widgets::screenRectOf(*t->object());
             Canvas* canvas = canvasOf(*t->object());
             const int px = std::max(1, int(float(t->fontSize) * (canvas ? canvas->scale() : 1.0f) + 0.5f));
             const int a = static_cast<int>(t->alignment);
@@ -118,7 +118,7 @@ struct LayoutCheck : UiFixture {
             // edge to edge reads as cut off.
             SceneObject* parent = t->object()->parent();
             if (parent && parent->getComponent<Button>()) {
-                const ScreenRect b = ui::screenRectOf(*parent);
+                const ScreenRect b = widgets::screenRectOf(*parent);
                 const float pad = kLabelPadding * (canvas ? canvas->scale() : 1.0f);
                 if (mn.x < b.x + pad - e || mx.x > b.x + b.width - pad + e) {
                     std::ostringstream o;
@@ -229,8 +229,8 @@ TEST_F(LayoutCheck, EveryScreenAtEveryRatioAndInEveryLanguageKeepsItsControlsApa
             // No control covers the heroine.
             const ScreenRect her = heroine();
             for (SceneObject* c : hudControls)
-                if (c->activeInHierarchy() && overlap(ui::screenRectOf(*c), her))
-                    fault(where + " HUD: " + c->path() + " " + str(ui::screenRectOf(*c)) + " covers the heroine " + str(her));
+                if (c->activeInHierarchy() && overlap(widgets::screenRectOf(*c), her))
+                    fault(where + " HUD: " + c->path() + " " + str(widgets::screenRectOf(*c)) + " covers the heroine " + str(her));
             textsFit(where + " HUD", hud);
             translated(where + " HUD", canvasz);
             textsFit(where + " boss bar", at("/Canvasz/BossBar"));

@@ -406,7 +406,7 @@ TEST_F(Screens, TheNameFieldTakesTypedTextOnceTouchedAndEnterEndsTheEdit) {
 // interstitial; each revival is done before the advertisement is asked for.
 TEST_F(Screens, EachPlacementShowsFromItsScreenWhenLoaded) {
     auto& net = runtime->adNetwork();
-    ads::AdNetworkSettings s = net.settings();
+    adnet::AdNetworkSettings s = net.settings();
     s.fillRate = 1.0;
     s.showFailureRate = 0.0;
     net.setSettings(s);

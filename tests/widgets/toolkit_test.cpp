@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "assets/Resources.h"
+#include "assets/Assets.h"
 #include "core/Bind.h"
 #include "core/Log.h"
 #include "core/Time.h"
@@ -14,14 +14,14 @@
 #include "scene/SceneManager.h"
 #include "widgets/Canvas.h"
 #include "widgets/Layout.h"
-#include "widgets/UiModule.h"
+#include "widgets/WidgetsModule.h"
 #include "widgets/Button.h"
 #include "widgets/Image.h"
 #include "widgets/InputField.h"
 #include "widgets/ScrollView.h"
 #include "widgets/Slider.h"
 #include "widgets/Text.h"
-#include "widgets/UiView.h"
+#include "widgets/WidgetsView.h"
 #include "CanvasFixture.h"
 
 using namespace eng;
@@ -331,7 +331,7 @@ TEST_F(Toolkit, DrawListShowsVisibleWidgetsBackToFrontInScreenPixels) {
     box(root, "Hidden", {0, 0}, {10, 10})->addComponent<Image>()->object()->setActive(false);
     auto* off = box(root, "Off", {0, 0}, {10, 10})->addComponent<Image>();
     off->setEnabled(false);
-    const auto list = ui::drawList(*root->getComponent<Canvas>());
+    const auto list = widgets::drawList(*root->getComponent<Canvas>());
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].kind, WidgetDraw::Kind::Image);
     EXPECT_EQ(list[0].picture, "textures/ui/bar_fill.png");

@@ -3,12 +3,12 @@
 // placements (banner, interstitial, rewarded) by ad-unit identifier, subscribe to their events,
 // load them with an ad request, and show the full-screen ones once they are loaded.
 //
-//   eng::ads::AdSdk& sdk = *world.module<eng::ads::AdSdk>();
+//   eng::adnet::AdSdk& sdk = *world.module<eng::adnet::AdSdk>();
 //   sdk.setPauseOnBackground(true);
 //   sdk.initialize(settings.appId);
 //   auto ad = sdk.createInterstitial(settings.interstitialUnit);
-//   ad->closed.subscribe([](eng::ads::Placement&, const eng::ads::AdEventArgs&) { ... });
-//   ad->load(eng::ads::AdRequestBuilder().addKeyword("game").build());
+//   ad->closed.subscribe([](eng::adnet::Placement&, const eng::adnet::AdEventArgs&) { ... });
+//   ad->load(eng::adnet::AdRequestBuilder().addKeyword("game").build());
 //   ...
 //   if (ad->isLoaded()) ad->show();
 //
@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-namespace eng::ads {
+namespace eng::adnet {
 
 enum class Gender { Unknown, Male, Female };
 
@@ -187,4 +187,4 @@ public:
     virtual std::shared_ptr<RewardedPlacement> createRewarded(const std::string& unitId) = 0;
 };
 
-}  // namespace eng::ads
+}  // namespace eng::adnet

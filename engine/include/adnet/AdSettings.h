@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-namespace eng::ads {
+namespace eng::adnet {
 
 struct AdNetworkSettings {
     double fillRate = 0.9;         // chance that a load fills, 0..1
@@ -39,4 +39,4 @@ bool readAdSettings(const std::string& text, const std::string& source, AdSettin
 /// The same for an asset path (default "settings/ads.json").
 bool loadAdSettings(const std::string& assetPath, AdSettings& into, std::string& error);
 
-}  // namespace eng::ads
+}  // namespace eng::adnet

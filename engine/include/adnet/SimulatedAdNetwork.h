@@ -27,7 +27,7 @@
 #include "core/Handle.h"
 #include "core/World.h"
 
-namespace eng::ads {
+namespace eng::adnet {
 
 /// Registers the overlay's widget classes with reflection (once, with the engine's other types).
 void registerAdTypes();
@@ -82,4 +82,4 @@ private:
     float savedScale_ = 1.0f;
 };
 
-}  // namespace eng::ads
+}  // namespace eng::adnet

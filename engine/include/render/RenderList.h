@@ -30,7 +30,7 @@
 #include "render/PassPlan.h"
 #include "render/SkinnedMesh.h"
 #include "render/Texture.h"
-#include "widgets/UiView.h"
+#include "widgets/WidgetsView.h"
 
 namespace eng {
 
@@ -214,7 +214,7 @@ struct WidgetList {
 
 namespace widgetlist {
 /// The widget toolkit's finished draws: its canvases of `world`, back to front, then the texts
-/// outside any canvas as the toolkit places them (ui::looseTextDraws).
+/// outside any canvas as the toolkit places them (widgets::looseTextDraws).
 /// Pictures are resolved through the texture cache; one that cannot be read is reported once and
 /// drawn as a see-through stand-in.
 void fromWorld(World& world, int screenWidth, int screenHeight, WidgetList& out);

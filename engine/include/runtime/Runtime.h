@@ -7,7 +7,7 @@
 //     rt.useStore(&store);                              // optional: the durable store
 //     rt.start("Main");                                 // single-mode load of a scene
 //     rt.world().frame(1.0f / 60.0f);
-//     rt.world().module<eng::UiModule>()->queueDown({10, 10});
+//     rt.world().module<eng::WidgetsModule>()->queueDown({10, 10});
 //
 // Made, in this order (each module joins the world's phases in the order it was added):
 //   1. the engine's types, then the game's hook, once a process (reflection is process-wide)
@@ -45,8 +45,8 @@ class PhysicsWorld;
 class RenderScene;
 class SceneManager;
 class Store;
-class UiModule;
-namespace ads {
+class WidgetsModule;
+namespace adnet {
 class SimulatedAdNetwork;
 }
 
@@ -66,10 +66,10 @@ public:
     SceneManager& scenes() { return *scenes_; }
     InputFrame& input() { return *input_; }
     PhysicsWorld& physics() { return *physics_; }
-    UiModule& widgets() { return *widgets_; }
+    WidgetsModule& widgets() { return *widgets_; }
     RenderScene& renderScene() { return *renderScene_; }
     MainThreadQueue& mainThread() { return *mainThread_; }
-    ads::SimulatedAdNetwork& adNetwork() { return *adNetwork_; }
+    adnet::SimulatedAdNetwork& adNetwork() { return *adNetwork_; }
     AudioSystem& audio() { return *audio_; }
     const std::string& assetRoot() const { return assetRoot_; }
 
@@ -105,9 +105,9 @@ private:
     std::unique_ptr<InputFrame> input_;
     std::unique_ptr<SceneManager> scenes_;
     std::unique_ptr<PhysicsWorld> physics_;
-    std::unique_ptr<UiModule> widgets_;
+    std::unique_ptr<WidgetsModule> widgets_;
     std::unique_ptr<RenderScene> renderScene_;
-    std::unique_ptr<ads::SimulatedAdNetwork> adNetwork_;
+    std::unique_ptr<adnet::SimulatedAdNetwork> adNetwork_;
     std::unique_ptr<AudioSystem> audio_;
     std::vector<std::unique_ptr<FrameModule>> attached_;
     Store* store_ = nullptr;

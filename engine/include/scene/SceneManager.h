@@ -34,6 +34,9 @@ public:
     /// finishes at the start of the next frame in which activation is allowed.
     bool readingFinished() const { return ready_.load(); }
     bool failed() const { return failed_.load(); }
+    /// The worker has been started (at the input phase after the request, when fewer loads
+    /// read than the limit). Main thread only.
+    bool workerStarted() const { return started_; }
     /// The worker thread is through; the game sees it from the next frame's start on.
     bool workerFinished() const { return workerDone_.load(); }
     /// A later request (a load at once, a requested load or a background load) made its scene

@@ -25,6 +25,6 @@ public:
 };
 
 /// Registers the widget classes with reflection.
-void registerUiTypes();
+void registerWidgetTypes();
 
 }  // namespace eng

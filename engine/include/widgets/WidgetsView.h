@@ -45,7 +45,7 @@ struct WidgetDraw {
     TextAlign alignment = TextAlign::TopLeft;
 };
 
-namespace ui {
+namespace widgets {
 /// Active, enabled canvases in draw order (sort order, then tree order).
 std::vector<Canvas*> canvases(World& world);
 /// The visible widgets of `canvas` (active objects, enabled images and texts), back to front:
@@ -58,6 +58,6 @@ ScreenRect screenRectOf(const SceneObject& object);
 /// `screenWidth` x `screenHeight` pixels, 16 pixels in, one line (1.5 em) tall, texts of one
 /// alignment stacked in tree order. Appended to `out`.
 void looseTextDraws(World& world, int screenWidth, int screenHeight, std::vector<WidgetDraw>& out);
-}  // namespace ui
+}  // namespace widgets
 
 }  // namespace eng

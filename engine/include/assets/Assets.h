@@ -9,7 +9,7 @@
 
 namespace eng {
 
-namespace resources {
+namespace assets {
 /// The asset folder every path is read from (set by the application at start).
 void setRoot(const std::string& folder);
 const std::string& root();
@@ -17,6 +17,6 @@ const std::string& root();
 std::optional<std::string> resolve(const std::string& relative, std::string& error);
 /// The whole text of an asset, or nothing with `error` set.
 std::optional<std::string> readText(const std::string& relative, std::string& error);
-}  // namespace resources
+}  // namespace assets
 
 }  // namespace eng

@@ -1,5 +1,5 @@
 #pragma once
-// UiModule: the widget toolkit's part of the frame. Pointer input (mouse, touches, scripts) is
+// WidgetsModule: the widget toolkit's part of the frame. Pointer input (mouse, touches, scripts) is
 // queued in screen pixels and handled in the input phase of the next frame (beginFrame): each
 // event goes to the topmost raycast-target widget under the pointer, then to whoever on that
 // object or above takes it (see Widget.h). Several pointers (fingers) are tracked apart, so both
@@ -36,12 +36,12 @@ struct PointerInput {
     int pointerId = 0;
 };
 
-class UiModule : public FrameModule {
+class WidgetsModule : public FrameModule {
 public:
-    explicit UiModule(World& world);
-    ~UiModule() override;
-    UiModule(const UiModule&) = delete;
-    UiModule& operator=(const UiModule&) = delete;
+    explicit WidgetsModule(World& world);
+    ~WidgetsModule() override;
+    WidgetsModule(const WidgetsModule&) = delete;
+    WidgetsModule& operator=(const WidgetsModule&) = delete;
 
     void queuePointer(const PointerInput& input);
     void queueMove(Vec2 screen, int pointerId = 0) { queuePointer({PointerInput::Kind::Move, screen, pointerId}); }

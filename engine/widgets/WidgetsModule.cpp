@@ -1,4 +1,4 @@
-#include "widgets/UiModule.h"
+#include "widgets/WidgetsModule.h"
 
 #include <algorithm>
 #include <limits>
@@ -8,7 +8,7 @@
 #include "core/SceneObject.h"
 #include "widgets/Canvas.h"
 #include "widgets/InputField.h"
-#include "widgets/UiView.h"
+#include "widgets/WidgetsView.h"
 
 namespace eng {
 
@@ -38,29 +38,29 @@ Widget* dragHandlerFor(SceneObject* object) {
     return handlerFor(object, [](const Widget& w) { return w.takesDrag(); });
 }
 
-UiModule::UiModule(World& world) : world_(world) {
+WidgetsModule::WidgetsModule(World& world) : world_(world) {
     world_.addModule(this);
 }
 
-UiModule::~UiModule() {
+WidgetsModule::~WidgetsModule() {
     world_.removeModule(this);
 }
 
-void UiModule::queuePointer(const PointerInput& input) { queue_.push_back(input); }
+void WidgetsModule::queuePointer(const PointerInput& input) { queue_.push_back(input); }
 
-Vec2 UiModule::pointerPosition(int pointerId) const {
+Vec2 WidgetsModule::pointerPosition(int pointerId) const {
     auto it = pointers_.find(pointerId);
     return it == pointers_.end() ? Vec2(0.0f) : it->second.position;
 }
 
-bool UiModule::pointerHeld(int pointerId) const {
+bool WidgetsModule::pointerHeld(int pointerId) const {
     auto it = pointers_.find(pointerId);
     return it != pointers_.end() && it->second.held;
 }
 
-void UiModule::buildIndex() const {
+void WidgetsModule::buildIndex() const {
     // Reuse the vectors' storage from one build to the next: the index is rebuilt every frame.
-    const std::vector<Canvas*> all = ui::canvases(world_);
+    const std::vector<Canvas*> all = widgets::canvases(world_);
     index_.resize(all.size());
     constexpr int kCells = kGridCells * kGridCells;
     const ClassInfo* widgetKind = reflection::findClass(typeid(Widget));
@@ -69,7 +69,7 @@ void UiModule::buildIndex() const {
         ci.canvas = all[k];
         ci.targets.clear();
         Vec2 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
-        ui::walkCanvas(*ci.canvas->object(), ci.canvas->rect(), [&](const SceneObject& o, const Rect2& r) {
+        widgets::walkCanvas(*ci.canvas->object(), ci.canvas->rect(), [&](const SceneObject& o, const Rect2& r) {
             for (size_t i = 0; i < o.componentCount(); ++i)
                 if (Widget* w = asWidget(o.componentAt(i), widgetKind); w && w->raycastTarget && live(w)) {
                     ci.targets.emplace_back(r, w);
@@ -109,18 +109,18 @@ void UiModule::buildIndex() const {
     indexFrame_ = world_.frameIndex();
 }
 
-InputField* UiModule::focusedField() const {
+InputField* WidgetsModule::focusedField() const {
     for (size_t i = 0; i < world_.rootCount(); ++i)
         for (InputField* f : world_.rootAt(i)->getComponentsInTree<InputField>(false))
             if (f->focused && f->interactable) return f;
     return nullptr;
 }
 
-void UiModule::typeText(const std::string& utf8) {
+void WidgetsModule::typeText(const std::string& utf8) {
     if (InputField* f = focusedField()) f->setText(f->text + utf8);
 }
 
-void UiModule::eraseText() {
+void WidgetsModule::eraseText() {
     InputField* f = focusedField();
     if (!f || f->text.empty()) return;
     // The whole last character: back over its continuation bytes.
@@ -129,11 +129,11 @@ void UiModule::eraseText() {
     f->setText(f->text.substr(0, end));
 }
 
-void UiModule::endTextEdit() {
+void WidgetsModule::endTextEdit() {
     if (InputField* f = focusedField()) f->endEdit();
 }
 
-Widget* UiModule::hitTest(Vec2 screen) const {
+Widget* WidgetsModule::hitTest(Vec2 screen) const {
     if (!indexValid_ || indexFrame_ != world_.frameIndex()) buildIndex();
     for (auto it = index_.rbegin(); it != index_.rend(); ++it) {
         const CanvasIndex& ci = *it;
@@ -155,7 +155,7 @@ Widget* UiModule::hitTest(Vec2 screen) const {
     return nullptr;
 }
 
-PointerEvent UiModule::eventFor(const Pointer& p, Widget* target, Vec2 delta) const {
+PointerEvent WidgetsModule::eventFor(const Pointer& p, Widget* target, Vec2 delta) const {
     PointerEvent e;
     e.dragging = p.dragging;
     const Canvas* c = target && target->object() ? canvasOf(*target->object()) : nullptr;
@@ -172,7 +172,7 @@ PointerEvent UiModule::eventFor(const Pointer& p, Widget* target, Vec2 delta) co
     return e;
 }
 
-void UiModule::processInput() {
+void WidgetsModule::processInput() {
     // Handlers may queue more input (a script, a test): take the queue first.
     std::vector<PointerInput> batch;
     batch.swap(queue_);
@@ -182,7 +182,7 @@ void UiModule::processInput() {
     }
 }
 
-void UiModule::handle(const PointerInput& in) {
+void WidgetsModule::handle(const PointerInput& in) {
     Pointer& p = pointers_[in.pointerId];
     auto send = [&](Widget* w, const char* hook, Vec2 delta, void (Widget::*fn)(PointerEvent&), bool mayLayOut = true) {
         if (!live(w)) return;
@@ -252,22 +252,22 @@ void UiModule::handle(const PointerInput& in) {
     }
 }
 
-void UiModule::onInput() { processInput(); }
+void WidgetsModule::onInput() { processInput(); }
 
 }  // namespace eng
 
 namespace eng {
 
-int UiModule::addClickListener(std::function<void(Button&)> listener) {
+int WidgetsModule::addClickListener(std::function<void(Button&)> listener) {
     clickListeners_.emplace_back(nextClickListener_, std::move(listener));
     return nextClickListener_++;
 }
 
-void UiModule::removeClickListener(int id) {
+void WidgetsModule::removeClickListener(int id) {
     std::erase_if(clickListeners_, [id](const auto& l) { return l.first == id; });
 }
 
-void UiModule::notifyClick(Button& button) {
+void WidgetsModule::notifyClick(Button& button) {
     // A copy: a listener may add or remove listeners.
     const auto listeners = clickListeners_;
     for (const auto& [id, listener] : listeners) listener(button);

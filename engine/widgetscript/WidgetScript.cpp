@@ -1,4 +1,4 @@
-#include "widgetscript/UiCommands.h"
+#include "widgetscript/WidgetScript.h"
 
 #include <memory>
 
@@ -10,8 +10,8 @@
 #include "widgets/InputField.h"
 #include "widgets/Slider.h"
 #include "widgets/Text.h"
-#include "widgets/UiModule.h"
-#include "widgets/UiView.h"
+#include "widgets/WidgetsModule.h"
+#include "widgets/WidgetsView.h"
 
 namespace eng {
 
@@ -22,8 +22,8 @@ struct ScriptPointer {
     Vec2 screen{0.0f};
 };
 
-UiModule& module(Console& c) {
-    UiModule* m = c.world().module<UiModule>();
+WidgetsModule& module(Console& c) {
+    WidgetsModule* m = c.world().module<WidgetsModule>();
     if (!m) throw ScriptError("the widget toolkit is not running (no ui module)");
     return *m;
 }
@@ -46,7 +46,7 @@ Vec2 centreOf(SceneObject& o, const Canvas*& canvas) {
 
 // Canvas units of the first canvas (the one scripts mean); screen pixels when there is none.
 Vec2 canvasToScreen(World& w, Vec2 p) {
-    auto all = ui::canvases(w);
+    auto all = widgets::canvases(w);
     return all.empty() ? Vec2(p.x, screenSize().y - p.y) : all.front()->toScreen(p);
 }
 
@@ -76,7 +76,7 @@ void installWidgetConsole(Console& console) {
         const Canvas* canvas = nullptr;
         const Vec2 start = centreOf(*o, canvas);
         const Vec2 startCanvas = canvas->fromScreen(start);
-        UiModule& m = module(c);
+        WidgetsModule& m = module(c);
         ptr->screen = start;
         m.queueDown(start);
         for (std::int64_t i = 1; i <= n; ++i) {

@@ -1,4 +1,4 @@
-#include "assets/Resources.h"
+#include "assets/Assets.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-namespace eng::resources {
+namespace eng::assets {
 
 namespace fs = std::filesystem;
 
@@ -124,4 +124,4 @@ std::optional<std::string> readText(const std::string& relative, std::string& er
     }
 }
 
-}  // namespace eng::resources
+}  // namespace eng::assets

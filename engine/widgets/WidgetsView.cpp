@@ -1,4 +1,4 @@
-#include "widgets/UiView.h"
+#include "widgets/WidgetsView.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "widgets/Canvas.h"
 #include "widgets/Text.h"
 
-namespace eng::ui {
+namespace eng::widgets {
 
 namespace {
 
@@ -111,4 +111,4 @@ ScreenRect screenRectOf(const SceneObject& object) {
     return toScreen(*c, r);
 }
 
-}  // namespace eng::ui
+}  // namespace eng::widgets
