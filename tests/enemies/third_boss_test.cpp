@@ -79,10 +79,11 @@ struct ThirdBoss : Stage1Fixture {
         player->object()->setPosition(eng::Vec3(0, 0.9f, -150));
         steps(5);
     }
-    /// One attack: the clip's event fires the bullet, which flies into the wisp.
+    /// One attack: the clip's event fires the bullet, which flies into the wisp (a second of the
+    /// game's time, which a fall's slow beat stretches over more frames).
     void attack() {
         player->Atk();
-        seconds(1.0f);
+        for (const double from = eng::time::now(); eng::time::now() - from < 1.0;) steps(1);
     }
     /// An object below the UI root, by its path there ("Results/NextRun").
     eng::SceneObject* ui(const std::string& path) {
