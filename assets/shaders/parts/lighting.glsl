@@ -39,11 +39,12 @@ vec3 linearOf(vec3 c) { return c * c; }
 // bloom's threshold after the tone curve.
 vec3 emissionOf(vec4 e) { return 2.5 * e.rgb * e.rgb; }
 
-// How much of the sun reaches this point: 1 in the light, 1 - strength in shadow; four filtered
-// reads half a texel apart (each compares four texels), fading out towards the map's distance.
-float sunLight() {
+// How much of the sun reaches this point, `far` from the eye: 1 in the light, 1 - strength in
+// shadow; four filtered reads half a texel apart (each compares four texels), fading out over the
+// last fifth of the map's distance.
+float sunLight(float far) {
     if (uShadow.x <= 0.0) return 1.0;
-    float fade = clamp(5.0 - 5.0 * length(vWorld - uEye) * uShadow.w, 0.0, 1.0);
+    float fade = clamp(5.0 - 5.0 * far * uShadow.w, 0.0, 1.0);
     vec3 p = vec3(vShadow.xy, vShadow.z - uShadow.z);
     float h = 0.5 * uShadow.y;
     float lit = texture(uShadowMap, p + vec3(-h, -h, 0.0)) + texture(uShadowMap, p + vec3(h, -h, 0.0)) +
@@ -51,21 +52,24 @@ float sunLight() {
     return 1.0 - uShadow.x * fade * (1.0 - 0.25 * lit);
 }
 
+float eyeDistance() { return length(vWorld - uEye); }
+
 // A surface of linear colour `base` with normal `n` (any length) lit by the sky, the ground and
 // the sun.
 vec3 lightOn(vec3 base, vec3 n) {
     n = normalize(n);
     vec3 ambient = mix(uGroundAmbient, uAmbient, 0.5 + 0.5 * n.y);
     float sun = max(dot(n, -uLightDir), 0.0);
-    if (sun > 0.0) sun *= sunLight();
+    if (sun > 0.0) sun *= sunLight(eyeDistance());
     return base * (ambient + uLightColor * sun);
 }
 
 // Linear light to what the screen shows: the tone curve (white in full sun, about 1.1, comes to
-// 0.75 and stays under the bloom; emission at 2.5 comes to 0.96), then the fog, then gamma.
+// 0.75 and stays under the bloom; emission at 2.5 or more comes to white), then the fog, then gamma.
 vec4 toScreen(vec3 light, float alpha) {
-    vec3 c = vec3(1.0) - exp(-1.25 * uFog.w * light);
-    float fog = clamp((length(vWorld - uEye) - uFog.x) * uFog.y, 0.0, uFog.z);
+    vec3 x = uFog.w * light;
+    vec3 c = min(1.65 * x / (x + 1.32), 1.0);
+    float fog = clamp((eyeDistance() - uFog.x) * uFog.y, 0.0, uFog.z);
     return vec4(sqrt(mix(c, uSkyHorizon, fog)), alpha);
 }
 #endif
