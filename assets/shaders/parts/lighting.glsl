@@ -40,16 +40,14 @@ vec3 linearOf(vec3 c) { return c * c; }
 vec3 emissionOf(vec4 e) { return 2.5 * e.rgb * e.rgb; }
 
 // How much of the sun reaches this point, `far` from the eye: 1 in the light, 1 - strength in
-// shadow; four filtered reads half a texel apart (each compares four texels), fading out over the
-// last fifth of the map's distance.
+// shadow; one filtered comparing read (it compares the four nearest texels and blends them: a
+// soft edge a texel wide, where more reads would cost a software renderer a tenth of the frame),
+// fading out over the last fifth of the map's distance.
 float sunLight(float far) {
     if (uShadow.x <= 0.0) return 1.0;
     float fade = clamp(5.0 - 5.0 * far * uShadow.w, 0.0, 1.0);
-    vec3 p = vec3(vShadow.xy, vShadow.z - uShadow.z);
-    float h = 0.5 * uShadow.y;
-    float lit = texture(uShadowMap, p + vec3(-h, -h, 0.0)) + texture(uShadowMap, p + vec3(h, -h, 0.0)) +
-                texture(uShadowMap, p + vec3(-h, h, 0.0)) + texture(uShadowMap, p + vec3(h, h, 0.0));
-    return 1.0 - uShadow.x * fade * (1.0 - 0.25 * lit);
+    float lit = texture(uShadowMap, vec3(vShadow.xy, vShadow.z - uShadow.z));
+    return 1.0 - uShadow.x * fade * (1.0 - lit);
 }
 
 float eyeDistance() { return length(vWorld - uEye); }
