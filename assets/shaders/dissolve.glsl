@@ -1,5 +1,6 @@
 // A dissolve: colour times texture, no light; a fragment shows only where its noise is at or
 // above _Cutoff (1 nothing, 0 all), so lowering _Cutoff makes the surface appear.
+// casts no shadow
 #ifdef VERTEX
 layout(location = 0) in vec3 aPosition;
 layout(location = 2) in vec2 aUv;

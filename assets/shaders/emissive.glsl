@@ -1,6 +1,7 @@
-// Meshes lit by one directional light and an ambient term; colour times texture, plus the
-// light the surface gives off itself (_EmissionColor). The placement
+// Meshes lit by the sun and the sky (shaders/parts/lighting.glsl); colour times texture, plus the
+// light the surface gives off itself (_EmissionColor: lanterns, bullets). The placement
 // comes per instance, so many copies of one mesh with one material are one draw.
+#include "shaders/parts/lighting.glsl"
 #ifdef VERTEX
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -16,7 +17,9 @@ void main() {
     vNormal = aNormalMatrix * aNormal;
     vUv = aUv;
     vColor = aColor;
-    gl_Position = uViewProj * aModel * vec4(aPosition, 1.0);
+    vec3 world = (aModel * vec4(aPosition, 1.0)).xyz;
+    passLighting(world);
+    gl_Position = uViewProj * vec4(world, 1.0);
 }
 #endif
 #ifdef FRAGMENT
@@ -26,9 +29,6 @@ in vec4 vColor;
 uniform vec4 _Color;
 uniform sampler2D _MainTex;
 uniform bool uTextured;    // false: no picture, the texture read is skipped
-uniform vec3 uLightDir;    // the direction the light shines in
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
 uniform vec4 _EmissionColor;
 out vec4 fragColor;
 void main() {
@@ -36,7 +36,6 @@ void main() {
 #ifndef UNTEXTURED  // compiled with it for materials without a picture
     if (uTextured) base *= texture(_MainTex, vUv);
 #endif
-    float diffuse = max(dot(normalize(vNormal), -uLightDir), 0.0);
-    fragColor = vec4(base.rgb * (uAmbient + uLightColor * diffuse) + _EmissionColor.rgb, base.a);
+    fragColor = toScreen(lightOn(linearOf(base.rgb), vNormal) + emissionOf(_EmissionColor), base.a);
 }
 #endif

@@ -1,5 +1,6 @@
 // The sky around the camera (a dome seen from inside): a gradient from the haze at the horizon
-// to the zenith's blue, with faint high streaks that drift as "_Offset" grows. It is drawn at
+// to the zenith's blue (the scene light's `horizonColor` and `zenithColor`, which the fog of lit
+// shaders meets at the horizon), with faint high streaks that drift as "_Offset" grows. It is drawn at
 // the far plane (depth 1), so everything else is in front of it and image effects read it as
 // empty sky.
 // order: background
@@ -18,11 +19,12 @@ void main() {
 in vec3 vDir;
 uniform vec4 _Color;
 uniform float _Offset;
+uniform vec3 uSkyHorizon, uSkyZenith;  // linear (gamma 2): the screen's colours are their roots
 out vec4 fragColor;
 void main() {
     vec3 d = normalize(vDir);
     float up = clamp(d.y, 0.0, 1.0);
-    vec3 horizon = vec3(0.78, 0.86, 0.93), zenith = vec3(0.30, 0.52, 0.84);
+    vec3 horizon = sqrt(uSkyHorizon), zenith = sqrt(uSkyZenith);
     vec3 c = mix(horizon, zenith, pow(up, 0.6));
     // Streaks: long bands across the sky, moving with the offset.
     vec2 q = d.xz / max(d.y, 0.08);

@@ -1,5 +1,6 @@
 // Lightning: colour times texture, no light, shown from the bottom up to _ClipGray (0 nothing,
 // 1 all): the strikes sweep it from 0 to 1.
+// casts no shadow
 #ifdef VERTEX
 layout(location = 0) in vec3 aPosition;
 layout(location = 2) in vec2 aUv;

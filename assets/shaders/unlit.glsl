@@ -1,4 +1,5 @@
 // Colour times texture, no light: sprites and flat markers.
+// casts no shadow
 #ifdef VERTEX
 layout(location = 0) in vec3 aPosition;
 layout(location = 2) in vec2 aUv;

@@ -1,6 +1,7 @@
 // A volume drawn inside a box mesh: the eye's ray through the box's unit cube (object space
 // -0.5..0.5) is sampled "_SamplingQuality" times in the 3D texture "_MainTex"; "_Density" says
 // how opaque each texel's alpha-weighted colour is. The colour is tinted by _Color.
+// casts no shadow
 #ifdef VERTEX
 layout(location = 0) in vec3 aPosition;
 uniform mat4 uViewProj;

@@ -64,6 +64,17 @@ void Light::bind(ClassBuilder<Light>& c) {
     c.field("color", &Light::color);
     c.field("intensity", &Light::intensity);
     c.field("ambient", &Light::ambient);
+    c.field("groundAmbient", &Light::groundAmbient);
+    c.field("horizonColor", &Light::horizonColor);
+    c.field("zenithColor", &Light::zenithColor);
+    c.field("fogStart", &Light::fogStart);
+    c.field("fogEnd", &Light::fogEnd);
+    c.field("fogMax", &Light::fogMax);
+    c.field("shadows", &Light::shadows);
+    c.field("shadowDistance", &Light::shadowDistance);
+    c.field("shadowResolution", &Light::shadowResolution);
+    c.field("shadowStrength", &Light::shadowStrength);
+    c.field("exposure", &Light::exposure);
 }
 
 }  // namespace eng

@@ -89,6 +89,7 @@ void MeshRenderer::bind(ClassBuilder<MeshRenderer>& c) {
     c.field("shader", &MeshRenderer::shader);
     c.field("color", &MeshRenderer::color);
     c.field("texture", &MeshRenderer::texture);
+    c.field("castShadows", &MeshRenderer::castShadows);
 }
 
 void SpriteRenderer::onCreate() {

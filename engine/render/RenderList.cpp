@@ -1,6 +1,6 @@
 // The render list, made without GL (RenderList.h).
 // Sections: bounds and bone spheres kept per mesh version; the dispatcher; gathered once for all
-// cameras (meshes, skinned meshes, the light); per camera (the view, culling and sorting,
+// cameras (meshes, skinned meshes, the light, the shadow map); per camera (the view, culling and sorting,
 // sprites, quads, effects); widgets (the finished widget draws and their geometry).
 
 #include "render/RenderList.h"
@@ -88,6 +88,7 @@ void RenderListBuilder::build(const RenderScene& scene, int w, int h, RenderList
     firstSkinned_ = gathered_.size();
     gatherSkinned(scene, out);
     pickLight(scene, out);
+    planShadows(scene, w, h, out);
     quadsUsed_ = 0;
     for (Camera* cam : scene.camerasByDepth()) {
         CameraView& v = out.cameras.emplace_back();
@@ -145,6 +146,7 @@ void RenderListBuilder::gatherMeshes(const RenderScene& scene) {
             g.radius = b->radius * scale;
             g.halfHeight = halfHeight;
             g.full = &holder->mesh();
+            g.casts = r->castShadows && g.item.shader->castsShadow();
             gathered_.push_back(g);
         }
     }
@@ -216,18 +218,112 @@ void RenderListBuilder::gatherSkinned(const RenderScene& scene, RenderList& out)
             g.radius = radius;
             g.halfHeight = (hi.y - lo.y) * 0.5f;
             g.full = &sm->mesh;
+            g.casts = g.item.shader->castsShadow();
             gathered_.push_back(g);
         }
     }
 }
 
+namespace {
+// A colour as written (sRGB) to the linear values the shaders light with (gamma 2, as theirs).
+Vec3 linearOf(const Vec4& c) {
+    const Vec3 v = glm::max(Vec3(c), Vec3(0.0f));
+    return v * v;
+}
+}  // namespace
+
 void RenderListBuilder::pickLight(const RenderScene& scene, RenderList& out) {
     out.light.direction = glm::normalize(Vec3(0.3f, -1.0f, 0.5f));
     if (Light* l = scene.light()) {
-        out.light.direction = l->object()->forward();
-        out.light.color = Vec3(l->color) * l->intensity;
-        out.light.ambient = Vec3(l->ambient);
+        SceneLight& s = out.light;
+        s.direction = l->object()->forward();
+        s.color = linearOf(l->color) * std::max(l->intensity, 0.0f);
+        s.ambient = linearOf(l->ambient);
+        s.groundAmbient = linearOf(l->groundAmbient);
+        s.horizon = linearOf(l->horizonColor);
+        s.zenith = linearOf(l->zenithColor);
+        s.fogStart = std::max(l->fogStart, 0.0f);
+        s.fogEnd = std::max(l->fogEnd, s.fogStart + 1e-3f);
+        s.fogMax = std::clamp(l->fogMax, 0.0f, 1.0f);
+        s.exposure = std::max(l->exposure, 0.0f);
     }
+}
+
+void RenderListBuilder::planShadows(const RenderScene& scene, int w, int h, RenderList& out) {
+    // The map covers the sphere round the main camera's view from its near plane out to the
+    // shadow distance (a sphere, so that turning the camera does not change the map's scale),
+    // its centre moved in whole texels (so that walking does not make the edges crawl). It
+    // reaches back towards the light beyond the sphere, for casters above the view.
+    const Light* l = scene.light();
+    Camera* cam = scene.mainCamera();
+    ShadowView& sv = out.shadow;
+    if (!l || !cam || !l->shadows || l->shadowStrength <= 0.0f) return;
+    const float n = std::max(cam->nearClip, 1e-3f);
+    const float f = std::clamp(l->shadowDistance, n + 0.1f, std::max(cam->farClip, n + 0.1f));
+    const float tanY = std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)) * 0.5f);
+    const float tanX = tanY * cam->aspectFor(w, h);
+    const float k = tanX * tanX + tanY * tanY;  // a corner's squared distance from the axis, per depth
+    // The centre along the view that is as far from the near corners as from the far ones.
+    const float c = std::min((f + n) * (1.0f + k) * 0.5f, f);
+    const float radius = std::sqrt((f - c) * (f - c) + f * f * k);
+    const SceneObject* eye = cam->object();
+    const Vec3 centre = eye->position() + eye->forward() * c;
+
+    const Vec3 d = glm::normalize(out.light.direction);
+    const Vec3 up = std::abs(d.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    const Mat4 view = glm::lookAtLH(Vec3(0.0f), d, up);
+    sv.size = std::clamp(l->shadowResolution, 256, 4096);
+    const float texel = 2.0f * radius / float(sv.size);
+    Vec3 lc = Vec3(view * Vec4(centre, 1.0f));
+    lc.x = std::floor(lc.x / texel) * texel;
+    lc.y = std::floor(lc.y / texel) * texel;
+    constexpr float kReachBack = 40.0f;  // towards the light, past the sphere
+    const float zNear = lc.z - radius - kReachBack, zFar = lc.z + radius;
+    const Mat4 proj = glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, zNear, zFar);
+    sv.on = true;
+    sv.viewProj = proj * view;
+    sv.lookup = glm::translate(Mat4(1.0f), Vec3(0.5f)) * glm::scale(Mat4(1.0f), Vec3(0.5f)) * sv.viewProj;
+    sv.strength = std::clamp(l->shadowStrength, 0.0f, 1.0f);
+    sv.texel = texel;
+    sv.bias = 1.5f * texel / (zFar - zNear);  // a texel and a half along the light
+    sv.distance = f;
+
+    // The casters whose bounds reach into the box, with the stand-ins the camera would pick.
+    const float pixelsPerUnit = float(h) / (2.0f * tanY);
+    const Vec3 eyeAt = eye->position();
+    auto inBox = [&](const Gathered& g) {
+        const Vec3 p = Vec3(view * Vec4(g.center, 1.0f));
+        return std::abs(p.x - lc.x) <= radius + g.radius && std::abs(p.y - lc.y) <= radius + g.radius &&
+               p.z >= zNear - g.radius && p.z <= zFar + g.radius;
+    };
+    for (size_t gi = 0; gi < gathered_.size(); ++gi) {
+        const Gathered& g = gathered_[gi];
+        if (!g.casts || !inBox(g)) continue;
+        std::vector<DrawItem>& into = gi < firstSkinned_ ? sv.meshes : sv.skinned;
+        DrawItem& item = into.emplace_back(g.item);
+        item.distance = glm::length(g.center - eyeAt);
+        item.mesh = standIn(g, item.distance, pixelsPerUnit);
+    }
+    // Runs of one mesh and sub-mesh: the map's pass draws every caster with one program.
+    const auto byMesh = [](const DrawItem& x, const DrawItem& y) {
+        if (x.mesh->get() != y.mesh->get()) return x.mesh->get() < y.mesh->get();
+        return x.subMesh < y.subMesh;
+    };
+    const auto batch = [](const std::vector<DrawItem>& items, std::vector<DrawBatch>& runs) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            const bool joins = i > 0 && items[i - 1].mesh->get() == items[i].mesh->get() &&
+                               items[i - 1].subMesh == items[i].subMesh;
+            if (joins) ++runs.back().count;
+            else runs.push_back({i, 1});
+        }
+    };
+    std::sort(sv.meshes.begin(), sv.meshes.end(), byMesh);
+    std::sort(sv.skinned.begin(), sv.skinned.end(), byMesh);
+    batch(sv.meshes, sv.meshBatches);
+    batch(sv.skinned, sv.skinnedBatches);
+    sv.instances.resize(sv.meshes.size() * ShadowView::floatsPerInstance);
+    for (size_t i = 0; i < sv.meshes.size(); ++i)
+        std::memcpy(&sv.instances[i * ShadowView::floatsPerInstance], &sv.meshes[i].model[0][0], 16 * sizeof(float));
 }
 
 // --- per camera ------------------------------------------------------------------------------

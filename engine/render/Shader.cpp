@@ -28,6 +28,29 @@ std::shared_ptr<Shader> Shader::load(const std::string& assetPath, std::string& 
         *text = text->substr(0, at) + *preamble + "\n#ifdef FRAGMENT\n#line " + std::to_string(line + 1) + "\n" +
                 text->substr(std::min(end + 1, text->size())) + "\n#endif\n";
     }
+    // Shared parts of a mesh shader, each in place of its include line.
+    const std::string partLine = "#include \"shaders/parts/";
+    size_t linesIn = 0;  // lines the parts put in so far, which the file's numbers leave out
+    for (size_t at = text->find(partLine); at != std::string::npos; at = text->find(partLine, at)) {
+        const size_t end = std::min(text->find('\n', at), text->size());
+        const size_t close = text->find('"', at + partLine.size());
+        if (close == std::string::npos || close > end) {
+            error = "shader \"" + assetPath + "\": an include line without its closing quote";
+            return nullptr;
+        }
+        const std::string part = text->substr(at + 10, close - at - 10);
+        auto partText = resources::readText(part, why);
+        if (!partText) {
+            error = "shader \"" + assetPath + "\": its part \"" + part + "\": " + why;
+            return nullptr;
+        }
+        const size_t line = size_t(std::count(text->begin(), text->begin() + std::ptrdiff_t(at), '\n')) + 1 - linesIn;
+        // The part's lines are numbered as source 1, the file's again as source 0 after it.
+        const std::string inserted = "#line 1 1\n" + *partText + "\n#line " + std::to_string(line + 1) + " 0\n";
+        *text = text->substr(0, at) + inserted + text->substr(std::min(end + 1, text->size()));
+        linesIn += size_t(std::count(inserted.begin(), inserted.end(), '\n')) - 1;
+        at += inserted.size();
+    }
     if (text->find("#ifdef VERTEX") == std::string::npos || text->find("#ifdef FRAGMENT") == std::string::npos) {
         error = "shader \"" + assetPath + "\": needs an \"#ifdef VERTEX\" and an \"#ifdef FRAGMENT\" section, or \"" +
                 std::string(kEffectPreambleLine) + "\" and a fragment stage";

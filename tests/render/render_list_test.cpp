@@ -1,6 +1,6 @@
 // The render list without GL: what a world's render scene turns into for one frame (culling
-// against the camera, coarser stand-ins, the sort into batches, sprites and image effects), and
-// the scene's own registry of drawables.
+// against the camera, coarser stand-ins, the sort into batches, sprites and image effects, the
+// sun's shadow map), and the scene's own registry of drawables.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -182,7 +182,7 @@ TEST_F(RenderListTest, AKnownSceneGivesItsDrawItems) {
 
     const RenderList& l = build();
     EXPECT_NEAR(l.light.direction.y, -1.0f, 1e-5f);
-    EXPECT_NEAR(l.light.color.g, 1.0f, 1e-6f);
+    EXPECT_NEAR(l.light.color.g, 0.5f, 1e-6f);  // lit in linear values: 0.5 on the screen is 0.25, twice
     ASSERT_EQ(l.cameras.size(), 2u);
     EXPECT_EQ(l.cameras[0].camera, camera);  // by depth
     EXPECT_EQ(l.cameras[1].camera, topCam);
@@ -502,4 +502,98 @@ TEST_F(RenderListTest, SkinnedMeshesAreCulledByTheirPoseAndCarryTheirBones) {
     other->setEnabled(false);
     bar.skin->setEnabled(false);
     EXPECT_TRUE(build().bones.empty());
+}
+
+namespace {
+// Where a world point lands in the shadow map: x, y over the map and depth, each 0..1 inside.
+Vec3 inMap(const ShadowView& s, Vec3 p) { return Vec3(s.lookup * Vec4(p, 1.0f)); }
+bool insideMap(const ShadowView& s, Vec3 p) {
+    const Vec3 m = inMap(s, p);
+    return glm::all(glm::greaterThanEqual(m, Vec3(0.0f))) && glm::all(glm::lessThanEqual(m, Vec3(1.0f)));
+}
+}  // namespace
+
+TEST_F(RenderListTest, TheSunsShadowMapCoversTheViewAndListsItsCasters) {
+    // The camera stands 2 high looking along +Z; the sun shines steeply down, from behind it.
+    cameraObject->setPosition(Vec3(0, 2, 0));
+    SceneObject* sunObject = world.createObject("Sun");
+    sunObject->setEuler(Vec3(60, 20, 0));
+    auto* sun = sunObject->addComponent<Light>();
+    sun->shadowDistance = 30.0f;
+    sun->shadowResolution = 512;
+    MeshRenderer* ground = meshAt("Ground", {0, 0, 15}, primitives::box(), materials[0]);
+    ground->object()->setLocalScale(Vec3(40, 0.1f, 40));
+    ground->castShadows = false;  // a floor that says it casts nothing
+    const MeshPtr box = primitives::box();
+    meshAt("Near", {1, 0.5f, 8}, box, materials[0]);
+    meshAt("Beyond", {0, 0.5f, 120}, box, materials[0]);  // far past the shadows' reach
+    // Above and behind the view, out of the camera's sight, but its shadow falls inside the view.
+    meshAt("Overhead", Vec3(0, 12, 4) - sunObject->forward() * 6.0f, box, materials[1]);
+    std::string error;
+    auto unlit = std::make_shared<Material>(*Material::shared("shaders/unlit.glsl", error));
+    meshAt("Marker", {-1, 0.5f, 8}, box, unlit);  // its shader casts no shadow
+    testfigures::SkinnedBar bar(world, Vec3(-2, 0, 10), materials[1]);
+
+    const ShadowView& s = build().shadow;
+    ASSERT_TRUE(s.on);
+    EXPECT_EQ(s.size, 512);
+    EXPECT_NEAR(s.distance, 30.0f, 1e-4f);
+    EXPECT_GT(s.strength, 0.0f);
+    std::set<std::string> casters;
+    for (const DrawItem& d : s.meshes) casters.insert(nameOf(d));
+    EXPECT_EQ(casters, (std::set<std::string>{"Near", "Overhead"}));
+    ASSERT_EQ(s.skinned.size(), 1u);
+    EXPECT_EQ(s.skinned[0].source, bar.skin);
+    EXPECT_EQ(s.instances.size(), s.meshes.size() * ShadowView::floatsPerInstance);
+    // One run a mesh, whatever the materials: both boxes are one instanced draw, each with its
+    // own placement.
+    ASSERT_EQ(s.meshBatches.size(), 1u);
+    EXPECT_EQ(s.meshBatches[0].count, 2u);
+    for (size_t i = 0; i < s.meshes.size(); ++i)
+        EXPECT_FLOAT_EQ(s.instances[i * ShadowView::floatsPerInstance + 13], s.meshes[i].model[3][1]);
+    // Everything the camera sees out to the shadows' distance is inside the map; the overhead
+    // box nearer the light than the ground under it.
+    for (const Vec3& p : {Vec3(0, 0, 1), Vec3(10, 0, 25), Vec3(-10, 0, 25), Vec3(1, 0.5f, 8)})
+        EXPECT_TRUE(insideMap(s, p)) << p.x << " " << p.z;
+    EXPECT_FALSE(insideMap(s, Vec3(0, 0, 120)));
+    EXPECT_LT(inMap(s, sunObject->forward() * -6.0f + Vec3(0, 12, 4)).z, inMap(s, Vec3(0, 0, 4)).z);
+
+    // Walking less than a texel keeps the map where it was; its edges move in whole texels.
+    const Vec3 before = inMap(s, Vec3(0.0f));
+    for (float step : {0.01f, 0.37f, 1.9f}) {
+        cameraObject->setPosition(Vec3(step, 2, step));
+        const Vec3 moved = inMap(build().shadow, Vec3(0.0f));
+        for (int c = 0; c < 2; ++c) {
+            const float texels = (moved[c] - before[c]) * 512.0f;
+            EXPECT_NEAR(texels, std::round(texels), 1e-2f) << "step " << step << ", axis " << c;
+        }
+    }
+}
+
+TEST_F(RenderListTest, NoShadowMapWithoutASunThatCastsThem) {
+    meshAt("Box", {0, 0, 5}, primitives::box(), materials[0]);
+    struct Case {
+        const char* what;
+        bool light, shadows;
+        float strength;
+        bool on;
+    } cases[] = {{"the default sun", false, true, 0.7f, false},
+                 {"shadows off", true, false, 0.7f, false},
+                 {"no strength", true, true, 0.0f, false},
+                 {"a sun with shadows", true, true, 0.7f, true}};
+    SceneObject* sunObject = world.createObject("Sun");
+    sunObject->setEuler(Vec3(50, 0, 0));
+    auto* sun = sunObject->addComponent<Light>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sun->setEnabled(c.light);
+        sun->shadows = c.shadows;
+        sun->shadowStrength = c.strength;
+        const ShadowView& s = build().shadow;
+        EXPECT_EQ(s.on, c.on);
+        EXPECT_EQ(s.meshes.size(), c.on ? 1u : 0u);
+    }
+    // No camera: nothing to cover.
+    camera->setEnabled(false);
+    EXPECT_FALSE(build().shadow.on);
 }

@@ -1,7 +1,9 @@
 // The bloom on a real GL context, GL 3.3 core and GLES 3.0: a bright square glows past its edges
-// into the dark round it, a dim one does not, and what lies far from both stays as drawn.
+// into the dark round it, a dim one does not, and what lies far from both stays as drawn; at the
+// game camera's threshold only what gives off light glows, not a white surface in full sun.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/SceneObject.h"
@@ -32,6 +34,27 @@ struct BloomPixels : SmallWindow {
         r->setMaterials({});
         r->onCreate();
         r->material().setColor("_Color", colour);
+    }
+    // A lit box facing the camera, `at` in front of it, drawn with `shader`.
+    MeshRenderer* litBox(const std::string& name, Vec3 at, float size, const std::string& shader, Vec4 colour) {
+        SceneObject* o = world->createObject(name);
+        o->setPosition(at);
+        o->setLocalScale(Vec3(size, size, 0.1f));
+        o->addComponent<MeshHolder>()->setMesh(primitives::box());
+        auto* r = o->addComponent<MeshRenderer>();
+        r->shader = shader;
+        r->setMaterials({});
+        r->onCreate();
+        r->material().setColor("_Color", colour);
+        return r;
+    }
+    // The largest channel's mean over the rectangle [x0, x1) x [y0, y1), rows from the top.
+    float brightest(int x0, int y0, int x1, int y1) const {
+        float sum[3] = {0, 0, 0};
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                for (int k = 0; k < 3; ++k) sum[k] += px[(size_t(y) * w + x) * 4 + size_t(k)] / 255.0f;
+        return std::max({sum[0], sum[1], sum[2]}) / float((x1 - x0) * (y1 - y0));
     }
     // Mean brightness (of red, green and blue) of the rectangle [x0, x1) x [y0, y1), rows from the top.
     float mean(int x0, int y0, int x1, int y1) const {
@@ -108,5 +131,42 @@ TEST_F(BloomPixels, WithColourfulSetAColouredSquareGlowsAndAWhiteOneAsBrightDoes
         bloom->colourful = 0.0f;
         frame();
         EXPECT_GT(mean(left + 16, cy - 3, left + 20, cy + 3), 0.04f);
+    }
+}
+
+TEST_F(BloomPixels, AtTheGameCamerasThresholdOnlyWhatGivesOffLightGlows) {
+    for (bool gles : {false, true}) {
+        SCOPED_TRACE(gles ? "GLES 3.0" : "GL 3.3 core");
+        open(gles);
+        SceneObject* eye = world->createObject("Camera");
+        eye->addComponent<Camera>()->clearColor = Vec4(0, 0, 0, 1);
+        // The sun shines straight onto both boxes' fronts, at the stages' brightest.
+        SceneObject* s = world->createObject("Sun");
+        auto* sun = s->addComponent<Light>();
+        sun->color = Vec4(1, 1, 1, 1);
+        sun->ambient = Vec4(0.42f, 0.42f, 0.42f, 1);
+        litBox("White", Vec3(-4, 0, 10), 1.5f, "shaders/lit.glsl", Vec4(1, 1, 1, 1));
+        litBox("Lantern", Vec3(4, 0, 10), 1.5f, "shaders/emissive.glsl", Vec4(0.4f, 0.2f, 0.1f, 1))
+            ->material()
+            .setColor("_EmissionColor", Vec4(1.0f, 0.6f, 0.2f, 1));
+        frame();
+        // 10 units away the picture is about 11.5 units high: the boxes' centres are 62 pixels
+        // either side of the middle, their edges 12 pixels from their centres.
+        const int cy = h / 2, left = w / 2 - 62, right = w / 2 + 62;
+        const auto beside = [&](int x) { return brightest(x + 20, cy - 3, x + 24, cy + 3); };
+        const float white = brightest(left - 4, cy - 4, left + 4, cy + 4);
+        const float whiteBeside = beside(left), lanternBeside = beside(right);
+        ASSERT_GT(white, 0.75f) << "the white box is not in full light";
+        ASSERT_LT(whiteBeside, 0.01f);
+        ASSERT_LT(lanternBeside, 0.01f);
+
+        auto* bloom = eye->addComponent<Bloom>();  // as templates/GameCamera.json sets it
+        bloom->threshold = 0.9f;
+        bloom->intensity = 1.1f;
+        bloom->colourful = 0.5f;
+        frame();
+        EXPECT_GT(beside(right), lanternBeside + 0.04f) << "the lantern does not glow";
+        EXPECT_NEAR(beside(left), whiteBeside, 0.01f) << "the sunlit white glows";
+        EXPECT_NEAR(brightest(left - 4, cy - 4, left + 4, cy + 4), white, 0.01f);
     }
 }

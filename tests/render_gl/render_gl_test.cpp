@@ -212,7 +212,8 @@ TEST_F(GlFixture, LitMeshesAreShadedByTheLight) {
     camera(Vec4(0, 0, 0, 1));
     SceneObject* light = world->createObject("Sun");
     light->setEuler(Vec3(0, 0, 0));  // shines along +Z, onto the quad's front (-Z) side
-    light->addComponent<Light>()->ambient = Vec4(0, 0, 0, 1);
+    auto* sun = light->addComponent<Light>();
+    sun->ambient = sun->groundAmbient = Vec4(0, 0, 0, 1);  // no light from the sky or the ground
     SceneObject* q = world->createObject("Quad");
     q->setPosition(Vec3(0, 0, 3));
     auto* h = q->addComponent<MeshHolder>();

@@ -37,17 +37,45 @@ public:
     static void bind(ClassBuilder<Camera>& c);
 };
 
-/// A directional light: it shines along its object's +Z. The first enabled one lights the scene.
-/// Cameras and lights register with their world's render scene (render/RenderScene.h).
+/// The sun: a directional light shining along its object's +Z, and the sky round it. The first
+/// enabled one lights the scene (a scene without one has a default sun that casts no shadow).
+/// Colours are written as they look on the screen (sRGB); the renderer lights in linear values
+/// and writes sRGB. Everything below is settable from a scene file:
+///
+///   Sun { rotation: [50, 200, 0],
+///         Light { color: [1, 0.96, 0.88, 1], intensity: 1, ambient: [0.38, 0.4, 0.46, 1],
+///                 groundAmbient: [0.25, 0.22, 0.18, 1], shadowDistance: 30, fogEnd: 260 } }
+///
+/// - Ambient is a hemisphere: `ambient` is the sky's light on a face turned up, `groundAmbient`
+///   the ground's on a face turned down, blended by the face's slope.
+/// - The sky: `horizonColor` and `zenithColor` are the sky dome's colours (shaders/sky.glsl), and
+///   the fog fades what is far towards the horizon's colour, from `fogStart` to `fogEnd` units
+///   from the eye, at most to `fogMax` (0: no fog), so distant things meet the sky.
+/// - Shadows (`shadows`): one shadow map of `shadowResolution` texels a side over the main
+///   camera's view out to `shadowDistance` units; in shadow a face keeps 1 - `shadowStrength`
+///   of the sun's light. Meshes cast unless their renderer says not (`castShadows`) or their
+///   shader casts none.
+/// - `exposure` scales the light before the tone curve, which brings what is brighter than
+///   white (emission, bright sun) smoothly under white.
 class Light : public Component {
 public:
     Vec4 color{1.0f, 0.96f, 0.9f, 1.0f};
     float intensity = 1.0f;
     Vec4 ambient{0.35f, 0.37f, 0.42f, 1.0f};
+    Vec4 groundAmbient{0.22f, 0.2f, 0.18f, 1.0f};
+    Vec4 horizonColor{0.78f, 0.86f, 0.93f, 1.0f};
+    Vec4 zenithColor{0.30f, 0.52f, 0.84f, 1.0f};
+    float fogStart = 60.0f;
+    float fogEnd = 320.0f;
+    float fogMax = 0.85f;
+    bool shadows = true;
+    float shadowDistance = 30.0f;
+    int shadowResolution = 1024;
+    float shadowStrength = 0.7f;
+    float exposure = 1.0f;
 
     void onEnabled() override;
     void onDisabled() override;
-    static Light* main();
 
     static void bind(ClassBuilder<Light>& c);
 };

@@ -33,6 +33,8 @@ public:
     std::string shader = "shaders/lit.glsl";
     Vec4 color{1.0f};
     std::string texture;
+    /// Set from a scene file: whether it goes into the sun's shadow map (when its shader casts).
+    bool castShadows = true;
 
     void onCreate() override;
     void onEnabled() override;

@@ -5,7 +5,7 @@
 //
 //   RenderListBuilder builder;
 //   RenderList list;
-//   builder.build(scene, 1280, 720, list);   // gather, light, cull, levels of detail, sort
+//   builder.build(scene, 1280, 720, list);   // gather, light and shadows, cull, levels of detail, sort
 //   for (const CameraView& v : list.cameras)  // in depth order
 //       for (const DrawBatch& b : v.batches)  // runs of one shader, material, mesh, sub-mesh
 //           ... v.opaque[b.first .. b.first + b.count) ...
@@ -112,14 +112,54 @@ struct CameraView {
     }
 };
 
+/// The scene's light for the frame, in linear values (the Light's colours decoded with gamma 2,
+/// as the shaders do): what every lit shader gets as uniforms (shaders/parts/lighting.glsl).
+/// Without a Light in the scene: a sun from above and behind, no fog, no shadow.
 struct SceneLight {
     Vec3 direction{0.0f};
     Vec3 color{1.0f};
-    Vec3 ambient{0.35f};
+    Vec3 ambient{0.35f * 0.35f};         // from the sky, on a face turned up
+    Vec3 groundAmbient{0.22f * 0.22f};   // from the ground, on a face turned down
+    Vec3 horizon{0.78f * 0.78f, 0.86f * 0.86f, 0.93f * 0.93f};  // the sky's colours
+    Vec3 zenith{0.30f * 0.30f, 0.52f * 0.52f, 0.84f * 0.84f};
+    float fogStart = 0.0f, fogEnd = 1.0f, fogMax = 0.0f;  // fogMax 0: no fog
+    float exposure = 1.0f;
+};
+
+/// The frame's shadow map: the light's view of what casts shadows near the main camera, drawn
+/// depth only before the cameras; the lit shaders read it through `lookup`.
+struct ShadowView {
+    bool on = false;   // false: nothing is drawn and nothing is in shadow
+    int size = 0;      // texels a side
+    /// World to the light's clip space (an orthographic box along the light), and world to the
+    /// map's texture space (x, y in 0..1, depth in 0..1).
+    Mat4 viewProj{1.0f}, lookup{1.0f};
+    float strength = 0.0f;    // how much of the sun a shadow takes away
+    float texel = 0.0f;       // world units a texel
+    float bias = 0.0f;        // what a point's depth in the map is lessened by before comparing
+    float distance = 0.0f;    // shadows fade out towards this distance from the eye
+    /// Casting items, whatever their material: meshes sorted by mesh and sub-mesh, cut into runs
+    /// of one mesh and sub-mesh (one instanced draw each), with their model matrices (16 floats
+    /// each); skinned items likewise, each with its first bone.
+    std::vector<DrawItem> meshes;
+    std::vector<DrawBatch> meshBatches;
+    std::vector<float> instances;
+    static constexpr size_t floatsPerInstance = 16;
+    std::vector<DrawItem> skinned;
+    std::vector<DrawBatch> skinnedBatches;
+    void clear() {
+        on = false;
+        meshes.clear();
+        meshBatches.clear();
+        instances.clear();
+        skinned.clear();
+        skinnedBatches.clear();
+    }
 };
 
 struct RenderList {
     SceneLight light;
+    ShadowView shadow;
     std::vector<CameraView> cameras;  // in depth order
     /// The bone palette: every enabled skinned mesh's bone matrices (world matrix times bind
     /// pose), one mesh after another, worked out once a frame for all cameras.
@@ -128,6 +168,7 @@ struct RenderList {
         cameras.clear();
         bones.clear();
         light = SceneLight{};
+        shadow.clear();
     }
 };
 
@@ -146,6 +187,8 @@ private:
     void gatherMeshes(const RenderScene& scene);
     void gatherSkinned(const RenderScene& scene, RenderList& out);
     void pickLight(const RenderScene& scene, RenderList& out);
+    /// The shadow map's box round the main camera's view and its casters.
+    void planShadows(const RenderScene& scene, int w, int h, RenderList& out);
     void setUpView(Camera& camera, int w, int h, CameraView& v);
     const MeshPtr* standIn(const Gathered& g, float distance, float pixelsPerUnit);
     void cullMeshes(const Frustum& frustum, float pixelsPerUnit, CameraView& v);
@@ -188,6 +231,7 @@ private:
         float radius;
         float halfHeight;     // of its box in the world, about `center`
         const MeshPtr* full;  // the renderer's own mesh
+        bool casts;           // into the shadow map
     };
     std::vector<Gathered> gathered_;
     size_t firstSkinned_ = 0;  // the skinned items' first place in gathered_

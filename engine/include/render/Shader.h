@@ -29,6 +29,13 @@
 // "// order: transparent" draws see-through surfaces (a shield bubble): its items come after all
 // opaque and background ones, far before near, blended by their alpha over what is drawn, and
 // test depth without writing it.
+//
+// Meshes cast shadows with their shaders' items, except for a shader with the line "// casts no
+// shadow" (light itself: lightning, unlit markers) and background and see-through ones.
+//
+// A mesh shader may take in shared parts with a line of its own, `#include "shaders/parts/
+// lighting.glsl"` (the sun, the sky's ambient, shadows, fog and the tone curve every lit shader
+// shares): the loader puts the part's text in its place and keeps the file's line numbers after it.
 #include <memory>
 #include <string>
 
@@ -52,7 +59,8 @@ public:
           background_(source_.find("// order: background") != std::string::npos),
           transparent_(source_.find("// order: transparent") != std::string::npos),
           skinnedVariant_(source_.find("SKINNED") != std::string::npos),
-          untexturedVariant_(source_.find("UNTEXTURED") != std::string::npos) {}
+          untexturedVariant_(source_.find("UNTEXTURED") != std::string::npos),
+          castsShadow_(!background_ && !transparent_ && source_.find("// casts no shadow") == std::string::npos) {}
 
     const std::string& name() const { return name_; }
     const std::string& source() const { return source_; }
@@ -70,6 +78,8 @@ public:
     bool background() const { return background_; }
     /// Whether its items are see-through, drawn last and blended (see above).
     bool transparent() const { return transparent_; }
+    /// Whether its items go into the shadow map (see above).
+    bool castsShadow() const { return castsShadow_; }
 
 private:
     std::string name_;
@@ -77,6 +87,7 @@ private:
     bool background_ = false;
     bool transparent_ = false;
     bool skinnedVariant_ = false, untexturedVariant_ = false;  // looked up once: asked for each draw
+    bool castsShadow_ = true;
 };
 
 using ShaderPtr = std::shared_ptr<Shader>;

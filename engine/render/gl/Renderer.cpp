@@ -5,6 +5,7 @@
 // The backend's parts, one job a file (private headers beside them):
 //   Storages.h      meshes (Meshes.cpp), textures (Textures.cpp), volumes (Volumes.cpp) and
 //                   programs by shader and variant (Programs.cpp): GPU copies made lazily
+//   ShadowPass      the sun's shadow map: the casters, depth only, before the cameras
 //   SceneDraw       one camera view: the opaque and skinned runs through one loop, then the
 //                   blended items
 //   EffectPasses    a camera's pass plan (render/PassPlan.h) carried out
@@ -22,6 +23,7 @@
 #include "GlApi.h"
 #include "ImmediateGui.h"
 #include "SceneDraw.h"
+#include "ShadowPass.h"
 #include "Storages.h"
 #include "WidgetPass.h"
 #include "core/Log.h"
@@ -54,7 +56,8 @@ struct Renderer::Impl {
             settings.flushAfterTriangles = software ? 8000 : 0;
         }
         gl.stats.flushAfterTriangles = settings.flushAfterTriangles;
-        scene = std::make_unique<SceneDraw>(gl, litShader, unlitShader);
+        shadows = std::make_unique<ShadowPass>(gl);
+        scene = std::make_unique<SceneDraw>(gl, *shadows, litShader, unlitShader);
         passes = std::make_unique<EffectPasses>(gl);
         widgets = std::make_unique<WidgetPass>(gl, widgetShader);
         ensureFont();
@@ -72,6 +75,7 @@ struct Renderer::Impl {
     GlStorages gl;
     FontAtlas font;
     bool fontTried = false;
+    std::unique_ptr<ShadowPass> shadows;
     std::unique_ptr<SceneDraw> scene;
     std::unique_ptr<EffectPasses> passes;
     std::unique_ptr<WidgetPass> widgets;
@@ -118,6 +122,7 @@ Renderer::~Renderer() {
     impl_->widgets.reset();
     impl_->passes.reset();
     impl_->scene.reset();
+    impl_->shadows.reset();
 }
 
 bool Renderer::ok() const { return impl_->error.empty(); }
@@ -146,6 +151,7 @@ void Renderer::Impl::drawCameras(World& world) {
     const int w = screen::width(), h = screen::height();
     builder.build(*renderScene, w, h, list);
     scene->uploadBones(list);
+    shadows->draw(list.shadow, scene->boneTexture());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, w, h);
     if (list.cameras.empty()) {
@@ -159,17 +165,17 @@ void Renderer::Impl::drawCameras(World& world) {
             // The small pictures first: they read nothing of the scene, so a software renderer
             // works on them while the scene is still being sent.
             passes->drawPictures(v);
-            scene->draw(v, list.light, w, h);
+            scene->draw(v, list, w, h);
             passes->laySky(v);
             break;
         case PassPlan::Mode::Chain: {
             const bool offscreen = passes->beginChain(v);
-            scene->draw(v, list.light, w, h);
+            scene->draw(v, list, w, h);
             if (offscreen) passes->runChain(v);
             break;
         }
         case PassPlan::Mode::Direct:
-            scene->draw(v, list.light, w, h);
+            scene->draw(v, list, w, h);
             break;
         }
         world.cameraRendered(*v.camera);

@@ -10,12 +10,13 @@ namespace {
 
 constexpr int kBoneTexelsPerRow = 1024;
 constexpr int kTexelsPerBone = 3;
-constexpr int kBoneUnit = 15;  // above any material's textures
+constexpr int kBoneUnit = 15;    // above any material's textures
+constexpr int kShadowUnit = 14;  // the sun's shadow map, below the bones
 
 }  // namespace
 
-SceneDraw::SceneDraw(GlStorages& gl, ShaderPtr lit, ShaderPtr unlit)
-    : gl_(gl), lit_(std::move(lit)), unlit_(std::move(unlit)), quad_(primitives::quad()) {}
+SceneDraw::SceneDraw(GlStorages& gl, ShadowPass& shadows, ShaderPtr lit, ShaderPtr unlit)
+    : gl_(gl), shadows_(shadows), lit_(std::move(lit)), unlit_(std::move(unlit)), quad_(primitives::quad()) {}
 
 SceneDraw::~SceneDraw() {
     if (boneTexture_) glDeleteTextures(1, &boneTexture_);
@@ -55,7 +56,32 @@ void SceneDraw::uploadBones(const RenderList& list) {
                         data + size_t(full) * kBoneTexelsPerRow * 4);
 }
 
-void SceneDraw::draw(const CameraView& v, const SceneLight& light, int w, int h) {
+void SceneDraw::setLight(Program& p, const CameraView& v, const RenderList& list) {
+    const SceneLight& light = list.light;
+    const ShadowView& shadow = list.shadow;
+    glUniform3fv(p.loc("uLightDir"), 1, &light.direction.x);
+    glUniform3fv(p.loc("uLightColor"), 1, &light.color.x);
+    glUniform3fv(p.loc("uAmbient"), 1, &light.ambient.x);
+    if (GLint l = p.loc("uGroundAmbient"); l >= 0) glUniform3fv(l, 1, &light.groundAmbient.x);
+    if (GLint l = p.loc("uSkyHorizon"); l >= 0) glUniform3fv(l, 1, &light.horizon.x);
+    if (GLint l = p.loc("uSkyZenith"); l >= 0) glUniform3fv(l, 1, &light.zenith.x);
+    if (GLint l = p.loc("uFog"); l >= 0)
+        glUniform4f(l, light.fogStart, 1.0f / (light.fogEnd - light.fogStart), light.fogMax, light.exposure);
+    if (GLint l = p.loc("uEye"); l >= 0) glUniform3fv(l, 1, &v.eye.x);
+    if (GLint l = p.loc("uShadowMap"); l >= 0) {
+        glUniform1i(l, kShadowUnit);
+        glUniformMatrix4fv(p.loc("uShadowLookup"), 1, GL_FALSE, &shadow.lookup[0][0]);
+        // Strength, a texel of the map, the depth bias and 1 / the distance the shadows fade out by.
+        if (shadow.on)
+            glUniform4f(p.loc("uShadow"), shadow.strength, 1.0f / float(shadow.size), shadow.bias, 1.0f / shadow.distance);
+        else
+            glUniform4f(p.loc("uShadow"), 0.0f, 0.0f, 0.0f, 0.0f);
+    }
+}
+
+void SceneDraw::draw(const CameraView& v, const RenderList& list, int w, int h) {
+    glActiveTexture(GL_TEXTURE0 + kShadowUnit);
+    glBindTexture(GL_TEXTURE_2D, shadows_.texture());
     glViewport(0, 0, w, h);
     if (v.clear) {
         glClearColor(v.clearColor.r, v.clearColor.g, v.clearColor.b, v.clearColor.a);
@@ -86,21 +112,21 @@ void SceneDraw::draw(const CameraView& v, const SceneLight& light, int w, int h)
     const std::span<const DrawBatch> all(v.batches);
     const size_t front = size_t(background - v.batches.begin());
     const size_t back = size_t(seeThrough - background);
-    drawRuns(v, light, v.opaque, all.first(front), false);
-    drawRuns(v, light, v.skinned, v.skinnedBatches, true);
-    drawRuns(v, light, v.opaque, all.subspan(front, back), false);
+    drawRuns(v, list, v.opaque, all.first(front), false);
+    drawRuns(v, list, v.skinned, v.skinnedBatches, true);
+    drawRuns(v, list, v.opaque, all.subspan(front, back), false);
     if (front + back < all.size()) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        drawRuns(v, light, v.opaque, all.subspan(front + back), false);
+        drawRuns(v, list, v.opaque, all.subspan(front + back), false);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
     drawBlended(v);
 }
 
-void SceneDraw::drawRuns(const CameraView& v, const SceneLight& light, const std::vector<DrawItem>& items,
+void SceneDraw::drawRuns(const CameraView& v, const RenderList& list, const std::vector<DrawItem>& items,
                          std::span<const DrawBatch> runs, bool skinned) {
     if (runs.empty()) return;
     if (skinned) {
@@ -131,15 +157,9 @@ void SceneDraw::drawRuns(const CameraView& v, const SceneLight& light, const std
             if (p) {
                 glUseProgram(p->id);
                 glUniformMatrix4fv(p->loc("uViewProj"), 1, GL_FALSE, &v.viewProj[0][0]);
-                glUniform3fv(p->loc("uLightDir"), 1, &light.direction.x);
-                glUniform3fv(p->loc("uLightColor"), 1, &light.color.x);
-                glUniform3fv(p->loc("uAmbient"), 1, &light.ambient.x);
-                if (skinned) {
-                    glUniform1i(p->loc("uBones"), kBoneUnit);
-                } else {
-                    if (GLint l = p->loc("uEye"); l >= 0) glUniform3fv(l, 1, &v.eye.x);
-                    instanced = glGetAttribLocation(p->id, "aModel") == 4;
-                }
+                setLight(*p, v, list);
+                if (skinned) glUniform1i(p->loc("uBones"), kBoneUnit);
+                else instanced = glGetAttribLocation(p->id, "aModel") == 4;
             }
             curMat = nullptr;
         }

@@ -1,9 +1,11 @@
 #pragma once
 // The scene draw: one camera view of the render list carried out (the clear, the opaque batches,
-// the skinned batches before the backgrounds, then the blended items), and the frame's bone
-// palette uploaded as a float texture. Private to render/gl.
+// the skinned batches before the backgrounds, then the blended items) in the scene's light and
+// with the sun's shadow map (ShadowPass), and the frame's bone palette uploaded as a float
+// texture. Private to render/gl.
 #include <span>
 
+#include "ShadowPass.h"
 #include "Storages.h"
 #include "render/RenderList.h"
 
@@ -13,7 +15,7 @@ class SceneDraw {
 public:
     /// `lit` stands in for the skinned variant of a shader that has none; `unlit` draws the
     /// blended items.
-    SceneDraw(GlStorages& gl, ShaderPtr lit, ShaderPtr unlit);
+    SceneDraw(GlStorages& gl, ShadowPass& shadows, ShaderPtr lit, ShaderPtr unlit);
     ~SceneDraw();
     SceneDraw(const SceneDraw&) = delete;
     SceneDraw& operator=(const SceneDraw&) = delete;
@@ -21,17 +23,21 @@ public:
     /// The list's bone palette into the bone texture: three texels a matrix (the first three rows
     /// of an affine matrix), 1024 texels a row (a matrix may run on into the next row).
     void uploadBones(const RenderList& list);
-    /// The view into the framebuffer bound, `width` x `height`.
-    void draw(const CameraView& view, const SceneLight& light, int width, int height);
+    GLuint boneTexture() const { return boneTexture_; }
+    /// The view into the framebuffer bound, `width` x `height`, in the list's light and shadow.
+    void draw(const CameraView& view, const RenderList& list, int width, int height);
 
 private:
     /// One loop for both kinds of runs: `skinned` picks the skinned variant and the bone palette,
     /// else the plain (or untextured) program, instanced when it takes `aModel`.
-    void drawRuns(const CameraView& view, const SceneLight& light, const std::vector<DrawItem>& items,
+    void drawRuns(const CameraView& view, const RenderList& list, const std::vector<DrawItem>& items,
                   std::span<const DrawBatch> runs, bool skinned);
     void drawBlended(const CameraView& view);
+    /// The light's, the sky's, the fog's and the shadow's uniforms of a program just put in use.
+    void setLight(Program& p, const CameraView& view, const RenderList& list);
 
     GlStorages& gl_;
+    ShadowPass& shadows_;
     ShaderPtr lit_, unlit_;
     MeshPtr quad_;
     GLuint boneTexture_ = 0;
