@@ -6,8 +6,8 @@
 //                             (MeshRenderer `texture`, MeshHolder `tile`): stone flags, wooden
 //                             planks, block walls, grass, a hall's dark flags, red lacquer
 //   Model/Stage/<Prop>.gltf   the props the scenes place with ModelSource, none with a collider:
-//                             the pavilion, lotus clusters, a stone path, a rope rail, a brazier,
-//                             a hall column and a fountain basin
+//                             the pavilion, lotus clusters, the lotus pickup, a stone path, a rope
+//                             rail, a brazier, a hall column and a fountain basin
 //
 // Pictures are small (64 or 128 texels a side) and shared by every prop that uses them; colour
 // within one picture comes from each vertex's colour (COLOR_0), so a handful of pictures dress
@@ -410,6 +410,53 @@ Prop pavilion() {
     return pr;
 }
 
+// A lotus leaf floating at y = 0: a disc opened by a notch at `turn`, its rim a little wavy.
+void lotusLeaf(Part& lf, vec2 at, float radius, float turn) {
+    const unsigned centre = lf.add(vec3(at.x, 0.03f, at.y), vec3(0, 1, 0), vec2(0.5f));
+    const int sides = 18;
+    const unsigned ring = unsigned(lf.v.size());
+    for (int s = 0; s <= sides; ++s) {
+        const float a = turn + 0.35f + (2.0f * pi - 0.7f) * float(s) / float(sides);
+        const float cup = 0.05f * std::sin(float(s) * 1.7f);
+        lf.add(vec3(at.x + std::cos(a) * radius, 0.02f + cup * 0.3f, at.y + std::sin(a) * radius), vec3(0, 1, 0),
+               vec2(0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)));
+    }
+    for (int s = 0; s < sides; ++s) lf.tri(centre, ring + unsigned(s), ring + unsigned(s) + 1, vec3(0, 1, 0));
+}
+
+// A lotus flower at `at`: two rings of cupped petals, pale at the base and deep pink at the tips,
+// round a yellow seed head.
+void flower(Part& pt, vec3 at, float size) {
+    for (int ringNo = 0; ringNo < 2; ++ringNo) {
+        const int petals = ringNo == 0 ? 7 : 5;
+        const float lean = ringNo == 0 ? 0.95f : 0.45f;  // the outer ring opens wider
+        const float len = size * (ringNo == 0 ? 1.0f : 0.85f);
+        for (int k = 0; k < petals; ++k) {
+            const float a = 2.0f * pi * (float(k) + 0.5f * float(ringNo)) / float(petals);
+            const vec3 out(std::cos(a), 0, std::sin(a));
+            const vec3 side(-out.z, 0, out.x);
+            const vec3 up = glm::normalize(out * std::sin(lean) + vec3(0, std::cos(lean), 0));
+            const vec3 base = at + out * size * 0.12f;
+            const vec3 mid = base + up * len * 0.5f, tip = base + up * len;
+            const vec3 n = glm::normalize(glm::cross(side, up));
+            pt.tint = vec4(0.98f, 0.86f, 0.90f, 1.0f);
+            const unsigned b = pt.add(base, n, vec2(0.5f, 0));
+            pt.tint = vec4(0.96f, 0.55f, 0.70f, 1.0f);
+            const unsigned ml = pt.add(mid - side * len * 0.28f, n, vec2(0, 0.5f));
+            const unsigned mr = pt.add(mid + side * len * 0.28f, n, vec2(1, 0.5f));
+            pt.tint = vec4(0.90f, 0.30f, 0.50f, 1.0f);
+            const unsigned t = pt.add(tip, n, vec2(0.5f, 1));
+            // Both faces: petals are seen from inside the cup and from outside.
+            pt.tri(b, ml, t, n);
+            pt.tri(b, t, mr, n);
+            pt.tri(b, t, ml, -n);
+            pt.tri(b, mr, t, -n);
+        }
+    }
+    pt.tint = vec4(0.95f, 0.80f, 0.25f, 1.0f);
+    pt.frustum(at, size * 0.12f, size * 0.16f, size * 0.18f, 8);
+}
+
 // Lotus leaves floating on the water (at y = 0), three flowers among them and a bud on its stalk:
 // a cluster about 4 m across, placed several times about the pond.
 Prop lotus() {
@@ -421,59 +468,25 @@ Prop lotus() {
     };
     const Pad pads[] = {{{0, 0}, 0.75f, 0}, {{1.4f, 0.6f}, 0.55f, 1.3f}, {{-1.2f, 0.9f}, 0.6f, 2.5f},
                         {{0.4f, -1.4f}, 0.5f, 4.1f}, {{-1.0f, -1.0f}, 0.45f, 5.0f}, {{1.6f, -0.9f}, 0.4f, 0.7f}};
-    for (const Pad& p : pads) {
-        const unsigned centre = lf.add(vec3(p.at.x, 0.03f, p.at.y), vec3(0, 1, 0), vec2(0.5f));
-        const int sides = 18;
-        const unsigned ring = unsigned(lf.v.size());
-        for (int s = 0; s <= sides; ++s) {
-            // The notch: the circle opened by a sixteenth at `turn`.
-            const float a = p.turn + 0.35f + (2.0f * pi - 0.7f) * float(s) / float(sides);
-            const float cup = 0.05f * std::sin(float(s) * 1.7f);
-            lf.add(vec3(p.at.x + std::cos(a) * p.radius, 0.02f + cup * 0.3f, p.at.y + std::sin(a) * p.radius),
-                   vec3(0, 1, 0), vec2(0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)));
-        }
-        for (int s = 0; s < sides; ++s) lf.tri(centre, ring + unsigned(s), ring + unsigned(s) + 1, vec3(0, 1, 0));
-    }
-    // Flowers: two rings of cupped petals round a yellow seed head.
+    for (const Pad& p : pads) lotusLeaf(lf, p.at, p.radius, p.turn);
     Part& pt = pr.part("wear.png");
-    auto flower = [&](vec3 at, float size) {
-        for (int ringNo = 0; ringNo < 2; ++ringNo) {
-            const int petals = ringNo == 0 ? 7 : 5;
-            const float lean = ringNo == 0 ? 0.95f : 0.45f;  // the outer ring opens wider
-            const float len = size * (ringNo == 0 ? 1.0f : 0.85f);
-            for (int k = 0; k < petals; ++k) {
-                const float a = 2.0f * pi * (float(k) + 0.5f * float(ringNo)) / float(petals);
-                const vec3 out(std::cos(a), 0, std::sin(a));
-                const vec3 side(-out.z, 0, out.x);
-                const vec3 up = glm::normalize(out * std::sin(lean) + vec3(0, std::cos(lean), 0));
-                const vec3 base = at + out * size * 0.12f;
-                const vec3 mid = base + up * len * 0.5f, tip = base + up * len;
-                const vec3 n = glm::normalize(glm::cross(side, up));
-                pt.tint = vec4(0.98f, 0.86f, 0.90f, 1.0f);
-                const unsigned b = pt.add(base, n, vec2(0.5f, 0));
-                pt.tint = vec4(0.96f, 0.55f, 0.70f, 1.0f);
-                const unsigned ml = pt.add(mid - side * len * 0.28f, n, vec2(0, 0.5f));
-                const unsigned mr = pt.add(mid + side * len * 0.28f, n, vec2(1, 0.5f));
-                pt.tint = vec4(0.90f, 0.30f, 0.50f, 1.0f);
-                const unsigned t = pt.add(tip, n, vec2(0.5f, 1));
-                // Both faces: petals are seen from inside the cup and from outside.
-                pt.tri(b, ml, t, n);
-                pt.tri(b, t, mr, n);
-                pt.tri(b, t, ml, -n);
-                pt.tri(b, mr, t, -n);
-            }
-        }
-        pt.tint = vec4(0.95f, 0.80f, 0.25f, 1.0f);
-        pt.frustum(at, size * 0.12f, size * 0.16f, size * 0.18f, 8);
-    };
-    flower(vec3(0.1f, 0.05f, 0.1f), 0.45f);
-    flower(vec3(-1.15f, 0.05f, 0.95f), 0.35f);
-    flower(vec3(1.5f, 0.05f, -0.85f), 0.3f);
+    flower(pt, vec3(0.1f, 0.05f, 0.1f), 0.45f);
+    flower(pt, vec3(-1.15f, 0.05f, 0.95f), 0.35f);
+    flower(pt, vec3(1.5f, 0.05f, -0.85f), 0.3f);
     // A bud on its stalk, standing out of the water.
     pt.tint = vec4(0.30f, 0.50f, 0.20f, 1.0f);
     pt.tube({vec3(0.9f, 0, 0.9f), vec3(0.95f, 0.4f, 0.92f), vec3(1.05f, 0.8f, 1.0f)}, 0.025f, 5);
     pt.tint = vec4(0.95f, 0.50f, 0.65f, 1.0f);
     pt.frustum(vec3(1.05f, 0.78f, 1.0f), 0.06f, 0.01f, 0.25f, 7);
+    return pr;
+}
+
+// The lotus the player picks up: one leaf and one open flower, about 0.9 m across, its leaf at
+// y = 0 (the pickup's object floats it where its collider is).
+Prop lotusPickup() {
+    Prop pr("LotusPickup");
+    lotusLeaf(pr.part("leaf.png"), vec2(0.0f), 0.45f, 0.6f);
+    flower(pr.part("wear.png"), vec3(0, 0.04f, 0), 0.42f);
     return pr;
 }
 
@@ -595,7 +608,8 @@ bool writeProp(const std::filesystem::path& folder, const Prop& pr, std::string&
     json prims = json::array();
     for (const Part& p : pr.parts) {
         if (p.idx.empty()) continue;
-        std::vector<float> pos, nrm, uv, col;
+        std::vector<float> pos, nrm, uv;
+        std::vector<unsigned char> col;  // 8 bits a channel: a quarter of the floats' bytes
         vec3 lo(1e30f), hi(-1e30f);
         for (const Vertex& v : p.v) {
             const vec3 a = mirror(v.p), n = mirror(v.n);
@@ -604,7 +618,7 @@ bool writeProp(const std::filesystem::path& folder, const Prop& pr, std::string&
             pos.insert(pos.end(), {a.x, a.y, a.z});
             nrm.insert(nrm.end(), {n.x, n.y, n.z});
             uv.insert(uv.end(), {v.uv.x, v.uv.y});
-            col.insert(col.end(), {v.c.r, v.c.g, v.c.b, v.c.a});
+            for (int k = 0; k < 4; ++k) col.push_back((unsigned char)(std::clamp(v.c[k], 0.0f, 1.0f) * 255.0f + 0.5f));
         }
         std::vector<unsigned> idx = p.idx;  // mirrored, so every triangle's turn flips
         for (size_t t = 0; t + 2 < idx.size(); t += 3) std::swap(idx[t + 1], idx[t + 2]);
@@ -613,8 +627,15 @@ bool writeProp(const std::filesystem::path& folder, const Prop& pr, std::string&
                                             {{"min", {lo.x, lo.y, lo.z}}, {"max", {hi.x, hi.y, hi.z}}})},
                       {"NORMAL", accessor(nrm.data(), nrm.size() * 4, n, 5126, "VEC3", 34962)},
                       {"TEXCOORD_0", accessor(uv.data(), uv.size() * 4, n, 5126, "VEC2", 34962)},
-                      {"COLOR_0", accessor(col.data(), col.size() * 4, n, 5126, "VEC4", 34962)}};
-        const int indices = accessor(idx.data(), idx.size() * 4, idx.size(), 5125, "SCALAR", 34963);
+                      {"COLOR_0", accessor(col.data(), col.size(), n, 5121, "VEC4", 34962, {{"normalized", true}})}};
+        // 16-bit indices while the part's vertices allow them.
+        int indices;
+        if (n <= 65535) {
+            const std::vector<unsigned short> small(idx.begin(), idx.end());
+            indices = accessor(small.data(), small.size() * 2, small.size(), 5123, "SCALAR", 34963);
+        } else {
+            indices = accessor(idx.data(), idx.size() * 4, idx.size(), 5125, "SCALAR", 34963);
+        }
         json pbr = {{"metallicFactor", 0.0}, {"roughnessFactor", 1.0}};
         if (!p.picture.empty()) {
             if (!textureOf.count(p.picture)) {
@@ -683,7 +704,7 @@ int main(int argc, char** argv) {
         }
     }
     std::string error;
-    for (Prop (*make)() : {pavilion, lotus, stonePath, ropeRail, brazier, column, basin})
+    for (Prop (*make)() : {pavilion, lotus, lotusPickup, stonePath, ropeRail, brazier, column, basin})
         if (!writeProp(folder, make(), error)) {
             std::fprintf(stderr, "stageart: %s\n", error.c_str());
             return 1;
