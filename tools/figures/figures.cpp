@@ -281,6 +281,9 @@ struct Look {
     vec3 eyes{0.12f, 0.12f, 0.18f};
     vec3 metal{0.30f, 0.31f, 0.36f};  // armour plates
     float build = 1.0f;  // widths
+    // The head's size (head, face and hair about the head bone): a little larger than life on
+    // the heroine and her outfits, so her face reads on a phone; life-size on the bosses.
+    float head = 1.15f;
     // Gear over the body: 0 none, 1 armour (helmet with horns, pauldrons, breastplate, tassets),
     // 2 a long robe with a high collar.
     int gear = 0;
@@ -300,7 +303,8 @@ PartArt makePart(const std::string& kind, const std::vector<Bone>& sk, const Loo
     const float k = look.build;
     if (kind == "Head") {
         pic = Picture(64, 64, look.skin);
-        ellipsoid(m, at("Bip001 Head") + vec3(0, 0.13f, 0.005f), vec3(0.12f, 0.145f, 0.13f) * k, B("Bip001 Head"));
+        const float h = look.head;
+        ellipsoid(m, at("Bip001 Head") + vec3(0, 0.13f, 0.005f) * h, vec3(0.12f, 0.145f, 0.13f) * k * h, B("Bip001 Head"));
         tube(m, at("Bip001 Neck") - vec3(0, 0.02f, 0), at("Bip001 Head") + vec3(0, 0.04f, 0), 0.048f * k, 0.045f * k,
              {B("Bip001 Neck"), B("Bip001 Spine2"), B("Bip001 Head")}, 0.9f, 1.0f);
         pic.each([&](vec2 uv, vec3 was) { return was * (0.95f + 0.05f * uv.y); });
@@ -308,7 +312,8 @@ PartArt makePart(const std::string& kind, const std::vector<Bone>& sk, const Loo
         pic = Picture(64, 64, look.skin * 1.02f);
         // A shallow mask over the front of the head: large eyes with a highlight (they have to read
         // on a phone), brows, cheeks and a mouth.
-        ellipsoid(m, at("Bip001 Head") + vec3(0, 0.125f, 0.045f), vec3(0.095f, 0.10f, 0.095f) * k, B("Bip001 Head"));
+        const float h = look.head;
+        ellipsoid(m, at("Bip001 Head") + vec3(0, 0.125f, 0.045f) * h, vec3(0.095f, 0.10f, 0.095f) * k * h, B("Bip001 Head"));
         pic.each([&](vec2 uv, vec3 was) {
             for (float ex : {0.43f, 0.57f}) {
                 const vec2 d = (uv - vec2(ex, 0.50f)) * vec2(1.0f, 0.55f);
@@ -326,7 +331,8 @@ PartArt makePart(const std::string& kind, const std::vector<Bone>& sk, const Loo
         });
     } else if (kind == "Hair") {
         pic = Picture(64, 64, look.hair);
-        ellipsoid(m, at("Bip001 Head") + vec3(0, 0.16f, -0.01f), vec3(0.132f, 0.13f, 0.142f) * k, B("Bip001 Head"), 0.0f,
+        const float h = look.head;
+        ellipsoid(m, at("Bip001 Head") + vec3(0, 0.16f, -0.01f) * h, vec3(0.132f, 0.13f, 0.142f) * k * h, B("Bip001 Head"), 0.0f,
                   variant == 4 ? 0.75f : 0.6f);
         tube(m, at("Bip001 Ponytail1"), at("Bip001 Ponytail2") + vec3(0, -0.12f, -0.03f), 0.05f, 0.03f,
              {B("Bip001 Ponytail1"), B("Bip001 Head"), B("Bip001 Ponytail2")});
@@ -975,6 +981,7 @@ int main(int argc, char** argv) {
     warrior.metal = vec3(0.28f, 0.29f, 0.34f);
     warrior.build = 1.35f;
     warrior.gear = 1;
+    warrior.head = 1.0f;
     ok = ok && character(dir / "Model/Boss", "BlackWarrior", warrior, false, error);
     Look skill;
     skill.skin = vec3(0.55f, 0.75f, 0.85f);
@@ -986,6 +993,7 @@ int main(int argc, char** argv) {
     skill.eyes = vec3(0.9f, 1.0f, 0.3f);
     skill.build = 1.2f;
     skill.gear = 2;
+    skill.head = 1.0f;
     ok = ok && character(dir / "Model/Boss", "SkillBoss", skill, true, error);
     ok = ok && library(dir, error);
     ok = ok && bareSkeleton(dir, error);
