@@ -79,9 +79,12 @@ void ParticleSystem::writeQuads(const Vec3& right, const Vec3& up, Mesh& out) co
     const Mat4 toWorld = worldSpace ? Mat4(1.0f) : object()->localToWorld();
     for (const Particle& p : particles_) {
         const Vec3 c = worldSpace ? p.position : Vec3(toWorld * Vec4(p.position, 1.0f));
-        const Vec3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
+        const float left = p.startLifetime > 0.0f ? std::clamp(p.remaining / p.startLifetime, 0.0f, 1.0f) : 1.0f;
+        const float size = p.size * (1.0f + (endSize - 1.0f) * (1.0f - left));
+        const Vec3 r = right * (size * 0.5f), u = up * (size * 0.5f);
         Vec4 colour = Vec4(p.startColor.r, p.startColor.g, p.startColor.b, p.startColor.a) / 255.0f;
-        if (fadeOut && p.startLifetime > 0.0f) colour.a *= std::clamp(p.remaining / p.startLifetime, 0.0f, 1.0f);
+        if (endColor.a > 0) colour = glm::mix(colour, endColor.toVec4(), 1.0f - left);
+        if (fadeOut) colour.a *= left;
         const auto base = std::uint32_t(out.positions.size());
         out.positions.push_back(c - r - u);
         out.positions.push_back(c + r - u);
@@ -339,6 +342,8 @@ void ParticleSystem::bind(ClassBuilder<ParticleSystem>& c) {
     c.field("texture", &ParticleSystem::texture);
     c.field("additive", &ParticleSystem::additive);
     c.field("fadeOut", &ParticleSystem::fadeOut);
+    c.field("endColor", &ParticleSystem::endColor);
+    c.field("endSize", &ParticleSystem::endSize);
     c.method("play", &ParticleSystem::play);
     c.method("stop", &ParticleSystem::stop);
     c.method("clear", &ParticleSystem::clear);

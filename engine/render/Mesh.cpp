@@ -219,6 +219,22 @@ MeshPtr skyDome() {
     return m;
 }
 
+void tileUvs(Mesh& m, Vec3 scale, float metres) {
+    if (metres <= 0.0f) return;
+    const Vec3 size = glm::max(glm::abs(scale), Vec3(1e-6f));  // a scaled normal is n / scale
+    m.uvs.resize(m.positions.size());
+    for (size_t i = 0; i < m.positions.size(); ++i) {
+        const Vec3 q = m.positions[i] * scale / metres;
+        const Vec3 n = i < m.normals.size() ? glm::abs(m.normals[i]) / size : Vec3(0, 1, 0);
+        if (n.y >= n.x && n.y >= n.z) m.uvs[i] = {q.x, q.z};
+        else if (n.x >= n.z) m.uvs[i] = {q.z, q.y};
+        else m.uvs[i] = {q.x, q.y};
+    }
+    m.markChanged();
+    for (MeshLod& lod : m.lods)
+        if (lod.mesh) tileUvs(*lod.mesh, scale, metres);
+}
+
 MeshPtr byName(const std::string& name) {
     if (name == "Box" || name == "Cube") return box();
     if (name == "SkyDome") return skyDome();

@@ -25,9 +25,14 @@ void MeshHolder::onCreate() {
     if (!mesh_)
         log().error("unknown primitive \"" + primitive + "\" on " + where(*this) +
                     " (known: Box, Sphere, Capsule, Plane, Quad)");
+    else if (tile > 0.0f)
+        primitives::tileUvs(*mesh_, object()->worldScale(), tile);  // each holder's primitive is its own
 }
 
-void MeshHolder::bind(ClassBuilder<MeshHolder>& c) { c.field("primitive", &MeshHolder::primitive); }
+void MeshHolder::bind(ClassBuilder<MeshHolder>& c) {
+    c.field("primitive", &MeshHolder::primitive);
+    c.field("tile", &MeshHolder::tile);
+}
 
 void MeshRenderer::onCreate() { ensureMaterial(); }
 void MeshRenderer::onEnabled() {

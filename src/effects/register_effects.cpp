@@ -12,6 +12,7 @@
 #include "effects/SpringBone.h"
 #include "effects/SpringChain.h"
 #include "effects/StrikeMark.h"
+#include "effects/Water.h"
 #include "effects/WindUp.h"
 
 void registerEffects() {
@@ -21,6 +22,7 @@ void registerEffects() {
     eng::registerComponent<atest>("atest");
     eng::registerComponent<ptt>("ptt");
     eng::registerComponent<Cloud>("Cloud");
+    eng::registerComponent<Ripples>("Ripples");
     eng::registerComponent<SpringBone1>("SpringBone1");
     eng::registerComponent<SpringChain>("SpringChain");
     eng::registerEnum<VertexShape::Cood>("Cood", {{"X", 0}, {"Y", 1}, {"Z", 2}});

@@ -146,6 +146,36 @@ TEST_F(ParticleFixture, ACollisionEndsTheParticleAndReportsTheOtherObjectsTag) {
 
 namespace {
 
+// A flame's particle turns from its start colour to the end colour and shrinks over its life;
+// without an end colour (alpha 0) it keeps its own, and the fade still only lowers alpha.
+TEST_F(ParticleFixture, ColourAndSizeRunFromTheStartToTheEndOverEachParticlesLife) {
+    struct Case {
+        Color32 end;
+        float endSize;
+        float age;  // seconds of the 4-second life
+        Vec4 colour;
+        float size;
+    };
+    const Color32 none{0, 0, 0, 0}, blue{0, 0, 255, 255};
+    for (Case c : {Case{blue, 0.5f, 0.0f, {1, 0, 0, 1}, 2.0f}, Case{blue, 0.5f, 2.0f, {0.5f, 0, 0.5f, 0.5f}, 1.5f},
+                   Case{blue, 0.5f, 3.0f, {0.25f, 0, 0.75f, 0.25f}, 1.25f}, Case{none, 1.0f, 2.0f, {1, 0, 0, 0.5f}, 2.0f},
+                   Case{none, 3.0f, 2.0f, {1, 0, 0, 0.5f}, 4.0f}}) {
+        sys->clear();
+        sys->startLifetime = 4.0f;
+        sys->startSize = 2.0f;
+        sys->startColor = Color32{255, 0, 0, 255};
+        sys->endColor = c.end;
+        sys->endSize = c.endSize;
+        sys->emit(1);
+        for (float t = 0.0f; t + 1e-4f < c.age; t += 0.5f) sys->simulate(0.5f);
+        Mesh quads;
+        sys->writeQuads(Vec3(1, 0, 0), Vec3(0, 1, 0), quads);
+        ASSERT_EQ(quads.positions.size(), 4u) << "age " << c.age;
+        EXPECT_NEAR(glm::length(quads.positions[1] - quads.positions[0]), c.size, 1e-3f) << "age " << c.age;
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(quads.colors[0][k], c.colour[k], 2e-3f) << "age " << c.age << " channel " << k;
+    }
+}
+
 TEST(ParticleDrawing, EachSystemIsOneItemOfCameraFacingQuadsInTheRenderList) {
     registerPhysicsTypes();
     registerRenderTypes();

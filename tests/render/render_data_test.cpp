@@ -45,6 +45,51 @@ TEST(Primitives, NormalsPointOutwards) {
             EXPECT_GT(glm::dot(m->normals[i], m->positions[i]), 0.0f) << m->name << " vertex " << i;
 }
 
+// A stage's floor is a unit box scaled to 30 x 1 x 200 m and its arena a sphere squashed into a
+// disc: the picture has to repeat every `metres` over each face, not stretch once over it.
+TEST(Primitives, TiledCoordinatesFollowTheScaledSurfaceFaceByFace) {
+    struct Case {
+        const char* name;
+        Vec3 scale;
+        float metres;
+        Vec3 faceNormal;  // the face whose coordinates are measured
+        Vec2 span;        // its coordinates' extent, in repeats
+    };
+    for (Case c : {Case{"Box", {30, 1, 200}, 2, {0, 1, 0}, {15, 100}},   // the floor's top: x and z
+                   Case{"Box", {30, 1, 200}, 2, {1, 0, 0}, {100, 0.5f}},  // its long side: z and y
+                   Case{"Box", {1, 4, 200}, 4, {0, 0, 1}, {0.25f, 1}},    // a wall's end: x and y
+                   Case{"Sphere", {26, 0.04f, 26}, 2, {0, 1, 0}, {0, 0}}}) {
+        MeshPtr m = primitives::byName(c.name);
+        primitives::tileUvs(*m, c.scale, c.metres);
+        for (Mesh* mesh : {m.get(), m->lods.empty() ? m.get() : m->lods.back().mesh.get()}) {
+            // The face's two directions in the world, in the order the coordinates take them.
+            const Vec3 n = glm::abs(c.faceNormal);
+            const int a = n.y > 0.5f ? 0 : n.x > 0.5f ? 2 : 0, b = n.y > 0.5f ? 2 : 1;
+            Vec2 lo(1e9f), hi(-1e9f), placeLo(1e9f), placeHi(-1e9f);
+            for (size_t i = 0; i < mesh->positions.size(); ++i) {
+                if (glm::dot(glm::normalize(mesh->normals[i] / c.scale), c.faceNormal) < 0.9f) continue;
+                const Vec3 q = mesh->positions[i] * c.scale;
+                lo = glm::min(lo, mesh->uvs[i]);
+                hi = glm::max(hi, mesh->uvs[i]);
+                placeLo = glm::min(placeLo, Vec2(q[a], q[b]));
+                placeHi = glm::max(placeHi, Vec2(q[a], q[b]));
+            }
+            for (int k = 0; k < 2; ++k) {
+                // One repeat every `metres` wherever the face is measured...
+                EXPECT_NEAR(hi[k] - lo[k], (placeHi[k] - placeLo[k]) / c.metres, 1e-3f) << c.name << " axis " << k;
+                // ...over the whole of a box's face (a squashed sphere's top stops short of its rim).
+                if (c.span[k] > 0.0f) {
+                    EXPECT_NEAR(hi[k] - lo[k], c.span[k], 1e-3f) << c.name << " axis " << k;
+                }
+            }
+        }
+    }
+    // A holder without tiling keeps the primitive's own 0..1 coordinates.
+    MeshPtr plain = primitives::box();
+    primitives::tileUvs(*plain, {30, 1, 200}, 0.0f);
+    EXPECT_EQ(plain->uvs, primitives::box()->uvs);
+}
+
 namespace {
 MeshPtr twoPartMesh() {
     // Two triangles, each its own sub-mesh, sharing no vertex.

@@ -279,7 +279,14 @@ struct Look {
     vec3 shoes{0.36f, 0.22f, 0.14f};
     vec3 wing{0.85f, 0.92f, 1.0f};
     vec3 eyes{0.12f, 0.12f, 0.18f};
+    vec3 metal{0.30f, 0.31f, 0.36f};  // armour plates
     float build = 1.0f;  // widths
+    // The head's size (head, face and hair about the head bone): a little larger than life on
+    // the heroine and her outfits, so her face reads on a phone; life-size on the bosses.
+    float head = 1.15f;
+    // Gear over the body: 0 none, 1 armour (helmet with horns, pauldrons, breastplate, tassets),
+    // 2 a long robe with a high collar.
+    int gear = 0;
 };
 
 struct PartArt {
@@ -296,26 +303,36 @@ PartArt makePart(const std::string& kind, const std::vector<Bone>& sk, const Loo
     const float k = look.build;
     if (kind == "Head") {
         pic = Picture(64, 64, look.skin);
-        ellipsoid(m, at("Bip001 Head") + vec3(0, 0.13f, 0.005f), vec3(0.12f, 0.145f, 0.13f) * k, B("Bip001 Head"));
+        const float h = look.head;
+        ellipsoid(m, at("Bip001 Head") + vec3(0, 0.13f, 0.005f) * h, vec3(0.12f, 0.145f, 0.13f) * k * h, B("Bip001 Head"));
         tube(m, at("Bip001 Neck") - vec3(0, 0.02f, 0), at("Bip001 Head") + vec3(0, 0.04f, 0), 0.048f * k, 0.045f * k,
              {B("Bip001 Neck"), B("Bip001 Spine2"), B("Bip001 Head")}, 0.9f, 1.0f);
         pic.each([&](vec2 uv, vec3 was) { return was * (0.95f + 0.05f * uv.y); });
     } else if (kind == "Face") {
         pic = Picture(64, 64, look.skin * 1.02f);
-        // A shallow mask over the front of the head: eyes, brows and a mouth.
-        ellipsoid(m, at("Bip001 Head") + vec3(0, 0.125f, 0.045f), vec3(0.095f, 0.10f, 0.095f) * k, B("Bip001 Head"));
+        // A shallow mask over the front of the head: large eyes with a highlight (they have to read
+        // on a phone), brows, cheeks and a mouth.
+        const float h = look.head;
+        ellipsoid(m, at("Bip001 Head") + vec3(0, 0.125f, 0.045f) * h, vec3(0.095f, 0.10f, 0.095f) * k * h, B("Bip001 Head"));
         pic.each([&](vec2 uv, vec3 was) {
-            const vec2 eyeL(0.44f, 0.50f), eyeR(0.56f, 0.50f);
-            if (glm::length((uv - eyeL) * vec2(1.0f, 0.6f)) < 0.035f || glm::length((uv - eyeR) * vec2(1.0f, 0.6f)) < 0.035f)
-                return look.eyes;
-            if (std::abs(uv.y - 0.68f) < 0.012f && std::abs(uv.x - 0.5f) < 0.04f) return vec3(0.75f, 0.30f, 0.32f);
-            if (std::abs(uv.y - 0.58f) < 0.02f && (std::abs(uv.x - 0.41f) < 0.025f || std::abs(uv.x - 0.59f) < 0.025f))
-                return vec3(0.95f, 0.6f, 0.6f);  // cheeks
+            for (float ex : {0.43f, 0.57f}) {
+                const vec2 d = (uv - vec2(ex, 0.50f)) * vec2(1.0f, 0.55f);
+                if (glm::length(d - vec2(0.008f, -0.01f)) < 0.011f) return vec3(1.0f);  // the highlight
+                if (glm::length(d) < 0.042f) return glm::mix(look.eyes, look.eyes * 0.4f, std::clamp(0.5f - d.y * 20.0f, 0.0f, 1.0f));
+                if (std::abs(uv.y - 0.405f + 0.3f * (uv.x - ex) * (uv.x - ex) * 40.0f) < 0.012f && std::abs(uv.x - ex) < 0.045f)
+                    return look.hair * 0.8f;  // brows
+            }
+            if (std::abs(uv.y - 0.68f + 6.0f * (uv.x - 0.5f) * (uv.x - 0.5f)) < 0.012f && std::abs(uv.x - 0.5f) < 0.04f)
+                return vec3(0.75f, 0.30f, 0.32f);  // a small smile
+            if (glm::length((uv - vec2(0.39f, 0.6f)) * vec2(1.0f, 1.6f)) < 0.03f ||
+                glm::length((uv - vec2(0.61f, 0.6f)) * vec2(1.0f, 1.6f)) < 0.03f)
+                return glm::mix(was, vec3(0.95f, 0.55f, 0.58f), 0.6f);  // cheeks
             return was;
         });
     } else if (kind == "Hair") {
         pic = Picture(64, 64, look.hair);
-        ellipsoid(m, at("Bip001 Head") + vec3(0, 0.16f, -0.01f), vec3(0.132f, 0.13f, 0.142f) * k, B("Bip001 Head"), 0.0f,
+        const float h = look.head;
+        ellipsoid(m, at("Bip001 Head") + vec3(0, 0.16f, -0.01f) * h, vec3(0.132f, 0.13f, 0.142f) * k * h, B("Bip001 Head"), 0.0f,
                   variant == 4 ? 0.75f : 0.6f);
         tube(m, at("Bip001 Ponytail1"), at("Bip001 Ponytail2") + vec3(0, -0.12f, -0.03f), 0.05f, 0.03f,
              {B("Bip001 Ponytail1"), B("Bip001 Head"), B("Bip001 Ponytail2")});
@@ -346,8 +363,15 @@ PartArt makePart(const std::string& kind, const std::vector<Bone>& sk, const Loo
         }
         pic.each([&](vec2 uv, vec3 was) {
             if (std::abs(uv.y - 0.72f) < 0.05f) return look.trim;  // a band at the waist
+            if (uv.y > 0.9f && uv.y < 0.95f) return look.trim * 0.9f;  // the collar's edge
             if (variant == 4 && int(uv.x * 8.0f) % 2 == 0) return was * 0.8f;
-            return was;
+            // A scatter of small flowers over the coat, and a soft shade down its sides.
+            const vec2 cell = uv * vec2(6.0f, 8.0f);
+            const vec2 in = cell - glm::floor(cell) - 0.5f;
+            const float petal = std::abs(std::cos(std::atan2(in.y, in.x) * 2.5f)) * 0.22f + 0.08f;
+            const float shade = 0.85f + 0.15f * std::cos((uv.x - 0.5f) * 2.0f * pi);
+            if (variant != 4 && glm::length(in) < petal && uv.y < 0.66f) return glm::mix(was, look.trim, 0.45f) * shade;
+            return was * shade;
         });
     } else if (kind == "Leg") {
         pic = Picture(64, 64, look.pants);
@@ -383,6 +407,55 @@ PartArt makePart(const std::string& kind, const std::vector<Bone>& sk, const Loo
             ellipsoid(m, at(n) + vec3(side * 0.24f, 0.04f, -0.04f), vec3(0.24f, 0.17f, 0.018f), B(n));
         }
         pic.each([&](vec2 uv, vec3 was) { return glm::mix(was, vec3(0.6f, 0.75f, 1.0f), 0.5f * uv.y); });
+    } else if (kind == "Armour") {
+        // Dark plates with a red edge and gold rivets: a horned helmet, pauldrons on the upper
+        // arms, a breastplate and tassets over the hips, each on the bone it rides.
+        pic = Picture(64, 64, look.metal);
+        ellipsoid(m, at("Bip001 Head") + vec3(0, 0.17f, -0.005f), vec3(0.15f, 0.14f, 0.16f) * k, B("Bip001 Head"), 0.0f, 0.55f);
+        ellipsoid(m, at("Bip001 Head") + vec3(0, 0.12f, 0.10f), vec3(0.13f, 0.03f, 0.06f) * k, B("Bip001 Head"), 0.56f, 0.6f);
+        for (float side : {1.0f, -1.0f}) {
+            const vec3 root = at("Bip001 Head") + vec3(side * 0.13f, 0.2f, 0.0f) * k;
+            const int head = B("Bip001 Head");
+            tube(m, root, root + vec3(side * 0.12f, 0.06f, 0.03f) * k, 0.04f * k, 0.028f * k, {head}, 0.62f, 0.7f, vec2(1.0f), 6, 3);
+            tube(m, root + vec3(side * 0.12f, 0.06f, 0.03f) * k, root + vec3(side * 0.17f, 0.22f, 0.06f) * k, 0.028f * k,
+                 0.006f, {head}, 0.62f, 0.7f, vec2(1.0f), 6, 3);
+            const std::string n = side > 0 ? "Bip001 R " : "Bip001 L ";
+            ellipsoid(m, at(n + "UpperArm") + vec3(side * 0.02f, 0.03f, 0), vec3(0.12f, 0.09f, 0.12f) * k, B(n + "UpperArm"), 0.70f, 0.88f);
+            ellipsoid(m, at(n + "Forearm") + vec3(0, -0.1f, 0), vec3(0.062f, 0.12f, 0.062f) * k, B(n + "Forearm"), 0.70f, 0.88f);
+        }
+        ellipsoid(m, at("Bip001 Spine2") + vec3(0, -0.04f, 0.03f), vec3(0.18f, 0.2f, 0.14f) * k, B("Bip001 Spine2"), 0.70f, 0.88f);
+        tube(m, at("Bip001 Pelvis") + vec3(0, 0.04f, 0), at("Bip001 Pelvis") - vec3(0, 0.26f, 0), 0.18f * k, 0.23f * k,
+             {B("Bip001 Pelvis")}, 0.88f, 1.0f, vec2(1.0f, 0.8f), 12, 3);
+        pic.each([&](vec2 uv, vec3 was) {
+            const float sheen = 0.75f + 0.35f * std::pow(std::abs(std::sin(uv.x * pi * 3.0f)), 3.0f);
+            vec3 c = was * sheen;
+            // Bands of the texture by part: the helmet (0-0.5) and its rim, the brow, the horns
+            // (0.6-0.7), the plates (0.7-0.88) with their lower edges, the tassets and their hem.
+            if (uv.y > 0.5f && uv.y < 0.56f) return look.trim;
+            if (uv.y > 0.6f && uv.y < 0.7f) return vec3(0.92f, 0.88f, 0.80f) * (0.8f + 0.2f * uv.x);
+            if (uv.y > 0.85f && uv.y < 0.88f) return look.trim;
+            if (uv.y > 0.96f) return look.trim * 0.8f;
+            const vec2 r = glm::fract(uv * vec2(12.0f, 48.0f)) - 0.5f;
+            if (glm::length(r * vec2(1.0f, 0.35f)) < 0.12f && uv.y > 0.7f && uv.y < 0.85f) return vec3(0.9f, 0.72f, 0.3f);
+            return c;
+        });
+    } else if (kind == "Robe") {
+        // A long robe flaring from the waist to the ankles, and a high collar, with a gold hem and a
+        // band of signs.
+        pic = Picture(64, 64, look.coat);
+        tube(m, at("Bip001 Pelvis") + vec3(0, 0.1f, 0), vec3(0, 0.12f, 0), 0.17f * k, 0.36f * k, {B("Bip001 Pelvis")}, 0.0f,
+             0.8f, vec2(1.0f, 0.85f), 14, 5);
+        tube(m, at("Bip001 Neck") - vec3(0, 0.06f, 0), at("Bip001 Neck") + vec3(0, 0.08f, -0.01f), 0.13f * k, 0.16f * k,
+             {B("Bip001 Spine2")}, 0.82f, 1.0f, vec2(1.0f, 0.9f), 12, 2);
+        pic.each([&](vec2 uv, vec3 was) {
+            if (uv.y > 0.72f && uv.y < 0.8f) return look.trim;  // the hem
+            if (uv.y > 0.6f && uv.y < 0.7f) {                    // a band of signs above it
+                const vec2 r = glm::fract(uv * vec2(10.0f, 20.0f)) - 0.5f;
+                if (std::abs(r.x) < 0.08f || (std::abs(r.y) < 0.1f && std::abs(r.x) < 0.3f)) return look.trim * 0.9f;
+            }
+            if (uv.y > 0.9f) return look.trim;  // the collar's rim
+            return was * (0.8f + 0.2f * std::abs(std::sin(uv.x * pi * 7.0f)));  // folds
+        });
     } else {
         std::fprintf(stderr, "figures: no part kind \"%s\"\n", kind.c_str());
         std::exit(1);
@@ -446,16 +519,26 @@ std::vector<Clip> clips() {
         out.push_back(c);
     }
     {
+        // A swing with weight: the arm drawn back and the body wound up, the strike at 0.3 s (when
+        // the shot leaves), a follow-through past it and the recovery, the feet stepping into it.
         Clip c{"attack", {}, {}};
-        const float ts[] = {0.0f, 0.15f, 0.3f, 0.6f};
-        const float arm[] = {0.0f, 60.0f, -110.0f, 0.0f};
-        const float twist[] = {0.0f, -20.0f, 25.0f, 0.0f};
-        for (int i = 0; i < 4; ++i) {
+        const float ts[] = {0.0f, 0.16f, 0.3f, 0.38f, 0.6f};
+        const float arm[] = {0.0f, 75.0f, -115.0f, -95.0f, 0.0f};
+        const float fore[] = {-15.0f, -70.0f, -8.0f, -20.0f, -15.0f};
+        const float twist[] = {0.0f, -30.0f, 28.0f, 36.0f, 0.0f};
+        const float lean[] = {0.0f, 6.0f, -14.0f, -10.0f, 0.0f};
+        const float step[] = {0.0f, 8.0f, -22.0f, -18.0f, 0.0f};
+        const float dip[] = {0.0f, -0.02f, -0.06f, -0.05f, 0.0f};
+        for (int i = 0; i < 5; ++i) {
             c.turns["Bip001 R UpperArm"].push_back({ts[i], vec3(arm[i], 0, 10)});
-            c.turns["Bip001 R Forearm"].push_back({ts[i], vec3(i == 2 ? -10.0f : -40.0f, 0, 0)});
-            c.turns["Bip001 L UpperArm"].push_back({ts[i], vec3(0, 0, -12)});
-            c.turns["Bip001 Spine1"].push_back({ts[i], vec3(i == 2 ? -10.0f : 0.0f, twist[i], 0)});
-            c.rootMoves.push_back({ts[i], vec3(0, 0.95f, 0)});
+            c.turns["Bip001 R Forearm"].push_back({ts[i], vec3(fore[i], 0, 0)});
+            c.turns["Bip001 L UpperArm"].push_back({ts[i], vec3(-0.3f * arm[i], 0, -12.0f - 0.1f * std::abs(arm[i]))});
+            c.turns["Bip001 Spine1"].push_back({ts[i], vec3(lean[i], twist[i], 0)});
+            c.turns["Bip001 Head"].push_back({ts[i], vec3(-0.4f * lean[i], -0.5f * twist[i], 0)});
+            c.turns["Bip001 R Thigh"].push_back({ts[i], vec3(step[i], 0, 0)});
+            c.turns["Bip001 R Calf"].push_back({ts[i], vec3(-0.8f * step[i], 0, 0)});
+            c.turns["Bip001 L Thigh"].push_back({ts[i], vec3(-0.4f * step[i], 0, 0)});
+            c.rootMoves.push_back({ts[i], vec3(0, 0.95f + dip[i], 0.4f * -dip[i])});
         }
         out.push_back(c);
     }
@@ -485,40 +568,63 @@ std::vector<Clip> clips() {
         out.push_back(c);
     }
     {
+        // Struck: a jolt back at once (head and chest thrown back, arms flung out, a half step
+        // back), then a slower return.
         Clip c{"hit", {}, {}};
-        const float ts[] = {0.0f, 0.1f, 0.4f};
-        for (int i = 0; i < 3; ++i) {
-            const float s = i == 1 ? 1.0f : 0.0f;
-            c.turns["Bip001 Spine1"].push_back({ts[i], vec3(18.0f * s, 0, 0)});
-            c.turns["Bip001 Head"].push_back({ts[i], vec3(15.0f * s, 0, 0)});
-            both(c, "UpperArm", ts[i], vec3(20.0f * s, 0, 8.0f + 25.0f * s));
-            c.rootMoves.push_back({ts[i], vec3(0, 0.95f, -0.08f * s)});
-        }
-        out.push_back(c);
-    }
-    {
-        Clip c{"death", {}, {}};
-        const float ts[] = {0.0f, 0.3f, 0.9f, 1.2f};
-        const float fall[] = {0.0f, 0.25f, 1.0f, 1.0f};
+        const float ts[] = {0.0f, 0.06f, 0.2f, 0.4f};
+        const float jolt[] = {0.0f, 1.0f, 0.4f, 0.0f};
         for (int i = 0; i < 4; ++i) {
-            c.turns["Bip001"].push_back({ts[i], vec3(-82.0f * fall[i], 0, 0)});
-            both(c, "Thigh", ts[i], vec3(-20.0f * fall[i], 0, 6.0f * fall[i]));
-            both(c, "UpperArm", ts[i], vec3(0, 0, 8.0f + 60.0f * fall[i]));
-            c.turns["Bip001 Head"].push_back({ts[i], vec3(-10.0f * fall[i], 20.0f * fall[i], 0)});
-            c.rootMoves.push_back({ts[i], vec3(0, 0.95f - 0.8f * fall[i], -0.5f * fall[i])});
+            const float s = jolt[i];
+            c.turns["Bip001 Spine1"].push_back({ts[i], vec3(22.0f * s, 0, 6.0f * s)});
+            c.turns["Bip001 Head"].push_back({ts[i], vec3(20.0f * s, 0, -8.0f * s)});
+            both(c, "UpperArm", ts[i], vec3(25.0f * s, 0, 8.0f + 35.0f * s));
+            both(c, "Forearm", ts[i], vec3(-30.0f * s, 0, 0));
+            c.turns["Bip001 L Thigh"].push_back({ts[i], vec3(15.0f * s, 0, 0)});
+            c.turns["Bip001 L Calf"].push_back({ts[i], vec3(20.0f * s, 0, 0)});
+            c.rootMoves.push_back({ts[i], vec3(0, 0.95f - 0.04f * s, -0.12f * s)});
         }
         out.push_back(c);
     }
     {
+        // A fall with weight: the knees give first, the body topples forward, lands hard with a
+        // small bounce and settles, arms flung out (the pose at the end is the one the game and
+        // its checks know: laid a metre away from standing).
+        Clip c{"death", {}, {}};
+        const float ts[] = {0.0f, 0.22f, 0.55f, 0.8f, 0.92f, 1.2f};
+        const float fall[] = {0.0f, 0.08f, 0.55f, 1.02f, 0.95f, 1.0f};
+        const float knees[] = {0.0f, 1.0f, 0.7f, 0.1f, 0.2f, 0.0f};
+        const float drop[] = {0.0f, 0.16f, 0.45f, 0.82f, 0.76f, 0.8f};
+        for (int i = 0; i < 6; ++i) {
+            c.turns["Bip001"].push_back({ts[i], vec3(-82.0f * fall[i], 0, 0)});
+            both(c, "Thigh", ts[i], vec3(-20.0f * fall[i] - 35.0f * knees[i], 0, 6.0f * fall[i]));
+            both(c, "Calf", ts[i], vec3(60.0f * knees[i], 0, 0));
+            both(c, "UpperArm", ts[i], vec3(-30.0f * knees[i], 0, 8.0f + 62.0f * fall[i]));
+            c.turns["Bip001 Spine1"].push_back({ts[i], vec3(-18.0f * knees[i], 0, 0)});
+            c.turns["Bip001 Head"].push_back({ts[i], vec3(-10.0f * fall[i] + 15.0f * knees[i], 20.0f * fall[i], 0)});
+            c.rootMoves.push_back({ts[i], vec3(0, 0.95f - drop[i], -0.5f * std::min(fall[i], 1.0f))});
+        }
+        out.push_back(c);
+    }
+    {
+        // A win: a crouch, a hop with both arms thrown up, the landing, then one fist raised high
+        // and the other hand on the hip, held.
         Clip c{"victory", {}, {}};
-        const float ts[] = {0.0f, 0.3f, 0.6f, 0.9f, 1.2f};
-        for (int i = 0; i < 5; ++i) {
-            const float up = i == 0 ? 0.0f : 1.0f;
-            const float bounce = i % 2 == 1 ? 1.0f : 0.0f;
-            both(c, "UpperArm", ts[i], vec3(0, 0, 10.0f + 145.0f * up + 10.0f * bounce));
-            both(c, "Forearm", ts[i], vec3(0, 0, 15.0f * up));
-            c.turns["Bip001 Head"].push_back({ts[i], vec3(-12.0f * up, 0, 0)});
-            c.rootMoves.push_back({ts[i], vec3(0, 0.95f + 0.08f * bounce, 0)});
+        const float ts[] = {0.0f, 0.2f, 0.45f, 0.7f, 0.95f, 1.2f};
+        const float crouch[] = {0.0f, 1.0f, -0.2f, 0.6f, 0.0f, 0.0f};
+        const float lift[] = {0.0f, -0.12f, 0.16f, -0.07f, 0.0f, 0.0f};
+        const float rightArm[] = {10.0f, -10.0f, 150.0f, 140.0f, 168.0f, 165.0f};
+        const float leftArm[] = {10.0f, -10.0f, 150.0f, 90.0f, 35.0f, 32.0f};
+        for (int i = 0; i < 6; ++i) {
+            const float k = std::max(crouch[i], 0.0f);
+            both(c, "Thigh", ts[i], vec3(-40.0f * k + 10.0f * (crouch[i] < 0.0f), 0, 0));
+            both(c, "Calf", ts[i], vec3(65.0f * k + 15.0f * (crouch[i] < 0.0f), 0, 0));
+            c.turns["Bip001 R UpperArm"].push_back({ts[i], vec3(0, 0, rightArm[i])});
+            c.turns["Bip001 L UpperArm"].push_back({ts[i], vec3(i >= 4 ? 15.0f : 0.0f, 0, -leftArm[i])});
+            c.turns["Bip001 R Forearm"].push_back({ts[i], vec3(i >= 4 ? -25.0f : 0.0f, 0, 0)});
+            c.turns["Bip001 L Forearm"].push_back({ts[i], vec3(i >= 4 ? -110.0f : 0.0f, 0, 0)});
+            c.turns["Bip001 Spine1"].push_back({ts[i], vec3(12.0f * k - 6.0f * (i == 2), i >= 4 ? -10.0f : 0.0f, 0)});
+            c.turns["Bip001 Head"].push_back({ts[i], vec3(i >= 2 ? -14.0f : 6.0f * k, 0, 0)});
+            c.rootMoves.push_back({ts[i], vec3(0, 0.95f + lift[i], 0)});
         }
         out.push_back(c);
     }
@@ -737,8 +843,11 @@ bool character(const std::filesystem::path& folder, const std::string& name, con
     g.name = name;
     const std::vector<int> boneNodes = g.bones(sk);
     json sceneNodes = {boneNodes[0]};
-    for (const char* kind : kKinds) {
-        if (!wings && std::string(kind) == "Wing") continue;
+    std::vector<std::string> kinds(std::begin(kKinds), std::end(kKinds));
+    if (look.gear == 1) kinds.push_back("Armour");
+    if (look.gear == 2) kinds.push_back("Robe");
+    for (const std::string& kind : kinds) {
+        if (!wings && kind == "Wing") continue;
         PartArt a = makePart(kind, sk, look, 3);
         // Half the tessellation while the figure's bounds span fewer than 150 pixels (some 120
         // of its height): the crowd behind the player seen from the stage's camera.
@@ -869,7 +978,10 @@ int main(int argc, char** argv) {
     warrior.pants = vec3(0.18f, 0.16f, 0.2f);
     warrior.shoes = vec3(0.1f, 0.1f, 0.1f);
     warrior.eyes = vec3(1.0f, 0.2f, 0.1f);
+    warrior.metal = vec3(0.28f, 0.29f, 0.34f);
     warrior.build = 1.35f;
+    warrior.gear = 1;
+    warrior.head = 1.0f;
     ok = ok && character(dir / "Model/Boss", "BlackWarrior", warrior, false, error);
     Look skill;
     skill.skin = vec3(0.55f, 0.75f, 0.85f);
@@ -880,6 +992,8 @@ int main(int argc, char** argv) {
     skill.wing = vec3(0.6f, 0.3f, 0.9f);
     skill.eyes = vec3(0.9f, 1.0f, 0.3f);
     skill.build = 1.2f;
+    skill.gear = 2;
+    skill.head = 1.0f;
     ok = ok && character(dir / "Model/Boss", "SkillBoss", skill, true, error);
     ok = ok && library(dir, error);
     ok = ok && bareSkeleton(dir, error);

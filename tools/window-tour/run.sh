@@ -3,12 +3,13 @@
 # keyboard driven by xdotool, and leaves a picture of each screen in docs/screens/.
 #
 #   tools/window-tour/run.sh [GAME] [WxH]      (defaults: build/app/hehua, 800x450)
+# TOUR_DISPLAY=:N uses that display number for its virtual display (default: one picked at random).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 game="${1:-$here/build/app/hehua}"
 size="${2:-800x450}"
 width="${size%x*}"
-display=":$((90 + RANDOM % 100))"
+display="${TOUR_DISPLAY:-:$((90 + RANDOM % 100))}"
 work="$(mktemp -d)"
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!

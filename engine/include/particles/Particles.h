@@ -111,6 +111,11 @@ public:
     std::string texture;   // asset path of each quad's picture; empty: the soft round dot
     bool additive = false;
     bool fadeOut = true;
+    // Over each particle's life its colour runs from its start colour to `endColor` (an end
+    // colour of alpha 0, the default, keeps the start colour) and its size from its start size to
+    // `endSize` times it: a flame that yellows to red and shrinks, spray that spreads.
+    Color32 endColor{0, 0, 0, 0};
+    float endSize = 1.0f;
 
     void onStart() override;
     void onFrame() override;

@@ -81,6 +81,11 @@ MeshPtr quad();
 MeshPtr skyDome();
 /// By name: "Box", "Sphere", "Capsule", "Plane", "Quad", "SkyDome"; nullptr for another name.
 MeshPtr byName(const std::string& name);
+/// Replaces the texture coordinates of `mesh` (and its stand-ins) by its surface's own size in
+/// metres once it is scaled by `scale`, one texture repeat every `metres`: each vertex is
+/// projected along the axis its scaled normal leans most towards (a floor's top along Y, a wall's
+/// face along X or Z), so a picture tiles evenly over a long floor instead of stretching.
+void tileUvs(Mesh& mesh, Vec3 scale, float metres);
 }  // namespace primitives
 
 /// A mesh field by name (`AssetRef<Mesh> shape;`, written "Box" in a scene file): one of the

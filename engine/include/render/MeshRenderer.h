@@ -16,6 +16,9 @@ class MeshHolder : public Component {
 public:
     /// Set from a scene file: a primitive's name ("Box", "Sphere", "Capsule", "Plane", "Quad").
     std::string primitive;
+    /// Metres one repeat of the renderer's picture covers on the primitive at the object's world
+    /// scale when it is made (primitives::tileUvs); 0 keeps the primitive's own coordinates.
+    float tile = 0.0f;
 
     void onCreate() override;
     const MeshPtr& mesh() const { return mesh_; }
