@@ -39,7 +39,7 @@ std::shared_ptr<Shader> Shader::load(const std::string& assetPath, std::string& 
             return nullptr;
         }
         const std::string part = text->substr(at + 10, close - at - 10);
-        auto partText = resources::readText(part, why);
+        auto partText = assets::readText(part, why);
         if (!partText) {
             error = "shader \"" + assetPath + "\": its part \"" + part + "\": " + why;
             return nullptr;
