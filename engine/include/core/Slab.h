@@ -25,4 +25,21 @@ inline constexpr std::size_t kLargest = 1024;
 void* allocate(std::size_t bytes);
 void release(void* cell, std::size_t bytes) noexcept;
 
+/// For the small vectors an object owns (its component list): their buffers come from the slabs
+/// too, beside the objects, instead of from the global allocator, which a world's teardown or a
+/// large destroy otherwise spends most of its frees in.
+template <class T>
+struct Allocator {
+    using value_type = T;
+    Allocator() = default;
+    template <class U>
+    Allocator(const Allocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(slab::allocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { slab::release(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const Allocator<U>&) const noexcept {
+        return true;
+    }
+};
+
 }  // namespace eng::slab
