@@ -8,7 +8,8 @@
 // one after another lie one after another in memory and a walk reads memory in order instead
 // of hopping between objects, names and lists the general allocator puts among them. A freed
 // cell is the next one given out for its size, so a world that destroys and makes objects at
-// the same rate keeps using the same memory.
+// the same rate keeps using the same memory; after many scattered frees the free cells are put
+// back in address order, so that what is made next lies in order again.
 //
 // Rules:
 //   - main thread only, like the handle table every engine object registers in;
