@@ -41,7 +41,7 @@ struct SizeClass {
 // cell is sorted at most once for every time it is freed.
 constexpr std::size_t kOrderAfter = 1024;
 
-void putInAddressOrder(SizeClass& c) {
+[[maybe_unused]] void putInAddressOrder(SizeClass& c) {
     std::vector<FreeCell*> cells;
     cells.reserve(c.freeCount);
     for (FreeCell* f = c.free; f; f = f->next) cells.push_back(f);
