@@ -120,6 +120,10 @@ void AdNetworkCore::advance(double seconds) {
         }
         return;
     }
+    // Only a due event wakes the event thread (and only then is there anything to wait for):
+    // waking it every frame to find nothing due cost two task switches a frame, a quarter of a
+    // headless stage frame.
+    if (!busy_ && !runnableLocked()) return;
     wake_.notify_all();
     if (std::this_thread::get_id() == eventThread) return;  // never wait for ourselves
     idle_.wait(lock, [&] { return stopping_ || (!busy_ && !runnableLocked()); });

@@ -1,6 +1,8 @@
 #include "core/Slab.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -26,9 +28,32 @@ struct FreeCell {
 
 struct SizeClass {
     FreeCell* free = nullptr;
+    std::size_t freeCount = 0;     // cells on the free list
+    std::size_t freedUnordered = 0;  // cells released since the list was last put in address order
     std::byte* next = nullptr;  // the rest of the newest block
     std::byte* end = nullptr;
 };
+
+// A free list refilled by frees in a scattered order (objects destroyed here and there) would
+// hand its cells out in that order, and a world made from it would lie scattered: its walks and
+// its teardown then miss the cache at every object. Once many cells came back since the last
+// time, and they are at least half of the list, the list is put back in address order; each
+// cell is sorted at most once for every time it is freed.
+constexpr std::size_t kOrderAfter = 1024;
+
+[[maybe_unused]] void putInAddressOrder(SizeClass& c) {
+    std::vector<FreeCell*> cells;
+    cells.reserve(c.freeCount);
+    for (FreeCell* f = c.free; f; f = f->next) cells.push_back(f);
+    std::sort(cells.begin(), cells.end(), std::less<FreeCell*>());
+    FreeCell* head = nullptr;
+    for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
+        (*it)->next = head;
+        head = *it;
+    }
+    c.free = head;
+    c.freedUnordered = 0;
+}
 
 struct Slabs {
     SizeClass classes[kClasses];
@@ -54,8 +79,11 @@ void* allocate(std::size_t bytes) {
     if (bytes > kLargest) return ::operator new(bytes);
     Slabs& s = slabs();
     SizeClass& c = s.classes[classOf(bytes)];
-    if (FreeCell* cell = c.free) {
+    if (c.free) {
+        if (c.freedUnordered >= kOrderAfter && c.freedUnordered * 2 >= c.freeCount) putInAddressOrder(c);
+        FreeCell* cell = c.free;
         c.free = cell->next;
+        --c.freeCount;
         return cell;
     }
     const std::size_t cellBytes = (classOf(bytes) + 1) * kStep;
@@ -86,6 +114,8 @@ void release(void* cell, std::size_t bytes) noexcept {
     auto* f = static_cast<FreeCell*>(cell);
     f->next = c.free;
     c.free = f;
+    ++c.freeCount;
+    ++c.freedUnordered;
 #endif
 }
 

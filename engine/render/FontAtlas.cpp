@@ -27,7 +27,7 @@ struct FontAtlas::Impl {
 };
 
 FontAtlas::FontAtlas(int atlasSize) : impl_(std::make_unique<Impl>()), atlasSize_(atlasSize) {
-    texture_ = std::make_shared<Texture2D>(atlasSize_, atlasSize_, Vec4(1, 1, 1, 0));
+    texture_ = std::make_shared<Texture2D>();  // its pixels are laid by reset(), once
     texture_->name = "font atlas";
     texture_->mipmaps = false;
     texture_->wrap = TextureWrap::Clamp;
@@ -77,8 +77,16 @@ void FontAtlas::reset() {
     stbrp_init_target(&impl_->packer, atlasSize_, atlasSize_, impl_->nodes.data(), atlasSize_);
     glyphs_.clear();
     pictures_.clear();
-    std::vector<std::uint8_t> px(size_t(atlasSize_) * atlasSize_ * 4, 255);
-    for (size_t i = 3; i < px.size(); i += 4) px[i] = 0;
+    // Cleared where it stands (the atlas is 16 MB at its default size: a second buffer beside
+    // it would double the start's peak memory for nothing).
+    if (texture_->width() != atlasSize_ || texture_->height() != atlasSize_)
+        texture_->setPixels(atlasSize_, atlasSize_, std::vector<std::uint8_t>(size_t(atlasSize_) * atlasSize_ * 4));
+    std::uint8_t* px = texture_->editPixels();
+    const size_t bytes = size_t(atlasSize_) * atlasSize_ * 4;
+    for (size_t i = 0; i < bytes; i += 4) {
+        px[i] = px[i + 1] = px[i + 2] = 255;
+        px[i + 3] = 0;
+    }
     // One opaque texel in the corner: solid quads sample it, so text and plain quads share one
     // texture and one draw.
     for (int y = 0; y < 2; ++y)
@@ -87,7 +95,6 @@ void FontAtlas::reset() {
     r.w = 4;
     r.h = 4;
     stbrp_pack_rects(&impl_->packer, &r, 1);
-    texture_->setPixels(atlasSize_, atlasSize_, std::move(px));
     ++generation_;
 }
 

@@ -35,4 +35,38 @@ std::vector<VolumeLevel> volumeMipmaps(const Texture3D& t) {
     return levels;
 }
 
+std::vector<ByteLevel> byteMipmaps(int width, int height, int depth, const std::uint8_t* texels) {
+    std::vector<ByteLevel> levels;
+    int w = width, h = height, d = depth;
+    const std::uint8_t* in = texels;
+    while (in && (w > 1 || h > 1 || d > 1)) {
+        ByteLevel b{std::max(w / 2, 1), std::max(h / 2, 1), std::max(d / 2, 1), {}};
+        b.texels.resize(size_t(b.width) * b.height * b.depth * 4);
+        // Two texels a side where the side halves, one where it is already one texel: the same
+        // mean as the float chain's eight samples with the edge clamped.
+        const int nx = w > 1 ? 2 : 1, ny = h > 1 ? 2 : 1, nz = d > 1 ? 2 : 1;
+        const unsigned count = unsigned(nx * ny * nz);
+        for (int z = 0; z < b.depth; ++z)
+            for (int y = 0; y < b.height; ++y)
+                for (int x = 0; x < b.width; ++x) {
+                    unsigned sum[4] = {0, 0, 0, 0};
+                    for (int dz = 0; dz < nz; ++dz)
+                        for (int dy = 0; dy < ny; ++dy)
+                            for (int dx = 0; dx < nx; ++dx) {
+                                const std::uint8_t* t =
+                                    &in[((size_t(z * nz + dz) * h + (y * ny + dy)) * w + (x * nx + dx)) * 4];
+                                for (int c = 0; c < 4; ++c) sum[c] += t[c];
+                            }
+                    std::uint8_t* out = &b.texels[((size_t(z) * b.height + y) * b.width + x) * 4];
+                    for (int c = 0; c < 4; ++c) out[c] = std::uint8_t((sum[c] + count / 2) / count);
+                }
+        levels.push_back(std::move(b));
+        w = levels.back().width;
+        h = levels.back().height;
+        d = levels.back().depth;
+        in = levels.back().texels.data();
+    }
+    return levels;
+}
+
 }  // namespace eng

@@ -228,6 +228,45 @@ TEST(VolumeMipmaps, EachLevelIsTheMeanOfTheTexelsUnderIt) {
     EXPECT_NEAR(volumeMipmaps(column)[1].texels[0], 3.0f, 1e-6f);
 }
 
+// The byte chain (for a software GL, which would otherwise compile a program to make them) must
+// be the float chain's levels, rounded: same sizes, the first level exact and each later one
+// within a step of rounding per level (it filters rounded bytes, the float chain exact means).
+TEST(VolumeMipmaps, TheByteChainIsTheFloatChainRounded) {
+    struct Case {
+        const char* what;
+        int w, h, d;
+    };
+    const Case cases[] = {
+        {"a picture, odd sides", 7, 5, 1}, {"a cube", 8, 8, 8}, {"an odd volume", 5, 3, 2},
+        {"a column", 1, 6, 1},             {"one texel", 1, 1, 1},
+    };
+    std::uint32_t seed = 12345;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Texture3D t(c.w, c.h, c.d, TexelFormat::Rgba8);
+        std::uint8_t* b = t.editBytes();
+        for (size_t i = 0; i < t.texelCount() * 4; ++i) b[i] = std::uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+        const std::vector<VolumeLevel> exact = volumeMipmaps(t);
+        const std::vector<ByteLevel> bytes = byteMipmaps(c.w, c.h, c.d, t.bytes().data());
+        ASSERT_EQ(bytes.size() + 1, exact.size());  // level 0 is the caller's own
+        for (size_t l = 0; l < bytes.size(); ++l) {
+            const VolumeLevel& e = exact[l + 1];
+            EXPECT_EQ(bytes[l].width, e.width);
+            EXPECT_EQ(bytes[l].height, e.height);
+            EXPECT_EQ(bytes[l].depth, e.depth);
+            ASSERT_EQ(bytes[l].texels.size(), e.texels.size());
+            const float step = l == 0 ? 0.5f + 1e-3f : 0.5f * float(l + 1);
+            for (size_t i = 0; i < e.texels.size(); ++i)
+                ASSERT_NEAR(float(bytes[l].texels[i]), e.texels[i] * 255.0f, step) << "level " << l + 1 << ", byte " << i;
+        }
+    }
+    // Halves round up: the mean of 0 and 1 is 1, of 0, 0, 0 and 1 is 0.
+    const std::uint8_t pair[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+    EXPECT_EQ(byteMipmaps(2, 1, 1, pair).at(0).texels.at(0), 1);
+    const std::uint8_t four[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1};
+    EXPECT_EQ(byteMipmaps(2, 2, 1, four).at(0).texels.at(0), 0);
+}
+
 TEST_F(PassPlanTest, ABloomIsThreePassesOfItsOwnDeclaring) {
     World world;
     RenderScene scene{world};

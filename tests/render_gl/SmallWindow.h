@@ -43,6 +43,7 @@ struct SmallWindow : ::testing::Test {
         runtime->attach(std::move(opened));
         eng::RendererSettings rs;
         rs.target = gles ? eng::GlslTarget::Gles30 : eng::GlslTarget::Gl33Core;
+        rs.cpuMipmaps = cpuMipmaps;
         renderer = &runtime->attach(std::make_unique<eng::Renderer>(*world, rs));
         ASSERT_TRUE(renderer->ok()) << renderer->error();
     }
@@ -58,6 +59,7 @@ struct SmallWindow : ::testing::Test {
         px = renderer->readPixels(w, h);
     }
 
+    int cpuMipmaps = -1;  // RendererSettings::cpuMipmaps of the next open()
     std::unique_ptr<eng::Runtime> runtime;
     eng::World* world = nullptr;
     eng::Renderer* renderer = nullptr;

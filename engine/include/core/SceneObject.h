@@ -11,6 +11,7 @@
 #include "core/Component.h"
 #include "core/Assert.h"
 #include "core/Math.h"
+#include "core/Slab.h"
 
 namespace eng {
 
@@ -161,7 +162,7 @@ private:
     std::string name_;
     std::string tag_;  // empty: no tag
     ObjectList children_;
-    std::vector<std::unique_ptr<Component>> components_;
+    std::vector<std::unique_ptr<Component>, slab::Allocator<std::unique_ptr<Component>>> components_;
 };
 
 // ---- templates --------------------------------------------------------------------------------

@@ -33,6 +33,10 @@ struct RendererSettings {
     /// (a GPU, where a flush only costs). Negative: chosen by the GL in use (a software
     /// renderer, by its name: every 8,000 triangles; else never).
     int flushAfterTriangles = -1;
+    /// Makes the mipmaps of 8-bit textures and volumes on the CPU (1) or has the GL make them
+    /// (0). Negative: chosen by the GL in use (a software renderer, whose own way compiles a
+    /// program for each kind of texture at its first use: on the CPU; else the GL).
+    int cpuMipmaps = -1;
 };
 
 class Renderer : public FrameModule, public FrameCapturer {

@@ -6,6 +6,7 @@
 //
 //   for (const VolumeLevel& l : volumeMipmaps(noise))   // level 0 is the volume itself
 //       upload(l.width, l.height, l.depth, l.texels);
+#include <cstdint>
 #include <vector>
 
 #include "render/Texture.h"
@@ -18,5 +19,14 @@ struct VolumeLevel {
 };
 
 std::vector<VolumeLevel> volumeMipmaps(const Texture3D& volume);
+
+/// The same chain for RGBA8 texels, kept in bytes: each texel the mean of the texels under it,
+/// rounded to the nearest byte. A picture is a volume one texel deep. Level 0 is the caller's
+/// own and is not copied: the first entry is level 1 (none for a single texel).
+struct ByteLevel {
+    int width = 0, height = 0, depth = 0;
+    std::vector<std::uint8_t> texels;  // four bytes a texel
+};
+std::vector<ByteLevel> byteMipmaps(int width, int height, int depth, const std::uint8_t* texels);
 
 }  // namespace eng

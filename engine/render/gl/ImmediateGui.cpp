@@ -70,13 +70,18 @@ void ImmediateGui::rebuildFont() {
     for (ImWchar c : chars_) ranges_.insert(ranges_.end(), {c, c});
     ranges_.push_back(0);
     if (font_.loaded()) {
+        // The bytes belong to the widget font, which maps the file. Handed over as the atlas's
+        // own, they are not copied (ImGui copies data it does not own: the whole CJK font, about
+        // 19 MB, read in and written again at every rebuild); marked as not owned right after,
+        // so that the atlas never frees them. Its build reads only the glyphs asked for.
         ImFontConfig cfg;
-        cfg.FontDataOwnedByAtlas = false;  // the bytes belong to the widget font
+        cfg.FontDataOwnedByAtlas = true;
         cfg.FontNo = 0;
         cfg.OversampleH = 1;
         cfg.OversampleV = 1;
         io.Fonts->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(font_.data().data()), int(font_.data().size()),
                                        kGuiFontBase, &cfg, ranges_.data());
+        io.Fonts->ConfigData.back().FontDataOwnedByAtlas = false;
     } else {
         ImFontConfig cfg;
         cfg.SizePixels = kGuiFontBase;

@@ -47,15 +47,17 @@ struct Renderer::Impl {
                 if (std::string e = gl.programs.compile(*sh, ShaderVariant::Plain); !e.empty())
                     error = "shader \"" + sh->name() + "\": " + e;
         if (!error.empty()) log().error("renderer: " + error);
-        if (settings.flushAfterTriangles < 0) {
+        if (settings.flushAfterTriangles < 0 || settings.cpuMipmaps < 0) {
             const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
             const std::string renderer = name ? name : "";
             const bool software = renderer.find("llvmpipe") != std::string::npos ||
                                   renderer.find("softpipe") != std::string::npos ||
                                   renderer.find("SwiftShader") != std::string::npos;
-            settings.flushAfterTriangles = software ? 8000 : 0;
+            if (settings.flushAfterTriangles < 0) settings.flushAfterTriangles = software ? 8000 : 0;
+            if (settings.cpuMipmaps < 0) settings.cpuMipmaps = software ? 1 : 0;
         }
         gl.stats.flushAfterTriangles = settings.flushAfterTriangles;
+        gl.textures.cpuMipmaps = gl.volumes.cpuMipmaps = settings.cpuMipmaps > 0;
         shadows = std::make_unique<ShadowPass>(gl);
         scene = std::make_unique<SceneDraw>(gl, *shadows, litShader, unlitShader);
         passes = std::make_unique<EffectPasses>(gl);

@@ -6,6 +6,9 @@
 //   Meshes    vertex arrays and buffers of meshes, with the instance and bone attributes
 //   Textures  2D textures, and the built-in white and "nothing laid over" texels
 //   Volumes   3D textures with their mipmap chain (8-bit: by the GL; float: render/VolumeMipmaps.h)
+// Where `cpuMipmaps` is set (RendererSettings), 8-bit mipmaps are made by render/VolumeMipmaps.h
+// too: a software GL makes them with a program it compiles on first use, tens of milliseconds
+// of the start for a few small pictures.
 //   FrameStats  what a frame drew, and the flushes for software renderers
 //
 // `applyMaterial` puts a material's values on a program, binding its textures from unit 0 on.
@@ -115,6 +118,7 @@ public:
     const TexturePtr& white() const { return white_; }
     /// (0, 0, 0, 1): a missing picture of an effect's own, nothing laid over and all let through.
     const TexturePtr& nothingOver() const { return nothingOver_; }
+    bool cpuMipmaps = false;  // 8-bit mipmaps made on the CPU instead of by the GL
 
 private:
     struct Gpu {
@@ -136,6 +140,7 @@ public:
     /// The volume's GPU copy with its mipmaps; 0 for a missing or empty one. Float volumes are
     /// half floats on GLES 3.0, where full floats cannot be filtered.
     GLuint get(const Texture3DPtr& volume);
+    bool cpuMipmaps = false;  // 8-bit mipmaps made on the CPU instead of by the GL
 
 private:
     struct Gpu {

@@ -1,5 +1,7 @@
-// 2D textures, and a material's values put on a program.
+// 2D textures (their mipmaps by the GL, or on the CPU where the GL is a software renderer),
+// and a material's values put on a program.
 #include "Storages.h"
+#include "render/VolumeMipmaps.h"
 
 namespace eng {
 
@@ -25,7 +27,13 @@ GLuint Textures::get(const TexturePtr& t) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t->pixels().data());
     const bool linear = t->filter == TextureFilter::Linear;
-    if (t->mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+    if (t->mipmaps && cpuMipmaps) {
+        int level = 1;
+        for (const ByteLevel& l : byteMipmaps(t->width(), t->height(), 1, t->pixels().data()))
+            glTexImage2D(GL_TEXTURE_2D, level++, GL_RGBA8, l.width, l.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, l.texels.data());
+    } else if (t->mipmaps) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                     t->mipmaps ? (linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST)
                                : (linear ? GL_LINEAR : GL_NEAREST));

@@ -1,5 +1,6 @@
-// 3D textures with their mipmap chain: made by the GL for 8-bit volumes, on the CPU for float
-// ones (GLES 3.0 cannot make it for float volumes itself).
+// 3D textures with their mipmap chain: made by the GL for 8-bit volumes (on the CPU where the GL
+// is a software renderer), on the CPU for float ones (GLES 3.0 cannot make it for float volumes
+// itself).
 #include <algorithm>
 
 #include "Storages.h"
@@ -27,9 +28,15 @@ GLuint Volumes::get(const Texture3DPtr& t) {
         // and renderable on every GL we target), instead of a float copy filtered on the CPU.
         glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, t->width(), t->height(), t->depth(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      t->bytes().data());
-        glGenerateMipmap(GL_TEXTURE_3D);
         int levels = 1;
-        for (int n = std::max({t->width(), t->height(), t->depth()}); n > 1; n /= 2) ++levels;
+        if (cpuMipmaps) {
+            for (const ByteLevel& l : byteMipmaps(t->width(), t->height(), t->depth(), t->bytes().data()))
+                glTexImage3D(GL_TEXTURE_3D, levels++, GL_RGBA8, l.width, l.height, l.depth, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                             l.texels.data());
+        } else {
+            glGenerateMipmap(GL_TEXTURE_3D);
+            for (int n = std::max({t->width(), t->height(), t->depth()}); n > 1; n /= 2) ++levels;
+        }
         glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, levels - 1);
     } else if (!t->mipmaps) {
         if (t->format() == TexelFormat::Rgba8)
