@@ -1,3 +1,9 @@
+// The automatic player's goals and its session (AutoPlay.h).
+// Sections: helpers (what is shown where, turning); Goals: the frame's look at the screen, what is
+// on the screen, budgets, a run's plan, fingers and keys, the screens (ad, defeat, victory,
+// results, pause, bag, item, menu), the stage (walking, hazards, the fight); Session; the checked
+// replay.
+
 #include "AutoPlay.h"
 
 #include <algorithm>
@@ -17,6 +23,7 @@
 #include "core/World.h"
 #include "enemies/Bos.h"
 #include "enemies/BosB.h"
+#include "enemies/Boss.h"
 #include "gamestate/Gsen.h"
 #include "levels/SpainPos.h"
 #include "player/Player.h"
@@ -216,7 +223,7 @@ private:
         paused_ = bagged_ = false;
         lane_ = uniform(-6.0f, 6.0f);
         inStage_ = false;
-        bossHealth_ = -1;
+        bossHealth_ = -1.0f;
     }
 
     void endRun(const char* how) {
@@ -596,15 +603,15 @@ private:
 
     void fight(eng::World& w, Player& p) {
         reach("arena");
+        // The arena's boss, whatever its kind: the first awake one.
         eng::SceneObject* boss = nullptr;
-        int health = -1;
-        if (BosB* b = BosB::_Bosb.get(); b && b->object()->activeInHierarchy()) {
-            boss = b->object();
-            health = b->CurBlood;
-        } else if (Bos* s = Bos::_bos.get(); s && s->object()->activeInHierarchy()) {
-            boss = s->object();
-            health = s->curblood;
-        }
+        float health = -1.0f;
+        for (Boss* b : bosses::all())
+            if (b->object()->activeInHierarchy()) {
+                boss = b->object();
+                health = b->healthFraction();
+                break;
+            }
         if (boss) {
             reach("boss");
             arenaNoBoss_ = 0;
@@ -711,7 +718,7 @@ private:
     bool inStage_ = false;
     double stageStart_ = 0.0;
     float bestZ_ = 0.0f;
-    int bossHealth_ = -1;
+    float bossHealth_ = -1.0f;  // the arena's boss's health fraction last frame
     int dodgeSide_ = 0;
     long arenaNoBoss_ = 0;
     long dodgeFrames_ = 0;

@@ -1,3 +1,9 @@
+// The automatic player's invariants (Invariants.h), checked after every frame.
+// Sections: helpers (what is shown, texts and numbers, the tree's signature, the drawn pose);
+// the error sink; what covers the stage and who has the controls; pointer and key input seen;
+// the checks (numbers, pose, sticks, clicks, keys behind screens, shown is stored, records, a
+// way out of every screen).
+
 #include "Invariants.h"
 
 #include <algorithm>

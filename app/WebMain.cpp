@@ -5,8 +5,11 @@
 // The page's query string gives the arguments: ?scene=NAME, ?max-pixel-ratio=R, ?verbose.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -22,7 +25,7 @@
 #include "scene/SceneManager.h"
 #include "screen/Screen.h"
 #include "store/Store.h"
-#include "ui/StartGame.h"
+#include "StartGame.h"
 
 namespace {
 
@@ -45,9 +48,56 @@ struct Game {
 };
 Game* game = nullptr;  // lives as long as the page: the browser's loop calls into it after main
 
+// ---- the sounds that come after the first frame (the music: not in the first download) -------
+
+// Fetches sounds/PATH beside the page into the sound folder, then tells hehua_sound_arrived.
+EM_JS(void, fetch_sound, (const char* path), {
+    var rel = UTF8ToString(path);
+    var done = function(why) { Module.ccall("hehua_sound_arrived", null, ["string", "string"], [rel, why]); };
+    fetch("sounds/" + rel).then(function(r) {
+        if (!r.ok) throw new Error("the server answered " + r.status);
+        return r.arrayBuffer();
+    }).then(function(bytes) {
+        var file = "/sounds/" + rel;
+        FS.mkdirTree(file.substring(0, file.lastIndexOf("/")));
+        FS.writeFile(file, new Uint8Array(bytes));
+        done("");
+    }).catch(function(e) { done("the page could not fetch it: " + (e && e.message || e)); });
+});
+
+std::deque<std::string> soundsToFetch;  // one at a time, in this order
+
+// The list the build packed (sounds/later.txt): each is expected, none is there yet.
+void expectLaterSounds() {
+    std::ifstream list("/sounds/later.txt");
+    for (std::string line; std::getline(list, line);)
+        if (!line.empty()) {
+            eng::audio::expectLater(line);
+            soundsToFetch.push_back(line);
+        }
+}
+
+// Fetches the next sound: one the scene's sources wait for (its tune), else the next in the list.
+// From after the first frame on, one at a time.
+void fetchNextSound() {
+    if (soundsToFetch.empty() || !game || !game->session) return;
+    const auto waiting = game->session->audio().waitingClips();
+    std::stable_partition(soundsToFetch.begin(), soundsToFetch.end(), [&](const std::string& s) {
+        return std::find(waiting.begin(), waiting.end(), s) != waiting.end();
+    });
+    fetch_sound(soundsToFetch.front().c_str());
+}
+
 }  // namespace
 
 extern "C" {
+/// A sound fetched after the start has arrived in the sound folder (`why` empty) or has not.
+EMSCRIPTEN_KEEPALIVE void hehua_sound_arrived(const char* path, const char* why) {
+    eng::audio::arrived(path, why ? why : "");
+    std::erase(soundsToFetch, std::string(path));
+    fetchNextSound();
+}
+
 /// The page's back gesture: the phone's back button, which is Escape in the game.
 EMSCRIPTEN_KEEPALIVE void hehua_back() { eng::keys::tap(eng::Key::Escape); }
 
@@ -84,6 +134,7 @@ int main(int argc, char** argv) {
     game->store = std::make_unique<eng::Store>(kStorePath);
     eng::web::keepFiles({kStorePath, std::string(kStorePath) + "-wal"});
     eng::audio::setSoundRoot("/sounds");
+    expectLaterSounds();
     game->session = std::make_unique<eng::Runtime>("/assets", &registerGameTypes);
     eng::Runtime& session = *game->session;
     session.useStore(game->store.get());
@@ -135,6 +186,10 @@ int main(int argc, char** argv) {
     game->console->setOutput([](const std::string& line) { game->consoleOutput += line + "\n"; });
     game->console->setErrorOutput([](const std::string& line) { game->consoleOutput += "error: " + line + "\n"; });
 
+    // Web Audio: the browser lets it sound from the player's first touch or key on (or at once,
+    // where the page may play). The first scene's music waits for it and for its file.
+    session.audio().openDevice();
+
     bool first = true;
     eng::web::runFrames([&world, first](float dt) mutable {
         world.frame(dt);
@@ -146,6 +201,7 @@ int main(int argc, char** argv) {
                 console.log('first frame presented ' + Math.round(Module.hehuaFirstAt) + ' ms after navigation');
                 if (Module.hehuaFetchLater) Module.hehuaFetchLater();
             });
+            fetchNextSound();
         }
         return !game->window->quitRequested() && !eng::screen::quitRequested();
     });

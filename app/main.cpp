@@ -21,7 +21,7 @@
 #include "runtime/Runtime.h"
 #include "scene/SceneManager.h"
 #include "store/Store.h"
-#include "ui/StartGame.h"
+#include "StartGame.h"
 #include "widgets/Canvas.h"
 #ifdef GAME_WITH_WINDOW
 #include "WindowRun.h"

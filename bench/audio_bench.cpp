@@ -1,6 +1,7 @@
 // The mixer's cost: 32 voices sounding at once (24 flat, 8 placed in 3D and moving round the
 // listener), mixed to 48 kHz stereo in 10 ms pieces as the audio thread does, on the game's own
-// clips (44.1 kHz, so every voice is resampled too). Reports microseconds per 10 ms piece
+// clips (44.1 kHz, so every voice is resampled too); one of the flat voices is a stage's tune,
+// streamed, so the Ogg Vorbis decoding of its pieces (in the system's update) is counted too. Reports microseconds per 10 ms piece
 // (target: at most 200, 2 % of one core); it runs 10 times and prints the median and the worst.
 #include <benchmark/benchmark.h>
 
@@ -26,13 +27,15 @@ void BM_Mix32Voices(benchmark::State& state) {
         return;
     }
     rt.world().createObject("Ear")->addComponent<eng::AudioListener>();
-    const char* clips[] = {"sfx/attack.wav", "sfx/hit.wav", "sfx/shield.wav", "sfx/pickup.wav",
-                           "sfx/lightning.wav", "sfx/boss_fall.wav", "sfx/drink.wav", "sfx/loading.wav"};
+    const char* clips[] = {"sfx/attack.ogg", "sfx/hit.ogg", "sfx/shield.ogg", "sfx/pickup.ogg",
+                           "sfx/lightning.ogg", "sfx/boss_fall.ogg", "sfx/drink.ogg", "sfx/loading.ogg"};
     std::vector<eng::SceneObject*> placed;
     for (int i = 0; i < 32; ++i) {
         eng::SceneObject* o = rt.world().createObject("Voice");
         auto* s = o->addComponent<eng::AudioSource>();
-        s->clip = clips[i % 8];
+        s->clip = i == 31 ? "music/stage1.ogg" : clips[i % 8];
+        s->stream = i == 31;
+        s->bus = i == 31 ? eng::AudioBus::Music : eng::AudioBus::Effects;
         s->loop = true;
         s->spatial = i < 8;
         s->setVolume(0.3f);

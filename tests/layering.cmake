@@ -6,7 +6,10 @@
 #   - only engine/audio includes OpenAL;
 #   - nothing in engine/, nor in the tests of an engine module, includes a game header;
 #   - each engine module includes only the engine modules its rule below lists, and every folder
-#     under engine/ has a rule (a new module states its rule here before it builds).
+#     under engine/ and engine/include/ has a rule (a new module states its rule here before it
+#     builds);
+#   - the game (src/) reaches neither the runtime nor the platform: the app makes the running game
+#     and its window (app/StartGame.h).
 #   cmake -DROOT=<source tree> -P layering.cmake
 cmake_minimum_required(VERSION 3.20)
 # The module rules: a module, then the engine modules its code may include (its own always).
@@ -14,12 +17,13 @@ cmake_minimum_required(VERSION 3.20)
 set(module_rules
   "core|"
   "assets|core"
-  "store|core"
-  "scene|core assets"
+  # The console's core: the language, and the commands that need nothing but the world.
+  "console|core"
+  # The store's and the scene manager's console commands live beside them.
+  "store|core console"
+  "scene|core assets console"
   "screen|core"
   "widgets|core screen"
-  # The console's core with the store's and the scene manager's commands, still inside it.
-  "console|core scene store"
   "widgetscript|core widgets console"
   "input|core console"
   "physics|core"
@@ -32,6 +36,8 @@ set(module_rules
   "particles|core render physics"
   "audio|core console store widgets adnet"
   "runtime|*")
+# What the game may not include of the engine.
+set(game_may_not runtime platform)
 set(module_names "")
 foreach(rule IN LISTS module_rules)
   string(REGEX MATCH "^([^|]*)\\|" _ "${rule}")
@@ -59,12 +65,15 @@ foreach(f IN LISTS test_files)
   endif()
 endforeach()
 set(faults "")
-# Every folder under engine/ (and render/gl) is a module with a rule.
-file(GLOB engine_dirs RELATIVE "${ROOT}/engine" "${ROOT}/engine/*")
-foreach(d IN LISTS engine_dirs)
-  if(IS_DIRECTORY "${ROOT}/engine/${d}" AND NOT d STREQUAL "include" AND NOT d IN_LIST module_names)
-    string(APPEND faults "  engine/${d}: a module without a rule in tests/layering.cmake\n")
-  endif()
+# Every folder under engine/ and engine/include/ (and render/gl) is a module with a rule.
+foreach(top IN ITEMS engine engine/include)
+  file(GLOB engine_dirs RELATIVE "${ROOT}/${top}" "${ROOT}/${top}/*")
+  foreach(d IN LISTS engine_dirs)
+    if(IS_DIRECTORY "${ROOT}/${top}/${d}" AND NOT "${top}/${d}" STREQUAL "engine/include"
+       AND NOT d IN_LIST module_names)
+      string(APPEND faults "  ${top}/${d}: a module without a rule in tests/layering.cmake\n")
+    endif()
+  endforeach()
 endforeach()
 foreach(f IN LISTS files)
   # The engine module a file belongs to, and the modules it may include.
@@ -99,6 +108,11 @@ foreach(f IN LISTS files)
       if(used IN_LIST module_names AND NOT used STREQUAL owner AND NOT used IN_LIST may
          AND NOT (owner STREQUAL "render/gl" AND used STREQUAL "render"))
         string(APPEND faults "  ${f}: ${owner} may not include ${used} (its rule: ${may}): ${line}\n")
+      endif()
+    endif()
+    if(f MATCHES "^src/" AND line MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"]([a-z]+)/")
+      if(CMAKE_MATCH_1 IN_LIST game_may_not)
+        string(APPEND faults "  ${f}: the game may not include ${CMAKE_MATCH_1}: ${line}\n")
       endif()
     endif()
     if((f MATCHES "^engine/" OR f MATCHES "${engine_tests}") AND line MATCHES "[<\"](gamestate|player|enemies|levels|ui|inventory|ads|appearance|effects|diagnostics|common|register_game)[/.]")

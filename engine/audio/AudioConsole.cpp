@@ -4,6 +4,8 @@
 //                         its last start (as far as it is mixed) are louder than silence
 //   audio silent CLIP     CLIP was started, and the output after it is silent (muted)
 //   audio print           one line per sound started: where in the output, clip, object
+//   audio playing         one line per voice sounding now: seconds played, bus, clip, object
+//                         (on any output: the page's tests watch the music go on)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -74,8 +76,16 @@ void installAudioConsole(Console& console) {
                 std::snprintf(line, sizeof line, "%8.3f s  ", st.at);
                 c.print(line + st.clip + "  " + st.who);
             }
+        } else if (args.accept("playing")) {
+            args.end();
+            static const char* const buses[] = {"Music", "Effects", "Interface"};
+            for (const auto& p : s.playing()) {
+                char line[64];
+                std::snprintf(line, sizeof line, "%8.3f s  %-9s  ", p.seconds, buses[static_cast<int>(p.bus)]);
+                c.print(line + p.clip + "  " + p.who);
+            }
         } else {
-            throw ScriptError("audio: expected out FILE, expect CLIP, silent CLIP or print");
+            throw ScriptError("audio: expected out FILE, expect CLIP, silent CLIP, print or playing");
         }
     });
 }

@@ -1,5 +1,9 @@
 // The output on OpenAL: a device, or a loopback device mixed on the main thread (the WAV file and
 // the tests), or nothing. Only this file and the console's commands know the library.
+// Sections: the library's state (Impl); outputs (a device, the loopback, a WAV file) and closing;
+// buses; playing (distance, voices and their limit, waiting for an output); stopping and what
+// is playing; the frame's update (the stored settings, a lost device, the listener, streams, the
+// file output).
 #include <AL/al.h>
 #include <AL/alc.h>
 #if __has_include(<AL/alext.h>)
@@ -12,7 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "Wav.h"
+#include "SoundFile.h"
 #include "adnet/SimulatedAdNetwork.h"
 #include "audio/Audio.h"
 #include "core/Log.h"
@@ -60,9 +64,10 @@ struct AudioSystem::Impl {
         std::uint64_t order = 0;      // when it started (larger: younger)
         const AudioSource* owner = nullptr;
         std::shared_ptr<const SoundClip> clip;
-        std::unique_ptr<audio_detail::WavStream> stream;
+        std::unique_ptr<audio_detail::SoundStream> stream;
         ALuint buffers[kStreamBuffers] = {};
         bool streamEnded = false;
+        std::uint64_t framesPlayed = 0;  // a stream's frames in the pieces played and taken back
         bool pausedForGame = false;
         float distanceGain = 1.0f;
     };
@@ -272,14 +277,15 @@ int AudioSystem::play(const PlayRequest& request) {
     s.current();
     // The clip (read once per path; a bad one is told once and stays silent).
     std::shared_ptr<const SoundClip> clip;
-    std::unique_ptr<audio_detail::WavStream> stream;
+    std::unique_ptr<audio_detail::SoundStream> stream;
     ALuint buffer = 0;
     const std::string who = request.who.empty() ? std::string("code") : request.who;
+    if (audio::isComing(request.clip)) return 0;  // on its way: a loop waits (the source), a one-shot is not heard
     if (request.stream) {
         std::string error;
         auto full = audio::resolve(request.clip, error);
-        stream = std::make_unique<audio_detail::WavStream>();
-        if (!full || !stream->open(*full, request.clip, error)) {
+        if (full) stream = audio_detail::SoundStream::open(*full, request.clip, error);
+        if (!stream) {
             log().once(LogLevel::Warning, "audio: " + who + ", field clip: " + error + "; it stays silent");
             return 0;
         }
@@ -347,6 +353,7 @@ int AudioSystem::play(const PlayRequest& request) {
     voice->owner = nullptr;
     voice->clip = clip;
     voice->streamEnded = false;
+    voice->framesPlayed = 0;
     voice->pausedForGame = false;
     const ALuint src = voice->source;
     alSourcef(src, AL_PITCH, std::clamp(request.pitch, 0.25f, 4.0f));
@@ -361,14 +368,14 @@ int AudioSystem::play(const PlayRequest& request) {
         voice->stream = std::move(stream);
         alSourcei(src, AL_LOOPING, AL_FALSE);
         alGenBuffers(kStreamBuffers, voice->buffers);
-        const auto& f = voice->stream->format();
-        s.scratch.resize(static_cast<std::size_t>(kStreamFrames * f.channels));
+        const audio_detail::SoundStream& f = *voice->stream;
+        s.scratch.resize(static_cast<std::size_t>(kStreamFrames * f.channels()));
         int queued = 0;
         for (ALuint b : voice->buffers) {
             const std::size_t got = voice->stream->read(s.scratch.data(), kStreamFrames, request.loop);
             if (!got) break;
-            alBufferData(b, f.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, s.scratch.data(),
-                         static_cast<ALsizei>(got * f.channels * 2), f.rate);
+            alBufferData(b, f.channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, s.scratch.data(),
+                         static_cast<ALsizei>(got * f.channels() * 2), f.rate());
             alSourceQueueBuffers(src, 1, &b);
             ++queued;
         }
@@ -393,6 +400,13 @@ void AudioSystem::waitForOutput(AudioSource& source) {
     for (const auto& w : waiting_)
         if (w.get() == &source) return;
     waiting_.emplace_back(&source);
+}
+
+std::vector<std::string> AudioSystem::waitingClips() const {
+    std::vector<std::string> clips;
+    for (const auto& w : waiting_)
+        if (const AudioSource* s = w.get()) clips.push_back(s->clip);
+    return clips;
 }
 
 void AudioSystem::startWaiting() {
@@ -431,6 +445,27 @@ int AudioSystem::voicesPlaying() const {
     int n = 0;
     for (const auto& v : impl_->voices) n += isPlaying(v.id) ? 1 : 0;
     return n;
+}
+
+double AudioSystem::playedSeconds(int id) const {
+    const Impl& s = *impl_;
+    if (!s.context || !id) return 0.0;
+    s.current();
+    for (const auto& v : s.voices)
+        if (v.id == id) {
+            ALint offset = 0;  // from the first piece still queued
+            alGetSourcei(v.source, AL_SAMPLE_OFFSET, &offset);
+            const int rate = v.stream ? v.stream->rate() : (v.clip ? v.clip->rate : 0);
+            return rate ? double(v.framesPlayed + static_cast<std::uint64_t>(std::max(0, offset))) / rate : 0.0;
+        }
+    return 0.0;
+}
+
+std::vector<AudioSystem::Playing> AudioSystem::playing() const {
+    std::vector<Playing> out;
+    for (const auto& v : impl_->voices)
+        if (isPlaying(v.id)) out.push_back({v.request.clip, v.request.who, v.request.bus, playedSeconds(v.id)});
+    return out;
 }
 
 float AudioSystem::heardLevel(int id) const {
@@ -478,6 +513,10 @@ void AudioSystem::update(float seconds) {
     }
     if (!s.context) return;
     s.current();
+    if (audio::arrivals() != arrivalsSeen_) {  // a sound that was on its way is here
+        arrivalsSeen_ = audio::arrivals();
+        startWaiting();
+    }
     // A device that went away.
     if (output_ == Output::Device) {
         s.checkClock += seconds;
@@ -538,21 +577,24 @@ void AudioSystem::update(float seconds) {
         }
         // Streams: refill the pieces played.
         if (v.stream && !v.streamEnded) {
-            const auto& f = v.stream->format();
+            const audio_detail::SoundStream& f = *v.stream;
             ALint processed = 0;
             alGetSourcei(v.source, AL_BUFFERS_PROCESSED, &processed);
-            s.scratch.resize(static_cast<std::size_t>(kStreamFrames * f.channels));
+            s.scratch.resize(static_cast<std::size_t>(kStreamFrames * f.channels()));
             bool more = true;
             while (processed-- > 0) {
                 ALuint b = 0;
                 alSourceUnqueueBuffers(v.source, 1, &b);
+                ALint bytes = 0;
+                alGetBufferi(b, AL_SIZE, &bytes);
+                v.framesPlayed += static_cast<std::uint64_t>(bytes / (2 * f.channels()));
                 const std::size_t got = more ? v.stream->read(s.scratch.data(), kStreamFrames, v.request.loop) : 0;
                 if (!got) {
                     more = false;
                     continue;
                 }
-                alBufferData(b, f.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, s.scratch.data(),
-                             static_cast<ALsizei>(got * f.channels * 2), f.rate);
+                alBufferData(b, f.channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, s.scratch.data(),
+                             static_cast<ALsizei>(got * f.channels() * 2), f.rate());
                 alSourceQueueBuffers(v.source, 1, &b);
             }
             ALint queued = 0, state = 0;

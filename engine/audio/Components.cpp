@@ -53,7 +53,8 @@ void AudioSource::play() {
     AudioSystem* system = systemOf(*this);
     if (system && voice_ && (loop || stream)) system->stop(voice_);
     voice_ = start(clip, loop, stream);
-    if (system && !voice_ && (loop || stream) && system->output() == AudioSystem::Output::None) system->waitForOutput(*this);
+    if (system && !voice_ && (loop || stream) && (system->output() == AudioSystem::Output::None || audio::isComing(clip)))
+        system->waitForOutput(*this);
 }
 
 void AudioSource::stop() {

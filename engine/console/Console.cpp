@@ -53,8 +53,7 @@ Console::Console(World& world, std::shared_ptr<CaptureSink> capture, float frame
     err_ = [](const std::string& line) { std::cerr << line << std::endl; };
     console::addFrameCommands(*this);
     console::addValueCommands(*this);
-    console::addExpectCommand(*this);
-    console::addStoreCommand(*this);
+    console::addExpectCommand(*this, *cx_);
     console::addObjectBuiltins(*this);
 }
 
@@ -144,6 +143,10 @@ bool Console::hasCommand(const std::string& name) const { return commands_.count
 
 void Console::addBuiltin(const std::string& name, BuiltinGetter get, BuiltinSetter set) {
     cx_->builtins[name].push_back(console::Builtin{std::move(get), std::move(set)});
+}
+
+void Console::addExpectSubject(const std::string& name, std::string keyWhat, SubjectReader read) {
+    cx_->expectSubjects[name] = console::ExpectSubject{std::move(keyWhat), std::move(read)};
 }
 
 World& Console::world() const { return cx_->world; }

@@ -25,12 +25,19 @@ struct Builtin {
     BuiltinSetter set;
 };
 
+/// A subject of `expect NAME KEY ...` (Console::addExpectSubject).
+struct ExpectSubject {
+    std::string keyWhat;
+    SubjectReader read;
+};
+
 /// What expressions are evaluated against.
 struct Context {
     explicit Context(World& w) : world(w) {}
     World& world;
     std::map<std::string, Value> variables;
     std::map<std::string, std::vector<Builtin>> builtins;  // last added first
+    std::map<std::string, ExpectSubject> expectSubjects;
 };
 
 Value evaluate(Context& cx, const Node& node);

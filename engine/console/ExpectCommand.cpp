@@ -1,11 +1,11 @@
-// expect A OP B [within TOL], expect log "TEXT", expect nolog "TEXT", expect store KEY OP B.
+// expect A OP B [within TOL], expect log "TEXT", expect nolog "TEXT", and expect SUBJECT KEY OP B
+// for the subjects other modules add (the store's: expect store KEY OP B).
 #include <algorithm>
 #include <memory>
 
 #include "CoreCommands.h"
 #include "Evaluator.h"
 #include "Expectation.h"
-#include "store/Store.h"
 
 namespace eng::console {
 
@@ -52,25 +52,27 @@ void expectNoLog(Console& c, CommandArgs& args, const LogMark& mark) {
                               " since the previous expect log; found " + describe(Value(line)));
 }
 
-void expectStore(Console& c, CommandArgs& args) {
+void expectSubject(Console& c, CommandArgs& args, const std::string& name, const ExpectSubject& subject) {
     Expectation e;
-    const std::string key = args.word("a store key");
-    e.leftText = "store " + key;
+    const std::string key = args.word(subject.keyWhat);
+    e.leftText = name + " " + key;
     readComparison(args, e);
     args.end();
-    const Value stored = storedValue(openStore(c), key);
-    const Verdict v = check(c, e, &stored);
+    const Value kept = subject.read(c, key);
+    const Verdict v = check(c, e, &kept);
     if (!v.holds) throw ScriptError("expected " + e.text() + "; found " + v.found);
 }
 
 }  // namespace
 
-void addExpectCommand(Console& console) {
+void addExpectCommand(Console& console, const Context& context) {
     auto mark = std::make_shared<LogMark>();
-    console.addCommand("expect", [mark](Console& c, CommandArgs& args) {
+    // The context lives as long as the console, which owns this handler.
+    console.addCommand("expect", [mark, &context](Console& c, CommandArgs& args) {
         if (args.accept("log")) return expectLog(c, args, *mark);
         if (args.accept("nolog")) return expectNoLog(c, args, *mark);
-        if (args.accept("store")) return expectStore(c, args);
+        for (const auto& [name, subject] : context.expectSubjects)
+            if (args.accept(name)) return expectSubject(c, args, name, subject);
         const Expectation e = readExpectation(args);
         args.end();
         const Verdict v = check(c, e);

@@ -1,5 +1,5 @@
 #pragma once
-// `A OP B [within TOL]`, as `expect`, `until` and `expect store` read and check it.
+// `A OP B [within TOL]`, as `expect`, `until` and `expect SUBJECT KEY` read and check it.
 #include <string>
 
 #include "Compare.h"
@@ -8,7 +8,7 @@
 namespace eng::console {
 
 struct Expectation {
-    Expression left;  // empty for `expect store`, whose left side is the stored value
+    Expression left;  // empty for `expect SUBJECT KEY`, whose left side is the subject's value
     std::string leftText;
     CompareOp op = CompareOp::Equal;
     Expression right;

@@ -114,6 +114,8 @@ void Runtime::useStore(Store* store) {
 }
 
 void Runtime::installConsole(Console& console) {
+    installStoreConsole(console);
+    installSceneConsole(console);
     installInputConsole(console);
     installWidgetConsole(console);
     installRenderConsole(console);

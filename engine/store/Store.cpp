@@ -1,3 +1,7 @@
+// The store on SQLite (Store.h has the contract).
+// Sections: statements and outcomes (busy, damage, binding and decoding values); paths (moving a
+// damaged file aside, symlinks, URIs); the open file (Impl: opening, salvaging a damaged file,
+// unsaved writes and their retries, reads and writes); Store; StoreWrites; the default path.
 #include <store/Store.h>
 
 #include <core/Log.h>

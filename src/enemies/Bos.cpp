@@ -9,7 +9,6 @@
 #include "effects/Hits.h"
 #include "enemies/Bullets.h"
 #include "player/Player.h"
-#include "ui/UIBos.h"
 #include "ui/UIManger.h"
 #include "common/Sound.h"
 
@@ -28,15 +27,9 @@ void enable(const eng::Ref<T>& c, bool on) {
 void bossBar(bool on) {
     if (UIManger* m = UIManger::M.get()) m->Bos(on);
 }
-void refreshBar() {
-    if (UIBos* b = UIBos::_UIBos.get()) b->UpDateUI();
-}
-void tellBar(const Bos& boss) {
-    if (UIBos* b = UIBos::_UIBos.get()) b->SetBoss(boss.ico, boss.title);
-}
 }  // namespace
 
-void Bos::onStart() {
+void Bos::begin() {
     _bos = this;
     anim = object()->getComponent<eng::AnimationControl>();
     for (auto& b : zdz) zdq.push(b);
@@ -56,8 +49,7 @@ void Bos::chushi() {
     sstime = 10.0f;
     enemies::setColor(this, mrr.get(), "_EmissionColor", ys);
     showOf(bs, false);
-    tellBar(*this);
-    refreshBar();
+    announce();
     bossBar(true);
 }
 
@@ -75,6 +67,10 @@ void Bos::onFrame() {
 
 void Bos::onDisabled() { bossBar(false); }
 
+float Bos::healthFraction() const {
+    return blood > 0 ? static_cast<float>(curblood) / static_cast<float>(blood) : 0.0f;
+}
+
 float Bos::secondsToStrike() const {
     // onFrame fires once curtime passes sstime, counting only while the target is in reach.
     if (!huo) return -1.0f;
@@ -84,7 +80,7 @@ float Bos::secondsToStrike() const {
 }
 
 void Bos::Fir() {
-    sound::play(object(), "sfx/boss_windup.wav");
+    sound::play(object(), "sfx/boss_windup.ogg");
     switch (bst) {
         case BosState::one: Jineng1(); break;
         case BosState::tow: Jineng2(); break;
@@ -97,7 +93,7 @@ void Bos::Fir() {
 }
 
 void Bos::volley() {
-    sound::play(object(), "sfx/boss_shot.wav");
+    sound::play(object(), "sfx/boss_shot.ogg");
     for (auto& point : chushengPosition) {
         eng::SceneObject* b = zdq.take();
         if (!b) return;  // the later spawn points get none
@@ -158,7 +154,7 @@ void Bos::Shanghai() {
             sstime = 15.0f;
         }
     }
-    refreshBar();
+    healthChanged();
 }
 
 void Bos::Shanghai2() {
@@ -177,7 +173,7 @@ void Bos::Shanghai2() {
             bst = BosState::three;
         }
     }
-    refreshBar();
+    healthChanged();
 }
 
 void Bos::Shanghai(std::int32_t a) {
@@ -188,11 +184,12 @@ void Bos::Shanghai(std::int32_t a) {
 }
 
 void Bos::Dead() {
-    sound::play(object(), "sfx/boss_fall.wav");
+    sound::play(object(), "sfx/boss_fall.ogg");
     showOf(ps, false);
     showOf(ps2, false);
     for (auto& b : zdz) show(b.get(), false);
     huo = false;
+    fell();
     curblood = blood;
     bossBar(false);
     enable(anim, true);
@@ -203,8 +200,7 @@ void Bos::starta() {
     huo = true;
     curblood = blood;
     enable(anim, false);
-    tellBar(*this);
-    refreshBar();
+    announce();
     bossBar(true);
 }
 

@@ -17,12 +17,13 @@
 #include "core/ObjectQueue.h"
 #include "core/Routine.h"
 #include "effects/StrikeMark.h"
+#include "enemies/Boss.h"
 #include "enemies/Hazards.h"
 #include "particles/Particles.h"
 #include "physics/Physics.h"
 #include "render/MeshRenderer.h"
 
-class Bos : public eng::Component, public effects::Foreseeable {
+class Bos : public Boss, public effects::Foreseeable {
 public:
     enum class BosState : std::int32_t { one = 0, tow = 1, three = 2 };
     enum class JnState : std::int32_t { fire = 0, mof = 1, qt = 2 };
@@ -59,11 +60,18 @@ public:
     std::string ico;                     // the portrait shown on the boss bar ("" keeps the bar's)
     std::string title = "机关守卫";      // the translation key of its name on the boss bar
 
-    void onStart() override;
     void onFrame() override;
     void onDisabled() override;
     /// Seconds until the next skill (below 0: none is coming), for its wind-up glow.
     float secondsToStrike() const override;
+
+    // As a boss (Boss.h): the bullet's hit is the phase-one hit, a re-arm is chushi.
+    void takeHit() override { Shanghai(); }
+    float healthFraction() const override;
+    void rearm() override { chushi(); }
+    bool fighting() const override { return huo; }
+    std::string nameKey() const override { return title; }
+    std::string portrait() const override { return ico; }
 
     void chushi();
     void Fir();
@@ -84,6 +92,9 @@ public:
     int zdqCount() const { return static_cast<int>(zdq.size()); }
 
     static void bind(eng::ClassBuilder<Bos>& c);
+
+protected:
+    void begin() override;
 
 private:
     void volley();

@@ -10,7 +10,6 @@
 #include "effects/Hits.h"
 #include "enemies/Bullets.h"
 #include "player/Player.h"
-#include "ui/UIBos.h"
 #include "ui/UIManger.h"
 
 namespace {
@@ -32,17 +31,33 @@ void BosB::setState(int v) {
                              std::to_string(v) + " reaches nothing");
 }
 
-void BosB::onStart() {
+void BosB::begin() {
     animator = object()->getComponent<eng::AnimationControl>();
     _Bosb = this;
     SetStart();
     c = CallBack<>(this, &BosB::aaaa) + CallBack<>(this, &BosB::aaaa);
     if (UIManger* m = UIManger::M.get()) m->ShowBos();
     else enemies::reportOnce(kindName() + " on \"" + object()->path() + "\": UIManger.M is not there: no boss bar");
-    if (UIBos* bar = UIBos::_UIBos.get()) {
-        bar->SetBoss(ico, title);
-        bar->UpDateUI(Blood > 0 ? static_cast<float>(CurBlood) / static_cast<float>(Blood) : 0.0f);
-    }
+    announce();
+}
+
+float BosB::healthFraction() const {
+    return Blood > 0 ? static_cast<float>(CurBlood) / static_cast<float>(Blood) : 0.0f;
+}
+
+void BosB::rearm() {
+    stopAllRoutines();
+    IsLift = true;
+    CurBlood = Blood;
+    tempb = 1.0f;
+    addblood = 0;
+    Curtime = 0.0f;
+    timecurblood = 0.0f;
+    Bosstate = BosState::one;
+    Jnstate = JnState::Qt;
+    setState(0);
+    if (UIManger* m = UIManger::M.get()) m->ShowBos();
+    announce();
 }
 
 void BosB::aaaa() { say("cccc2"); }
@@ -79,7 +94,7 @@ void BosB::Shanghai(std::int32_t a) {
         addblood += a;
         tempb = static_cast<float>(CurBlood) / static_cast<float>(Blood);
     }
-    if (UIBos* bar = UIBos::_UIBos.get()) bar->UpDateUI(tempb);
+    healthChanged();
     ChangeState(tempb);
 }
 
@@ -94,6 +109,7 @@ void BosB::ChangeState(float a) {
 
 void BosB::Dead() {
     IsLift = false;
+    fell();
     setState(4);
     addblood = 0;
     startRoutine(shengli());
@@ -247,6 +263,11 @@ void BosHws::XingDong() {
 void BosHws::Dead() {
     BosB::Dead();
     say("黑武士dead");
+}
+
+void BosHws::rearm() {
+    BosB::rearm();
+    if (eng::SceneObject* s = fangy2.get()) s->setActive(false);
 }
 
 void BosHws::atk1() {

@@ -22,11 +22,12 @@
 #include "core/ObjectQueue.h"
 #include "core/Routine.h"
 #include "effects/StrikeMark.h"
+#include "enemies/Boss.h"
 #include "gamestate/CallBack.h"
 #include "physics/Physics.h"
 #include "render/MeshRenderer.h"
 
-class BosB : public eng::Component, public effects::Foreseeable {
+class BosB : public Boss, public effects::Foreseeable {
 public:
     enum class BosState : std::int32_t { one = 0, tow = 1, three = 2 };
     enum class JnState : std::int32_t { Fire = 0, MF = 1, Qt = 2 };
@@ -55,8 +56,6 @@ public:
     float timecurblood = 0.0f;
     std::int32_t addblood = 0;           // damage since the last defence
 
-    void onStart() override;
-
     virtual void SetStart() {}
     virtual void ChuShi() {}
     virtual void Gongji() {}
@@ -75,6 +74,16 @@ public:
     /// Seconds until the next action (below 0: none is coming), for its wind-up glow.
     float secondsToStrike() const override;
 
+    // As a boss (Boss.h): the bullet's hit is the fixed hit of 100.
+    void takeHit() override { Shanghai(); }
+    float healthFraction() const override;
+    /// A fight from the start: full health, standing, phase one, ready, idle, no routine left
+    /// over (the defence's or the victory's).
+    void rearm() override;
+    bool fighting() const override { return IsLift; }
+    std::string nameKey() const override { return title; }
+    std::string portrait() const override { return ico; }
+
     eng::Routine shengli();
     void OnTriger(eng::Ref<eng::SceneObject>) {}
     void aaaa();
@@ -84,6 +93,7 @@ public:
     static void bind(eng::ClassBuilder<BosB>& c);
 
 protected:
+    void begin() override;
     void setState(int v);
     void say(const std::string& line);  // the boss's fixed diagnostic lines
 };
@@ -108,6 +118,8 @@ public:
     void DaiJI() override;
     void XingDong() override;
     void Dead() override;
+    /// As the family's, and the shield comes down.
+    void rearm() override;
     void atk1();
     /// Idle bullets waiting in zdq (for scripts).
     int zdqCount() const { return static_cast<int>(zdq.size()); }

@@ -7,8 +7,8 @@
 #include "core/Time.h"
 #include "core/World.h"
 #include "render/Shader.h"
-#include "enemies/Bos.h"
 #include "enemies/BosB.h"
+#include "enemies/Boss.h"
 #include "player/Player.h"
 #include "scene/SceneManager.h"
 
@@ -124,10 +124,9 @@ void zdd::onOverlapBegin(const eng::Contact& c) {
     if (c.tag == "Player" || c.tag == "zd" || c.tag == "bosszd" || !object()->activeSelf()) return;
     if (c.layer >= 0 && c.layer == world().layers().indexOf("hazards")) return;
     object()->setActive(false);
-    if (c.tag == "bos") {
-        if (Bos* b = Bos::_bos.get()) b->Shanghai();
-        if (BosB* b = BosB::_Bosb.get()) b->Shanghai();
-    }
+    // A boss's body: the boss that owns what it touched takes the hit, whatever its kind.
+    if (c.tag == "bos")
+        if (Boss* b = bosses::owning(c.object.get())) b->takeHit();
     if (Player* p = Player::_Player.get()) p->jn.push(object());
 }
 

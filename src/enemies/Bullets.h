@@ -26,7 +26,7 @@ public:
 };
 
 /// The player's bullet. It ignores the player's own colliders and the bullets of either side
-/// (tags "zd" and "bosszd").
+/// (tags "zd" and "bosszd"); on a collider tagged "bos" it hits the boss that owns it (Boss.h).
 class zdd : public eng::Component, public eng::ContactListener {
 public:
     eng::Vec3 yspos{0.0f};

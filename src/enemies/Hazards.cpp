@@ -23,7 +23,7 @@ void show(eng::SceneObject* o, bool on) {
 
 void LeiD::onEnabled() {
     ak = true;
-    sound::play(object(), "sfx/lightning.wav");
+    sound::play(object(), "sfx/lightning.ogg");
     enable(sp.get(), true);
     zzz = 0.0f;
     enable(bx.get(), true);
@@ -79,14 +79,14 @@ void LeiD2::onFrame() {
     if (timeCur >= timeMain) {
         ak = true;
         timeCur = 0.0f;
-        sound::play(object(), "sfx/lightning.wav");
+        sound::play(object(), "sfx/lightning.ogg");
         enable(bx.get(), true);
         zzz = 0.0f;
         show(g2.get(), true);
     } else {
         // The warning, a little before the strike.
         if (timeCur < timeMain - kLightningWarning && timeCur + dt >= timeMain - kLightningWarning)
-            sound::play(object(), "sfx/lightning_warn.wav");
+            sound::play(object(), "sfx/lightning_warn.ogg");
         timeCur += dt;
     }
 }
@@ -107,7 +107,7 @@ void LeiD2::bind(eng::ClassBuilder<LeiD2>& c) {
 
 void leidian2::arm() {
     ak = true;
-    sound::play(object(), "sfx/lightning.wav");
+    sound::play(object(), "sfx/lightning.ogg");
     if (eng::MeshRenderer* r = m.get()) show(r->object(), true);
 }
 

@@ -5,7 +5,7 @@
 #include "core/Log.h"
 #include "core/SingleInstance.h"
 #include "core/World.h"
-#include "common/ByName.h"
+#include "common/Missing.h"
 #include "core/Time.h"
 #include "gamestate/Language.h"
 #include "gamestate/SaveNotice.h"
@@ -54,7 +54,7 @@ void Gsen::SetLanguage(GLanguage a) {
     if (Language* l = Language::l.get())
         l->ChangerLanguage(a);
     else
-        byname::reportOnce("Language.l is not there: ChangerLanguage reaches nothing");
+        reportMissing("Language.l is not there: ChangerLanguage reaches nothing");
 }
 
 void Gsen::Load() {
@@ -207,7 +207,7 @@ void Gsen::countAttempt() {
 void Gsen::SaveSet() {
     // Without a localisation component, the game state's own choice is what is shown.
     Language* l = Language::l.get();
-    if (!l) byname::reportOnce("Language.l is not there: SaveSet saves the chosen language instead");
+    if (!l) reportMissing("Language.l is not there: SaveSet saves the chosen language instead");
     ccc = static_cast<int>(l ? l->curlan : lag);
     // A language other than the one shown at load is the player's choice; the same one, while
     // the saved one is unread, is only the default.

@@ -41,8 +41,8 @@ std::int32_t wpp::Use(std::int32_t) {
     // +100, never past the maximum.
     p->pd.curBlood = p->pd.curBlood + 100 < p->pd.blood ? p->pd.curBlood + 100 : p->pd.blood;
     dangqian -= 1;
-    sound::play(p->object(), "sfx/drink.wav");
-    panels::redrawHealth();
+    sound::play(p->object(), "sfx/drink.ogg");
+    panels::showHealth(p->healthFraction());
     return dangqian;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Ontgg: the boss-arena entry volume. The player entering it goes into the arena, and the boss
-// objects are switched on.
+// Ontgg: the boss-arena entry volume. The player entering it goes into the arena, the boss
+// objects are switched on, and the arena's boss (the one at or below `bos`, else the one that
+// started last) has its name logged and is re-armed when it was asleep (its object off).
 #include "core/Bind.h"
 #include "core/Component.h"
 #include "physics/Physics.h"

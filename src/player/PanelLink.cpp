@@ -19,13 +19,13 @@ UIManger* manager(const char* who) {
     return m;
 }
 
-void redrawHealth() {
+void showHealth(float fraction) {
     UIManger* m = manager("the health bar redraw");
     if (!m) return;
     UISMain* hud = m->sm.get();
     UIHead* head = hud ? hud->uihead.get() : nullptr;
     if (!head) return reportOnce("UIManger.M.sm.uihead is not set: the health bar does not redraw");
-    head->Set();
+    head->Set(fraction);
 }
 
 }  // namespace panels

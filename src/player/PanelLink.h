@@ -7,6 +7,6 @@ class UIManger;
 namespace panels {
 /// UIManger.M, or nullptr after one log line naming `who`.
 UIManger* manager(const char* who);
-/// UIManger.M.sm.uihead.Set(): the health bar redraws from Player._Player.pd.
-void redrawHealth();
+/// UIManger.M.sm.uihead.Set(fraction): the player's health bar shows `fraction`.
+void showHealth(float fraction);
 }  // namespace panels

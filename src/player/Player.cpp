@@ -185,7 +185,7 @@ void Player::onStep() {
         if (ccc >= ccc2) {
             ccc = 0;
             pd.curBlood += 1;
-            panels::redrawHealth();
+            panels::showHealth(healthFraction());
         } else {
             ++ccc;
         }
@@ -205,7 +205,7 @@ void Player::onStep() {
 
 void Player::onContactBegin(const eng::Contact& c) {
     if (c.layer == groundLayer(world())) {
-        if (!jishi) sound::play(object(), "sfx/land.wav");
+        if (!jishi) sound::play(object(), "sfx/land.ogg");
         jum2 = 2;
         jishi = true;
     }
@@ -240,7 +240,7 @@ void Player::Jump() {
     if (jum2 <= 0) return;
     if (eng::Body* b = rj.get()) b->applyForce(eng::Vec3(0, jum, 0));
     else missing("rj is not set: the jump has no body to push");
-    sound::play(object(), "sfx/jump.wav");
+    sound::play(object(), "sfx/jump.ogg");
     setState(5);
     tc2 = 5;
     float wait = 1.5f;
@@ -332,7 +332,7 @@ void Player::MStart() {
 
 void Player::lose(std::int32_t a) {
     if (a > 0 && pd.curBlood > 0) {
-        sound::play(object(), "sfx/hit.wav");
+        sound::play(object(), "sfx/hit.ogg");
         effects::struck(*object(), a, true);
     }
     if (pd.curBlood - a >= 1) {
@@ -343,13 +343,18 @@ void Player::lose(std::int32_t a) {
     }
 }
 
+float Player::healthFraction() const {
+    // A maximum of 0 would divide by zero: the bar shows empty.
+    return pd.blood > 0 ? static_cast<float>(pd.curBlood) / static_cast<float>(pd.blood) : 0.0f;
+}
+
 void Player::Shanghai(std::int32_t a) {
     eng::SceneObject* shield = fangyuq.get();
     if (shield && shield->activeInHierarchy() && guandi) return;
     camMove = false;
     callLater("Vmvo1", 1.0f);  // each hit unlocks 1 s after itself
     lose(a);
-    panels::redrawHealth();
+    panels::showHealth(healthFraction());
 }
 
 void Player::Shanghai() {
@@ -359,12 +364,12 @@ void Player::Shanghai() {
         else missing("rgbd is not set: the knock-back has no body to push");
     }
     lose(20);
-    panels::redrawHealth();
+    panels::showHealth(healthFraction());
 }
 
 void Player::Shanghai(std::int32_t a, eng::Ref<eng::SceneObject>) {
     lose(a);
-    panels::redrawHealth();
+    panels::showHealth(healthFraction());
 }
 
 void Player::Vmvo1() {
@@ -393,7 +398,7 @@ void Player::Fangyu() {
     setState(5);
     tc2 = 5;
     show(fangyuq.get(), true);
-    sound::play(object(), "sfx/shield.wav");
+    sound::play(object(), "sfx/shield.ogg");
     stopRoutine(shieldDown_);
     shieldDown_ = startRoutine(lowerShield());
     defenceEnd_ = startRoutine(sis5());
@@ -468,7 +473,7 @@ void Player::chushi() {
     guandi = false;
     if (UIManger* m = UIManger::M.get()) m->Bos(false);  // out of the arena: no boss bar
     camMove = true;
-    panels::redrawHealth();
+    panels::showHealth(healthFraction());
     tc2 = 0;
 }
 
@@ -490,7 +495,7 @@ void Player::chushi1() {
     if (UIManger* m = UIManger::M.get()) m->Bos(false);
     if (eng::AnimationControl* a = anim.get()) a->setEnabled(false);
     camMove = true;
-    panels::redrawHealth();
+    panels::showHealth(healthFraction());
     tc2 = 0;
 }
 
@@ -501,19 +506,19 @@ void Player::Fuhuo() {
     countdead += 1;
     setState(0);
     tc2 = 0;
-    panels::redrawHealth();
+    panels::showHealth(healthFraction());
 }
 
 void Player::Fuhuoyd() {
     chushi();
     if (eng::SceneObject* start = startPoint("Player.Fuhuoyd")) putAt(start->position());
-    panels::redrawHealth();
+    panels::showHealth(healthFraction());
 }
 
 void Player::Fuhuox() {
     pd.curBlood = pd.blood;
     camMove = true;
-    panels::redrawHealth();
+    panels::showHealth(healthFraction());
     setState(0);
     tc2 = 0;
 }

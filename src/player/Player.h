@@ -115,6 +115,8 @@ public:
     void Atk();
     void Fangyu();                      // "defend"
     void Dead();
+    /// pd.curBlood over pd.blood (0 for a maximum of 0): what the health bar shows.
+    float healthFraction() const;
     void Vmvo1();
     /// The victory is over (a new run, the way back to the menu): the walking speed the victory
     /// raised to 9 goes back to the stage's own.

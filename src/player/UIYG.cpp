@@ -1,6 +1,6 @@
 #include "player/UIYG.h"
 
-#include "common/ByName.h"
+#include "common/Missing.h"
 #include "player/Player.h"
 
 namespace joystick {
@@ -51,7 +51,7 @@ void UIYG::onDragEnd(eng::PointerEvent& e) {
     if (Player* p = Player::_Player.get())
         p->Idel();
     else
-        byname::reportOnce("Player._Player is not there: Idel reaches nothing");
+        reportMissing("Player._Player is not there: Idel reaches nothing");
 }
 
 void UIYG::bind(eng::ClassBuilder<UIYG>& c) {

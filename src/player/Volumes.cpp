@@ -1,9 +1,9 @@
 // The volumes and bodies that act on the player when it touches them.
 
-#include "common/ByName.h"
 #include "core/Log.h"
 #include "core/SceneObject.h"
 #include "core/World.h"
+#include "enemies/Boss.h"
 #include "player/OnColdim.h"
 #include "player/OnColld.h"
 #include "player/Ontg.h"
@@ -79,14 +79,18 @@ void Ontgg::onOverlapBegin(const eng::Contact& c) {
     if (!isPlayer(c)) return;
     Player* p = player(this);
     if (!p) return;
+    // The arena's boss: the one at or below `bos`, else the boss that started last. Whether it
+    // sleeps is read before this volume switches `bos` on, so a boss that put itself to sleep
+    // when it fell is re-armed, not woken as it fell.
+    Boss* boss = bosses::within(bos.get());
+    if (!boss) boss = bosses::latest();
+    const bool asleep = boss && !boss->object()->activeInHierarchy();
     p->Guandi();
     if (eng::SceneObject* b = bos.get(); b && !b->activeSelf()) b->setActive(true);
     p->stepClearOf(bos.get(), clearance);
-    // The skill boss Bos._bos, reached by name: it is re-initialised when it sleeps.
-    eng::Component* boss = byname::instance("Bos", "_bos");
     if (!boss) return;
     eng::log().info(boss->object()->name());
-    if (!boss->object()->activeInHierarchy()) byname::call(boss, "Bos._bos", "chushi");
+    if (asleep) boss->rearm();
 }
 
 void Ontgg::bind(eng::ClassBuilder<Ontgg>& c) {
@@ -149,7 +153,7 @@ void hehua::onStart() {
 void hehua::onOverlapBegin(const eng::Contact& c) {
     object()->setActive(false);
     if (isPlayer(c)) {
-        sound::play(c.object.get(), "sfx/pickup.wav");
+        sound::play(c.object.get(), "sfx/pickup.ogg");
         Player::pk.Add(Nameg, 1, ico);
     }
 }

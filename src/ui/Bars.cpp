@@ -1,36 +1,9 @@
 // The health bars: UIHead (the player's) and UIBos (the boss's).
 #include "core/SceneObject.h"
-#include "common/ByName.h"
-#include "player/Player.h"
+#include "enemies/Boss.h"
 #include "gamestate/Language.h"
 #include "ui/UIBos.h"
 #include "ui/UIHead.h"
-
-namespace {
-// cur / max in floating point from two int fields read by name; nothing when they are not there.
-std::optional<float> ratio(const std::string& cls, const std::string& field, const std::vector<std::string>& record,
-                           const char* cur, const char* max, const std::string& who) {
-    std::vector<std::string> a = record, b = record;
-    a.push_back(cur);
-    b.push_back(max);
-    auto c = byname::read(cls, field, a);
-    auto m = byname::read(cls, field, b);
-    if (!c || !m || !c->isNumber() || !m->isNumber()) {
-        byname::reportOnce(cls + "." + field + " is not there: " + who + " reaches nothing");
-        return std::nullopt;
-    }
-    // A maximum of 0 would divide by zero: the bar shows empty.
-    if (m->asFloat() <= 0.0) return 0.0f;
-    return static_cast<float>(c->asFloat()) / static_cast<float>(m->asFloat());
-}
-}  // namespace
-
-void UIHead::Set() {
-    const Player* p = Player::_Player.get();
-    if (!p) return byname::reportOnce("Player._Player is not there: UIHead.Set reaches nothing");
-    // A maximum of 0 would divide by zero: the bar shows empty.
-    Set(p->pd.blood > 0 ? static_cast<float>(p->pd.curBlood) / static_cast<float>(p->pd.blood) : 0.0f);
-}
 
 void UIHead::Set(float fill) {
     if (eng::Image* i = im.get()) i->setFill(fill);
@@ -38,12 +11,19 @@ void UIHead::Set(float fill) {
 
 void UIHead::bind(eng::ClassBuilder<UIHead>& c) {
     c.field("im", &UIHead::im);
-    c.method("Set", eng::overload<>(&UIHead::Set));
-    c.method("Set", eng::overload<float>(&UIHead::Set));
+    c.method("Set", &UIHead::Set);
 }
 
-void UIBos::UpDateUI() {
-    if (auto f = ratio("Bos", "_bos", {}, "curblood", "blood", "UIBos.UpDateUI")) UpDateUI(*f);
+void UIBos::onCreate() {
+    _UIBos = this;
+    // Only the newest bar is told, as only it is reached through _UIBos.
+    eng::Ref<UIBos> self(this);
+    bossHandle_ = bosses::listen([self](Boss& boss, bosses::News news) {
+        UIBos* bar = self.get();
+        if (!bar || bar != _UIBos.get()) return;
+        if (news == bosses::News::Announced) bar->SetBoss(boss.portrait(), boss.nameKey());
+        if (news != bosses::News::Fell) bar->UpDateUI(boss.healthFraction());
+    });
 }
 
 void UIBos::UpDateUI(float a) {
@@ -83,6 +63,7 @@ void UIBos::onStart() {
 void UIBos::onDestroyed() {
     if (Language* l = Language::l.get())
         if (handle_) l->removeChangeHandle(handle_);
+    bosses::stopListening(bossHandle_);
 }
 
 void UIBos::bind(eng::ClassBuilder<UIBos>& c) {
@@ -94,7 +75,6 @@ void UIBos::bind(eng::ClassBuilder<UIBos>& c) {
     c.field("nl", &UIBos::nl);
     c.field("nq", &UIBos::nq);
     c.field("ico", &UIBos::ico);
-    c.method("UpDateUI", eng::overload<>(&UIBos::UpDateUI));
-    c.method("UpDateUI", eng::overload<float>(&UIBos::UpDateUI));
+    c.method("UpDateUI", &UIBos::UpDateUI);
     c.method("SetIco", &UIBos::SetIco);
 }

@@ -2,7 +2,7 @@
 #include "ui/Screens.h"
 
 #include "ads/AdMobile.h"
-#include "common/ByName.h"
+#include "common/Missing.h"
 #include "core/Log.h"
 #include "core/SceneObject.h"
 #include "gamestate/Gsen.h"
@@ -21,12 +21,12 @@ bool shown(const eng::Ref<eng::SceneObject>& o) {
 }
 Player* player(const char* who) {
     Player* p = Player::_Player.get();
-    if (!p) byname::reportOnce(std::string("Player._Player is not there: ") + who + " revives nobody");
+    if (!p) reportMissing(std::string("Player._Player is not there: ") + who + " revives nobody");
     return p;
 }
 Gsen* state(const char* who) {
     Gsen* g = Gsen::gse.get();
-    if (!g) byname::reportOnce(std::string("Gsen.gse is not there: ") + who + " reaches no game state");
+    if (!g) reportMissing(std::string("Gsen.gse is not there: ") + who + " reaches no game state");
     return g;
 }
 }  // namespace

@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "common/ByName.h"
+#include "common/Missing.h"
 #include "core/Log.h"
 #include "core/SceneObject.h"
+#include "enemies/Boss.h"
 #include "gamestate/Gsen.h"
 #include "gamestate/Language.h"
 #include "levels/SpainPos.h"
@@ -94,7 +95,7 @@ void UIGKX::buildName() {
 
 void UIGKX::Reflash() {
     Gsen* g = Gsen::gse.get();
-    if (!g) return byname::reportOnce("Gsen.gse is not there: the stage panel shows no record");
+    if (!g) return reportMissing("Gsen.gse is not there: the stage panel shows no record");
     if (eng::Text* t = tongji.get())
         t->text = recordText(lookup("挑战次数", column()), g->SenenKfcs, g->SenenKftimezk, g->SenenKfFhcs);
 }
@@ -167,7 +168,7 @@ void UIGKX::Go() {
         return eng::log().error(where + ": stage " + std::to_string(guan) + "'s scene \"" + scene +
                                 "\" is not in the scene list: nothing loads");
     UIManger* m = UIManger::M.get();
-    if (!m) return byname::reportOnce("UIManger.M is not there: the stage cannot load");
+    if (!m) return reportMissing("UIManger.M is not there: the stage cannot load");
     // The run (its attempt, clocks and revivals) begins when the stage comes up (stageArrived).
     m->mapchange(scene);
     // The menu steps aside for the loading screen (it goes with its scene once the stage is up).
@@ -198,7 +199,7 @@ void UIGKX::bind(eng::ClassBuilder<UIGKX>& c) {
 
 void UIJL::onEnabled() {
     Gsen* g = Gsen::gse.get();
-    if (!g) return byname::reportOnce("Gsen.gse is not there: the results panel saves nothing");
+    if (!g) return reportMissing("Gsen.gse is not there: the results panel saves nothing");
     // The run's own clear time: the stage clock counts from the run's start (beginRun) to the
     // victory panel (read now when the panel was passed by).
     ti = g->clearTime >= 0.0f ? g->clearTime : g->gtime.Ctime();
@@ -221,10 +222,10 @@ void UIJL::Open() {
 void UIJL::jiangl() {
     object()->setActive(false);
     if (Player* p = Player::_Player.get()) p->object()->setPosition(eng::Vec3(0.0f));
-    if (eng::Component* boss = byname::instance("Bos", "_bos")) byname::call(boss, "the skill boss Bos._bos", "chushi");
+    for (Boss* boss : bosses::all()) boss->rearm();  // the next run fights every boss afresh
     if (Player* p = Player::_Player.get()) p->chushi();
     if (UIManger* m = UIManger::M.get()) m->mapchange();
-    else byname::reportOnce("UIManger.M is not there: the next run cannot start");
+    else reportMissing("UIManger.M is not there: the next run cannot start");
 }
 
 void UIJL::Close() { object()->setActive(false); }

@@ -1,7 +1,8 @@
 #pragma once
-// UIBos: the boss health bar, portrait and name. The boss that starts or is reset tells it who it
-// is (SetBoss) and its health; the bar itself shows only while the player is in the arena (the UI
-// manager's Bos and ShowBos), from the arena entry until the run leaves the arena.
+// UIBos: the boss health bar, portrait and name. It listens to the bosses (enemies/Boss.h): the
+// boss that starts or is re-armed tells it who it is and its health, and each hit that counts
+// its new fraction; the bar itself shows only while the player is in the arena (the UI manager's
+// Bos and ShowBos), from the arena entry until the run leaves the arena.
 #include <string>
 
 #include "core/Bind.h"
@@ -9,21 +10,21 @@
 #include "widgets/Image.h"
 #include "widgets/Text.h"
 
+class Boss;
+
 class UIBos : public eng::Component {
 public:
-    static inline eng::Ref<UIBos> _UIBos;  // the newest instance
+    static inline eng::Ref<UIBos> _UIBos;  // the newest instance: the one the bosses reach
     eng::Ref<eng::Image> bl;               // the fill bar
     eng::Ref<eng::Image> nl, nq;           // not used by any operation
     eng::Ref<eng::Image> ico;              // the boss portrait
     eng::Ref<eng::Text> title;             // the boss's name
     std::string nameKey;                   // the translation key of the boss's name ("" for none)
 
-    void onCreate() override { _UIBos = this; }
+    void onCreate() override;
     void onStart() override;
     void onDestroyed() override;
 
-    /// Fill = the skill boss's health / its maximum (from Bos._bos).
-    void UpDateUI();
     /// Fill = `a`; exactly 0 hides the bar's own object.
     void UpDateUI(float a);
     void SetIco(std::string s);
@@ -35,5 +36,6 @@ public:
 
 private:
     void retitle();
-    int handle_ = 0;
+    int handle_ = 0;      // the language listener
+    int bossHandle_ = 0;  // the bosses' listener
 };

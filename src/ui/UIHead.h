@@ -1,5 +1,6 @@
 #pragma once
-// UIHead: the player's health bar.
+// UIHead: the player's health bar. The player pushes its fraction after every change of its
+// health (panels::showHealth); the bar reads no one.
 #include "core/Bind.h"
 #include "core/Component.h"
 #include "widgets/Image.h"
@@ -8,8 +9,7 @@ class UIHead : public eng::Component {
 public:
     eng::Ref<eng::Image> im;
 
-    /// Fill = the player's current health / its maximum (from Player._Player.pd).
-    void Set();
+    /// Fill = `fill`: the player's current health over its maximum.
     void Set(float fill);
 
     static void bind(eng::ClassBuilder<UIHead>& c);

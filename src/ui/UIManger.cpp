@@ -3,8 +3,9 @@
 #include "core/SceneObject.h"
 #include "core/SingleInstance.h"
 #include "core/World.h"
-#include "common/ByName.h"
+#include "common/Missing.h"
 #include "gamestate/Gsen.h"
+#include "inventory/ItemPanels.h"
 #include "levels/SpainPos.h"
 #include "player/Player.h"
 #include "ui/UIMain.h"
@@ -13,6 +14,13 @@
 namespace {
 void show(const eng::Ref<eng::SceneObject>& o, bool on) {
     if (eng::SceneObject* p = o.get()) p->setActive(on);
+}
+// The panel component on a panel object, or nullptr after one line naming it and the call.
+template <class T>
+T* panelOf(const eng::Ref<eng::SceneObject>& o, const std::string& who, const char* call) {
+    T* panel = o ? o->getComponent<T>() : nullptr;
+    if (!panel) reportMissing(who + " is not there: " + call + " reaches nothing");
+    return panel;
 }
 }  // namespace
 
@@ -51,7 +59,7 @@ void UIManger::mapchange(std::string netmap) {
     if (SpainPos* holder = SpainPos::ScenePos.get())
         holder->nextScene = netmap;
     else
-        byname::reportOnce("SpainPos.ScenePos is not there: UIManger.mapchange cannot set the next scene");
+        reportMissing("SpainPos.ScenePos is not there: UIManger.mapchange cannot set the next scene");
     mapchange();
 }
 
@@ -60,8 +68,8 @@ void UIManger::mapchange() { show(uimapchui, true); }
 void UIManger::hideDetail() { show(uiwp, false); }
 
 void UIManger::Upzb(int a, std::string ic, int cont) {
-    byname::callOn(UIzb.get(), "UIzhuangnbei", "the equipment panel UIzhuangnbei", "Updatebj",
-                   {eng::Value(a), eng::Value(ic), eng::Value(cont)});
+    if (UIzhuangnbei* panel = panelOf<UIzhuangnbei>(UIzb, "the equipment panel UIzhuangnbei", "Updatebj"))
+        panel->Updatebj(a, ic, cont);
     if (ic.empty()) hideDetail();
 }
 
@@ -74,7 +82,7 @@ void UIManger::UpKj(int a, std::string s) {
 
 void UIManger::ShowXi(int a) {
     show(uiwp, true);
-    byname::callOn(uiwp.get(), "UIWPxx", "the item detail panel UIWPxx", "Show", {eng::Value(a)});
+    if (UIWPxx* panel = panelOf<UIWPxx>(uiwp, "the item detail panel UIWPxx", "Show")) panel->Show(a);
 }
 
 void UIManger::bind(eng::ClassBuilder<UIManger>& c) {

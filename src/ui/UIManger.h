@@ -22,7 +22,7 @@ public:
     eng::Ref<eng::SceneObject> UIShengli;      // the victory panel
     eng::Ref<eng::SceneObject> UIBos;          // the boss health bar; may be empty
     // The equipment panel (UIzhuangnbei, "equipment") and the item detail panel (UIWPxx, "item
-    // details"): held by their objects; their components are reached by kind name.
+    // details"): held by their objects, their components found on them.
     eng::Ref<eng::SceneObject> UIzb;
     eng::Ref<eng::SceneObject> uiwp;
     eng::Ref<UISMain> sm;                      // the battle HUD

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/Time.h"
-#include "common/ByName.h"
+#include "common/Missing.h"
 #include "player/Player.h"
 #include "ui/UIHead.h"
 
@@ -11,7 +11,7 @@ namespace {
 // Player._Player, or nullptr after one log line naming the button's operation.
 Player* player(const char* operation) {
     Player* p = Player::_Player.get();
-    if (!p) byname::reportOnce(std::string("Player._Player is not there: ") + operation + " reaches nothing");
+    if (!p) reportMissing(std::string("Player._Player is not there: ") + operation + " reaches nothing");
     return p;
 }
 }  // namespace

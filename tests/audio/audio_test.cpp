@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "OggVorbis.h"
 #include "adnet/SimulatedAdNetwork.h"
 #include "animation/Animation.h"
 #include "audio/Audio.h"
@@ -42,14 +43,25 @@ struct SoundFolder {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    // A sine of `hz` for `frames` frames at full `amplitude`, mono or stereo.
+    // A sine of `hz` for `frames` frames at full `amplitude`, mono or stereo: a WAV file, or an
+    // Ogg Vorbis file where the name ends in ".ogg".
     void tone(const std::string& name, double hz, int frames, double amplitude = 0.5, int channels = 1,
               int rate = kRate) const {
+        fs::create_directories((dir / name).parent_path());
+        if (fs::path(name).extension() == ".ogg") {
+            std::vector<std::vector<float>> planes(static_cast<std::size_t>(channels), std::vector<float>(frames));
+            for (auto& plane : planes)
+                for (int k = 0; k < frames; ++k) plane[k] = static_cast<float>(amplitude * std::sin(2 * M_PI * hz * k / rate));
+            std::vector<const std::vector<float>*> view;
+            for (const auto& plane : planes) view.push_back(&plane);
+            std::string error;
+            ASSERT_TRUE(sound_tools::writeOggVorbis((dir / name).string(), view, rate, 0.4f, error)) << error;
+            return;
+        }
         std::vector<std::int16_t> s;
         for (int k = 0; k < frames; ++k)
             for (int c = 0; c < channels; ++c)
                 s.push_back(static_cast<std::int16_t>(std::lround(amplitude * 32767.0 * std::sin(2 * M_PI * hz * k / rate))));
-        fs::create_directories((dir / name).parent_path());
         ASSERT_TRUE(audio::writeWav((dir / name).string(), s, rate, channels));
     }
     void bytes(const std::string& name, const std::string& data) const { std::ofstream(dir / name, std::ios::binary) << data; }
@@ -122,14 +134,14 @@ public:
 // before it, its energy in that frame's stretch of the output.
 TEST_F(AudioFixture, ClipEventSoundsInTheFrameItCame) {
     registerComponent<EventClock>("EventClock");
-    sounds.tone("sfx/swing.wav", 660.0, kRate / 4);
+    sounds.tone("sfx/swing.ogg", 660.0, kRate / 4);
     const fs::path wav = sounds.dir / "mix.wav";
     ASSERT_TRUE(audio->openFileOutput(wav.string(), kRate));
     audio->keepMixed(true);
     std::string error;
     auto controller = AnimationController::parse(R"({
       "clips": {"idle": {"length": 1.0},
-                "attack": {"length": 0.6, "events": [{"time": 0.3, "method": "playSound", "argument": "sfx/swing.wav"}]}},
+                "attack": {"length": 0.6, "events": [{"time": 0.3, "method": "playSound", "argument": "sfx/swing.ogg"}]}},
       "layers": [{"default": "Idle", "states": [{"name": "Idle", "clip": "idle", "loop": true},
                                                 {"name": "Attack", "clip": "attack"}]}]})",
                                                  "animation/Swing.json", error);
@@ -256,25 +268,66 @@ TEST(AudioSettings, SurviveARestartAndBadStoredValuesAreKept) {
 }
 
 // Music is read in pieces as it plays and loops without a gap or a click: a tone whose file
-// length is no multiple of a piece keeps its level in every millisecond over several loops.
+// length is no multiple of a piece keeps its level in every millisecond over several loops, as
+// PCM and as Ogg Vorbis (whose decoder must give back exactly the frames that were encoded).
 TEST_F(AudioFixture, StreamedMusicLoopsWithoutAGap) {
     ASSERT_TRUE(audio->openLoopback(kRate));
-    // 100 whole periods of 480 Hz: 10,000 frames, 0.21 s, looped about fourteen times below.
-    sounds.tone("music/loop.wav", 480.0, 10000, 0.5, 2);
-    AudioSource* m = source("Music", "music/loop.wav");
+    for (const char* file : {"music/loop.wav", "music/loop.ogg"}) {
+        SCOPED_TRACE(file);
+        // 100 whole periods of 480 Hz: 10,000 frames, 0.21 s, looped about fourteen times below.
+        sounds.tone(file, 480.0, 10000, 0.5, 2);
+        AudioSource* m = source(std::string("Music ") + file, file);
+        m->bus = AudioBus::Music;
+        m->stream = true;
+        m->loop = true;
+        m->play();
+        const auto out = mix(3.0);
+        double lowest = 1.0, jump = 0.0;
+        for (std::size_t w = kRate / 100; w + 48 < out.size() / 2; w += 48) lowest = std::min(lowest, rms(out, w, w + 48, 0));
+        for (std::size_t k = kRate / 100 + 1; k < out.size() / 2; ++k)
+            jump = std::max(jump, std::fabs(double(out[2 * k]) - out[2 * k - 2]) / 32768.0);
+        EXPECT_GT(lowest, 0.2) << "a gap in the music";
+        // A 480 Hz sine of 0.5 steps at most 0.5 * 2 * pi * 480 / 48000 = 0.031 a sample.
+        EXPECT_LT(jump, 0.05) << "a click in the music";
+        EXPECT_TRUE(m->isPlaying());
+        m->stop();
+        EXPECT_LT(rms(mix(0.1), kRate / 20, kRate / 10, 0), 0.01) << "the music goes on after stop";
+    }
+}
+
+// A sound on its way (the web page's music, fetched after the first frame): a looping stream
+// asked for waits without a word and starts when its file has arrived; a one-shot asked for
+// meanwhile is not heard; a file that will not come is one warning and stays silent.
+TEST_F(AudioFixture, MusicStartsWhenItsFileHasArrived) {
+    ASSERT_TRUE(audio->openLoopback(kRate));
+    audio::expectLater("music/late.ogg");
+    audio::expectLater("music/lost.ogg");
+    AudioSource* m = source("Music", "music/late.ogg");
     m->bus = AudioBus::Music;
     m->stream = true;
     m->loop = true;
     m->play();
-    const auto out = mix(3.0);
-    double lowest = 1.0, jump = 0.0;
-    for (std::size_t w = kRate / 100; w + 48 < out.size() / 2; w += 48) lowest = std::min(lowest, rms(out, w, w + 48, 0));
-    for (std::size_t k = kRate / 100 + 1; k < out.size() / 2; ++k)
-        jump = std::max(jump, std::fabs(double(out[2 * k]) - out[2 * k - 2]) / 32768.0);
-    EXPECT_GT(lowest, 0.2) << "a gap in the music";
-    // A 480 Hz sine of 0.5 steps at most 0.5 * 2 * pi * 480 / 48000 = 0.031 a sample.
-    EXPECT_LT(jump, 0.05) << "a click in the music";
+    m->playSound("music/late.ogg");
+    EXPECT_LT(rms(mix(0.2), 0, kRate / 5, 0), 0.001) << "heard before it came";
+    EXPECT_FALSE(m->isPlaying());
+    EXPECT_EQ(audio->waitingClips(), std::vector<std::string>{"music/late.ogg"});
+
+    sounds.tone("music/late.ogg", 480.0, kRate / 2, 0.5, 2);
+    audio::arrived("music/late.ogg");
+    const auto out = mix(0.5);
     EXPECT_TRUE(m->isPlaying());
+    EXPECT_GT(rms(out, kRate / 10, kRate / 2, 0), 0.2) << "not heard after it came";
+    EXPECT_TRUE(audio->waitingClips().empty());
+
+    AudioSource* lost = source("Lost", "music/lost.ogg");
+    lost->stream = lost->loop = true;
+    lost->play();
+    audio::arrived("music/lost.ogg", "the server answered 404");
+    mix(0.1);
+    lost->play();
+    EXPECT_FALSE(lost->isPlaying());
+    EXPECT_EQ(linesSaying("\"music/lost.ogg\" did not arrive (the server answered 404)"), 1);
+    EXPECT_EQ(linesSaying("audio:"), 1) << "waiting is no error";
 }
 
 // At most N voices: the next sound takes the oldest quiet voice, else the oldest one-shot; a
@@ -371,7 +424,7 @@ TEST_F(AudioFixture, AFullScreenAdvertisementSilencesTheGameForItsLength) {
 // Every button click in the world plays the click on the interface bus.
 TEST_F(AudioFixture, EveryButtonClicks) {
     ASSERT_TRUE(audio->openLoopback(kRate));
-    sounds.tone("ui/click.wav", 1200.0, kRate / 20);
+    sounds.tone("ui/click.ogg", 1200.0, kRate / 20);
     SceneObject* root = rt->world().createObject("UI");
     root->addComponent<Canvas>();
     root->addComponent<ClickSound>();
@@ -380,7 +433,7 @@ TEST_F(AudioFixture, EveryButtonClicks) {
     button->click();
     button->click();
     ASSERT_EQ(audio->started().size(), 2u);
-    EXPECT_EQ(audio->started()[0].clip, "ui/click.wav");
+    EXPECT_EQ(audio->started()[0].clip, "ui/click.ogg");
     EXPECT_GT(rms(mix(0.05), 0, kRate / 20, 0), 0.01);
 }
 
@@ -391,6 +444,13 @@ TEST_F(AudioFixture, BadInputIsToldOnceAndStaysSilent) {
     sounds.tone("good.wav", 440.0, kRate / 2);
     sounds.tone("cut.wav", 440.0, kRate / 2);
     fs::resize_file(sounds.dir / "cut.wav", 1000);
+    sounds.tone("cut.ogg", 440.0, kRate, 0.5, 2);
+    fs::resize_file(sounds.dir / "cut.ogg", fs::file_size(sounds.dir / "cut.ogg") / 2);
+    sounds.bytes("damaged.ogg", std::string("OggS\0\2", 6) + std::string(200, 'x'));
+    // One whole page that begins and ends its stream, holding no Vorbis header: it passes the
+    // end check and is refused by the decoder.
+    sounds.bytes("notvorbis.ogg", std::string("OggS\0\6", 6) + std::string(20, '\0') + std::string("\x01\x0a", 2) +
+                                      std::string(10, 'x'));
     sounds.bytes("noise.wav", "this is not a sound at all, only words in a file");
     sounds.bytes("float.wav", std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x03\0\x01\0\x80\xbb\0\0\0\0\0\0\x04\0\x20\0", 36));
     struct Case {
@@ -399,20 +459,26 @@ TEST_F(AudioFixture, BadInputIsToldOnceAndStaysSilent) {
     } cases[] = {
         {"missing.wav", "\"missing.wav\": no such sound in the sound folder"},
         {"cut.wav", "\"cut.wav\": it is truncated"},
-        {"noise.wav", "\"noise.wav\": not a WAV file"},
+        {"noise.wav", "\"noise.wav\": not a sound file (neither a WAV nor an Ogg Vorbis file)"},
+        {"cut.ogg", "\"cut.ogg\": it is truncated"},
+        {"damaged.ogg", "\"damaged.ogg\": it is truncated: its last page is cut short"},
+        {"notvorbis.ogg", "\"notvorbis.ogg\": not an Ogg Vorbis file it can read"},
         {"float.wav", "\"float.wav\": its samples are not plain PCM"},
         {"../outside.wav", "climbs out of the sound folder"},
         {"/etc/passwd", "an absolute path"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.clip);
-        AudioSource* s = source(std::string("Bad ") + c.clip, c.clip);
-        s->play();
-        s->play();
-        EXPECT_FALSE(s->isPlaying());
-        EXPECT_EQ(linesSaying(c.says), 1);
-        EXPECT_EQ(linesSaying("AudioSource on \"/Bad " + std::string(c.clip) + "\", field clip"), 1);
-    }
+    for (const Case& c : cases)
+        for (bool streamed : {false, true}) {  // read whole (an effect) and in pieces (music)
+            SCOPED_TRACE(std::string(c.clip) + (streamed ? " streamed" : " whole"));
+            const std::string name = std::string(streamed ? "Streamed " : "Bad ") + c.clip;
+            AudioSource* s = source(name, c.clip);
+            s->stream = streamed;
+            s->play();
+            s->play();
+            EXPECT_FALSE(s->isPlaying());
+            EXPECT_EQ(linesSaying(c.says), streamed ? 2 : 1);
+            EXPECT_EQ(linesSaying("AudioSource on \"/" + name + "\", field clip"), 1);
+        }
     // A volume outside 0..1 (as a scene file would set it, through reflection).
     AudioSource* loud = source("Loud", "good.wav");
     const FieldInfo* volume = nullptr;
@@ -448,17 +514,26 @@ TEST_F(AudioFixture, WithoutAnOutputEverythingIsQuiet) {
     EXPECT_EQ(linesSaying("audio:"), 0);
 }
 
-// Clips are read once and shared by path while held.
-TEST(AudioClips, AreSharedByPath) {
+// Clips are read once and shared by path while held; an Ogg Vorbis clip decodes to exactly the
+// frames that were encoded, at its rate, close to the tone that went in.
+TEST(AudioClips, AreSharedByPathAndDecodeWhole) {
     SoundFolder sounds;
-    sounds.tone("a.wav", 440.0, 4800);
-    std::string error;
-    auto first = SoundClip::load("a.wav", error);
-    auto second = SoundClip::load("a.wav", error);
-    ASSERT_TRUE(first) << error;
-    EXPECT_EQ(first.get(), second.get());
-    EXPECT_EQ(first->rate, kRate);
-    EXPECT_NEAR(first->seconds(), 0.1, 1e-9);
+    for (const char* file : {"a.wav", "a.ogg"}) {
+        SCOPED_TRACE(file);
+        sounds.tone(file, 440.0, 4801, 0.5, 1, 44100);
+        std::string error;
+        auto first = SoundClip::load(file, error);
+        auto second = SoundClip::load(file, error);
+        ASSERT_TRUE(first) << error;
+        EXPECT_EQ(first.get(), second.get());
+        EXPECT_EQ(first->rate, 44100);
+        EXPECT_EQ(first->channels, 1);
+        ASSERT_EQ(first->samples.size(), 4801u);
+        double err = 0;
+        for (std::size_t k = 0; k < first->samples.size(); ++k)
+            err = std::max(err, std::fabs(first->samples[k] / 32768.0 - 0.5 * std::sin(2 * M_PI * 440.0 * k / 44100)));
+        EXPECT_LT(err, 0.05);
+    }
 }
 
 }  // namespace

@@ -110,6 +110,44 @@ TEST_F(BossTest, DeathRunsTheVictorySequenceOnceAndEndsEveryAction) {
     EXPECT_EQ(boss->animator->getInt("State"), 4);
 }
 
+// Re-armed (the next run), a fallen or defending warrior fights from the start: nothing of the
+// last fight is left, neither its victory panel still to come nor its shield.
+TEST_F(BossTest, ARearmedWarriorFightsFromTheStartWithNothingOfTheLastFightLeft) {
+    BosHws* boss = enterArena();
+    boss->Fytime = 1e6f;
+    for (bool fell : {true, false}) {
+        SCOPED_TRACE(fell ? "fallen" : "defending");
+        UIManger::M->UIShengli->setActive(false);
+        boss->Bosstate = S::three;
+        boss->CurBlood = fell ? 100 : 300;
+        boss->addblood = 200;
+        boss->Fangyu();  // defending: shield up, hits ignored for 10 s
+        ASSERT_TRUE(find("/Boss/Shield")->activeSelf());
+        if (fell) {
+            boss->Jnstate = BosB::JnState::Qt;
+            boss->Shanghai();
+            ASSERT_FALSE(boss->IsLift);
+        }
+        steps(2);
+        boss->rearm();
+        EXPECT_TRUE(boss->IsLift);
+        EXPECT_EQ(boss->CurBlood, boss->Blood);
+        EXPECT_EQ(boss->Bosstate, S::one);
+        EXPECT_EQ(boss->Jnstate, BosB::JnState::Qt);
+        EXPECT_EQ(boss->addblood, 0);
+        EXPECT_FALSE(find("/Boss/Shield")->activeSelf());
+        EXPECT_TRUE(UIBos::_UIBos->object()->activeSelf());
+        EXPECT_FLOAT_EQ(UIBos::_UIBos->bl->fillAmount, 1.0f);
+        steps(2);
+        EXPECT_EQ(boss->animator->currentState(0), "Idle");
+        seconds(2.5f);
+        EXPECT_FALSE(UIManger::M->UIShengli->activeSelf());  // the fallen one's victory never comes
+        EXPECT_EQ(boss->Jnstate, BosB::JnState::Qt);
+        boss->Shanghai();
+        EXPECT_EQ(boss->CurBlood, boss->Blood - 100);  // hits count again at once
+    }
+}
+
 TEST_F(BossTest, TheBossActsOnlyForAPlayerInRangeAndAliveButAlwaysFacesItsTarget) {
     BosHws* boss = enterArena();
     boss->Fytime = 0.5f;

@@ -36,7 +36,7 @@ TEST_F(PlayerTest, DamageEntriesKeepHealthAtOrAboveZeroAndOnlyTheStunRespectsThe
         player->Fuhuox();
         UIManger::M->UIZhongShang->setActive(false);
         player->pd.curBlood = c.health;
-        UIManger::M->sm->uihead->Set();
+        UIManger::M->sm->uihead->Set(player->healthFraction());
         player->fangyuq->setActive(c.shield);
         player->guandi = c.arena;
         if (c.entry == Stun) player->Shanghai(c.amount);

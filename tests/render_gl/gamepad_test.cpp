@@ -20,7 +20,7 @@
 #include "render/Renderer.h"
 #include "runtime/Runtime.h"
 #include "store/Store.h"
-#include "ui/StartGame.h"
+#include "StartGame.h"
 #include "widgets/Image.h"
 
 using namespace eng;

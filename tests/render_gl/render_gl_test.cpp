@@ -1,5 +1,7 @@
-// The renderer on a real GL context (run under a virtual X display): pixels of a scene, texts in
-// the five languages, the frame-rate label, shaders on GL 3.3 core and GLES 3.0, screenshots.
+// The renderer on a real GL context (run under a virtual X display). Sections: pixels of a scene
+// (cameras, sprites, stand-ins, light, materials); widgets (texts in the five languages, fills,
+// the HUD, the frame-rate label); screenshots; shaders on GL 3.3 core and GLES 3.0; the window's
+// pointer and keys; image effects; volume textures; skinned figures.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,3 +1,7 @@
+// The durable store on real files. Sections: values, types and keys; durability (every write
+// synced, a kill right after a write); damaged files moved aside; stores that cannot be made,
+// two copies at once, a read-only file system, a held lock, a full disk; the default path and
+// symlinks.
 #include <store/Store.h>
 
 #include <core/Log.h>

@@ -2,14 +2,17 @@
 """The game on its web page, in headless Chromium (SwiftShader's WebGL 2), driven through the
 DevTools protocol: the page loads with no console error and draws the menu; taps start a stage;
 two fingers at once walk and turn the player; the back key and the back gesture close panels; a
-name is typed through the page's text box; a save survives a reload; a lost GL context and Quit
-end in a page that offers a reload; without WebGL 2 the page says so; with the storage refused the game plays
+name is typed through the page's text box; the music, fetched after the first frame, plays
+through Web Audio once it has come; a save survives a reload; a lost GL context and Quit end in
+a page that offers a reload; the second stage waits for its later files; without WebGL 2 the
+page says so; with the storage refused the game plays
 and says once that progress is not kept.
 
     tests/web/page_test.py WEB-FOLDER      (the build's web/ folder: index.html, hehua.*)
 
 Prints one line a case and "N passed, N failed" at the end; exits non-zero on a failure.
 """
+import json
 import os
 import struct
 import subprocess
@@ -147,6 +150,30 @@ def case_menu_drawn(g):
     check(gold > 200, f"no title drawn ({gold} gold pixels)")
     colours = {rows[y][x] for y in range(0, h, 8) for x in range(0, w, 8)}
     check(len(colours) > 20, f"a flat picture ({len(colours)} colours)")
+
+
+def case_music_after_first_frame(g):
+    """The music is no part of the first download: it is fetched after the first frame, and the
+    menu's tune, which waited for it, plays on through Web Audio (its played time goes on)."""
+    def menu_tune():
+        out = g.page.game("audio playing")
+        return next((line for line in out.splitlines() if "music/menu.ogg" in line), None)
+    deadline = time.monotonic() + 30
+    line = menu_tune()
+    while line is None and time.monotonic() < deadline:
+        time.sleep(0.2)
+        line = menu_tune()
+    check(line is not None, f"the menu's tune is not playing 30 s after the start: {g.page.game('audio playing')!r}")
+    played = float(line.split()[0])
+    time.sleep(2.0)
+    later = menu_tune()
+    check(later is not None and float(later.split()[0]) > played + 1.0, f"the tune does not go on: {line!r}, then {later!r}")
+    first = g.page.evaluate("Module.hehuaFirstAt")
+    fetched = json.loads(g.page.evaluate(
+        "JSON.stringify(performance.getEntriesByType('resource').map(e => [e.name, e.startTime]))"))
+    music = [(name, at) for name, at in fetched if "/sounds/music/" in name]
+    check(any(name.endswith("/menu.ogg") for name, _ in music), f"the tune was not fetched: {fetched}")
+    check(all(at >= first for _, at in music), f"music fetched before the first frame ({first} ms): {music}")
 
 
 def case_back_key_and_gesture(g):
@@ -443,6 +470,7 @@ def main():
             g = Game(b.open_page(1280, 720), url)
             run("the page starts", lambda: print(f"      first frame {g.start():.2f} s after navigation"))
             run("the menu is drawn with no console error", case_menu_drawn, g)
+            run("the music comes after the first frame and plays", case_music_after_first_frame, g)
             run("the back key and the back gesture close a panel", case_back_key_and_gesture, g)
             run("a name typed into the page's text box", case_name_typed_on_the_page, g)
             run("taps start a stage", case_taps_start_a_stage, g)

@@ -1,4 +1,6 @@
-// sounds: makes the game's sounds at build time by synthesis, as 16-bit PCM WAV files.
+// sounds: makes the game's sounds at build time by synthesis, as Ogg Vorbis files
+// (libvorbisenc): the effects and the click mono at 44.1 kHz, the tunes and stings stereo or mono
+// at 32 or 44.1 kHz.
 //
 //   sounds --out DIR
 //
@@ -9,8 +11,11 @@
 // longer than its loop and what rings past the end is laid back over its start.
 //
 // Levels: every file is set to a loudness (the RMS of its loud part: 50 ms windows within 30 dB
-// of the loudest) and its peak is kept under a ceiling, then both are measured again; a file
-// outside its range fails the build. DIR/levels.txt lists each file's peak and loudness.
+// of the loudest) and its peak is kept under a ceiling, then both are measured again on what the
+// file holds (an Ogg file decoded again with the game's decoder, stb_vorbis; where the codec
+// moved a level the file is made again with its gain corrected); a file outside its
+// range, or an Ogg file that decodes to another length than was made (the loop would drift),
+// fails the build. DIR/levels.txt lists each file's peak and loudness.
 //   effects, interface: loudness -18 dBFS within 2 dB; peak at most -1 dBFS
 //   music:              loudness -21 dBFS within 2 dB; peak at most -3 dBFS
 #include <algorithm>
@@ -22,6 +27,11 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#define STB_VORBIS_HEADER_ONLY
+#include <stb_vorbis.h>
+
+#include "OggVorbis.h"
 
 namespace {
 
@@ -221,33 +231,33 @@ double pentaNote(int base, int degree) {
 std::vector<Effect> effects() {
     const int r = kRate;
     return {
-        {"ui/click.wav", 0.12, [r](Buffer& b, Rng& g) { woodblock(b, 0, r, 1350.0, 1.0, g); }},
-        {"sfx/attack.wav", 0.32, [r](Buffer& b, Rng& g) {
+        {"ui/click.ogg", 0.12, [r](Buffer& b, Rng& g) { woodblock(b, 0, r, 1350.0, 1.0, g); }},
+        {"sfx/attack.ogg", 0.32, [r](Buffer& b, Rng& g) {
              whoosh(b, 0, r, 500.0, 3200.0, 0.26, 0.9, g);
              gong(b, at(0.08, r), r, 1760.0, 0.24, 0.25, true, g);
          }},
-        {"sfx/hit.wav", 0.3, [r](Buffer& b, Rng& g) {
+        {"sfx/hit.ogg", 0.3, [r](Buffer& b, Rng& g) {
              drum(b, 0, r, 70.0, 0.28, 1.0, g);
              whoosh(b, 0, r, 1800.0, 600.0, 0.08, 0.6, g);
          }},
-        {"sfx/shield.wav", 0.6, [r](Buffer& b, Rng& g) {
+        {"sfx/shield.ogg", 0.6, [r](Buffer& b, Rng& g) {
              gong(b, 0, r, 880.0, 0.6, 0.6, true, g);
              gong(b, at(0.03, r), r, 1318.5, 0.55, 0.4, true, g);
          }},
-        {"sfx/jump.wav", 0.22, [r](Buffer& b, Rng& g) {
+        {"sfx/jump.ogg", 0.22, [r](Buffer& b, Rng& g) {
              tone(b, 0, r, 420.0, 860.0, 0.2, 0.8, 2.0);
              whoosh(b, 0, r, 800.0, 2000.0, 0.18, 0.25, g);
          }},
-        {"sfx/land.wav", 0.14, [r](Buffer& b, Rng& g) { drum(b, 0, r, 95.0, 0.13, 0.9, g); }},
-        {"sfx/pickup.wav", 0.7, [r](Buffer& b, Rng& g) {
+        {"sfx/land.ogg", 0.14, [r](Buffer& b, Rng& g) { drum(b, 0, r, 95.0, 0.13, 0.9, g); }},
+        {"sfx/pickup.ogg", 0.7, [r](Buffer& b, Rng& g) {
              const int steps[] = {0, 1, 2, 4, 5};
              for (int i = 0; i < 5; ++i) pluck(b, at(i * 0.07, r), r, midiHz(pentaNote(74, steps[i])), 0.7 - i * 0.07, 0.5, 0.8, g);
          }},
-        {"sfx/drink.wav", 0.6, [r](Buffer& b, Rng& g) {
+        {"sfx/drink.ogg", 0.6, [r](Buffer& b, Rng& g) {
              for (int i = 0; i < 7; ++i) tone(b, at(i * 0.075, r), r, 500.0 + g.uniform() * 400.0, 900.0 + g.uniform() * 500.0, 0.06, 0.5, 3.0);
              bowed(b, at(0.2, r), r, midiHz(pentaNote(72, 4)), 0.38, 0.25, g);
          }},
-        {"sfx/lightning_warn.wav", 0.9, [r](Buffer& b, Rng& g) {
+        {"sfx/lightning_warn.ogg", 0.9, [r](Buffer& b, Rng& g) {
              BandPass band;
              const std::size_t n = at(0.9, r);
              for (std::size_t k = 0; k < n; ++k) {
@@ -257,7 +267,7 @@ std::vector<Effect> effects() {
                  b[k] += band(g.noise() * 0.5 + crackle) * u * std::min(1.0, (1.0 - u) * 40.0);
              }
          }},
-        {"sfx/lightning.wav", 1.4, [r](Buffer& b, Rng& g) {
+        {"sfx/lightning.ogg", 1.4, [r](Buffer& b, Rng& g) {
              LowPass rumble(180.0, r), rumble2(240.0, r);
              const std::size_t n = at(1.4, r);
              for (std::size_t k = 0; k < n; ++k) {
@@ -267,31 +277,31 @@ std::vector<Effect> effects() {
                  b[k] += (crack + roll) * std::min(1.0, (1.4 - t) / 0.05);
              }
          }},
-        {"sfx/boss_windup.wav", 0.9, [r](Buffer& b, Rng& g) {
+        {"sfx/boss_windup.ogg", 0.9, [r](Buffer& b, Rng& g) {
              Buffer swell(at(0.9, r));
              gong(swell, 0, r, 98.0, 0.9, 1.0, false, g);
              for (std::size_t k = 0; k < swell.size(); ++k) b[k] += swell[swell.size() - 1 - k] * std::min(1.0, double(k) / 200.0);
              drum(b, at(0.75, r), r, 60.0, 0.15, 0.7, g);
          }},
-        {"sfx/boss_shot.wav", 0.18, [r](Buffer& b, Rng& g) {
+        {"sfx/boss_shot.ogg", 0.18, [r](Buffer& b, Rng& g) {
              tone(b, 0, r, 1400.0, 500.0, 0.16, 0.7, 3.0);
              whoosh(b, 0, r, 3000.0, 1200.0, 0.12, 0.2, g);
          }},
-        {"sfx/boss_fall.wav", 2.8, [r](Buffer& b, Rng& g) {
+        {"sfx/boss_fall.ogg", 2.8, [r](Buffer& b, Rng& g) {
              gong(b, 0, r, 73.4, 2.8, 1.0, false, g);
              drum(b, 0, r, 55.0, 0.6, 0.8, g);
          }},
-        {"sfx/loading.wav", 1.2, [r](Buffer& b, Rng& g) {
+        {"sfx/loading.ogg", 1.2, [r](Buffer& b, Rng& g) {
              const int steps[] = {0, 2, 4, 2, 5};
              for (int i = 0; i < 5; ++i) pluck(b, at(i * 0.12, r), r, midiHz(pentaNote(67, steps[i])), 0.6, 0.45, 0.5, g);
          }},
-        {"music/victory.wav", 3.2, [r](Buffer& b, Rng& g) {
+        {"music/victory.ogg", 3.2, [r](Buffer& b, Rng& g) {
              const int steps[] = {0, 1, 2, 3, 4, 5, 7};
              for (int i = 0; i < 7; ++i) pluck(b, at(i * 0.09, r), r, midiHz(pentaNote(67, steps[i])), 1.4, 0.4, 0.8, g);
              flute(b, at(0.63, r), r, midiHz(pentaNote(79, 2)), 1.6, 0.35, g);
              gong(b, at(0.63, r), r, 196.0, 2.5, 0.45, false, g);
          }},
-        {"music/defeat.wav", 3.2, [r](Buffer& b, Rng& g) {
+        {"music/defeat.ogg", 3.2, [r](Buffer& b, Rng& g) {
              const int steps[] = {4, 3, 2, 0};
              for (int i = 0; i < 4; ++i) bowed(b, at(i * 0.55, r), r, midiHz(pentaNote(57, steps[i])), i == 3 ? 1.0 : 0.6, 0.5, g);
              gong(b, at(1.65, r), r, 82.4, 1.5, 0.5, false, g);
@@ -447,32 +457,53 @@ Levels level(std::vector<Buffer*> channels, int rate, const Range& range) {
     return measure(view, rate);
 }
 
-bool write(const std::string& file, const std::vector<Buffer*>& channels, int rate) {
+// Writes the Ogg Vorbis file and returns the levels of what it holds: the file is decoded again
+// and measured; where the codec lifted the peak over the ceiling or moved the loudness by more
+// than half a decibel (noise loses some of its energy) the file is made again with the gain
+// corrected, the peak kept under the ceiling. Fails (a line on stderr) when the file cannot be written or decodes to
+// another length.
+bool write(const std::string& file, const std::vector<Buffer*>& channels, int rate, const Range& range, Levels& held) {
     std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-    std::ofstream out(file, std::ios::binary);
-    const std::size_t frames = channels[0]->size();
-    const std::uint32_t bytes = static_cast<std::uint32_t>(frames * channels.size() * 2);
-    const std::uint16_t ch = static_cast<std::uint16_t>(channels.size());
-    auto put32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto put16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    put32(36 + bytes);
-    out.write("WAVEfmt ", 8);
-    put32(16);
-    put16(1);
-    put16(ch);
-    put32(static_cast<std::uint32_t>(rate));
-    put32(static_cast<std::uint32_t>(rate * ch * 2));
-    put16(static_cast<std::uint16_t>(ch * 2));
-    put16(16);
-    out.write("data", 4);
-    put32(bytes);
-    for (std::size_t k = 0; k < frames; ++k)
+    const float quality = channels.size() == 2 ? 0.3f : 0.6f;  // noise (thunder, whooshes) keeps its level from 0.6 on
+    double gain = 1.0;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        std::vector<std::vector<float>> samples;
         for (const Buffer* c : channels) {
-            const double v = std::clamp((*c)[k], -1.0, 1.0);
-            put16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * 32767.0))));
+            samples.emplace_back(c->size());
+            for (std::size_t k = 0; k < c->size(); ++k) samples.back()[k] = static_cast<float>((*c)[k] * gain);
         }
-    return static_cast<bool>(out);
+        std::vector<const std::vector<float>*> view;
+        for (const auto& c : samples) view.push_back(&c);
+        std::string error;
+        if (!sound_tools::writeOggVorbis(file, view, rate, quality, error)) {
+            std::fprintf(stderr, "sounds: %s\n", error.c_str());
+            return false;
+        }
+        int gotChannels = 0, gotRate = 0;
+        short* decoded = nullptr;
+        const int frames = stb_vorbis_decode_filename(file.c_str(), &gotChannels, &gotRate, &decoded);
+        if (frames < 0 || !decoded) {
+            std::fprintf(stderr, "sounds: %s does not decode again\n", file.c_str());
+            return false;
+        }
+        std::vector<Buffer> back(static_cast<std::size_t>(gotChannels), Buffer(static_cast<std::size_t>(frames)));
+        for (int k = 0; k < frames; ++k)
+            for (int c = 0; c < gotChannels; ++c) back[c][k] = decoded[k * gotChannels + c] / 32768.0;
+        std::free(decoded);
+        if (static_cast<std::size_t>(frames) != channels[0]->size() || gotChannels != static_cast<int>(channels.size()) ||
+            gotRate != rate) {
+            std::fprintf(stderr, "sounds: %s decodes to %d frames of %d channels at %d Hz, not %zu of %zu at %d\n",
+                         file.c_str(), frames, gotChannels, gotRate, channels[0]->size(), channels.size(), rate);
+            return false;
+        }
+        std::vector<const Buffer*> backView;
+        for (const auto& c : back) backView.push_back(&c);
+        held = measure(backView, rate);
+        const double lift = range.loudness - held.loudnessDb, room = range.ceiling - 0.1 - held.peakDb;
+        if (held.peakDb <= range.ceiling && std::fabs(lift) <= 0.5) return true;
+        gain *= std::pow(10.0, std::min(lift, room) / 20.0);
+    }
+    return true;  // still over: the range check says so
 }
 
 }  // namespace
@@ -508,21 +539,35 @@ int main(int argc, char** argv) {
         for (std::size_t k = 0; k < fadeIn && k < b.size(); ++k) b[k] *= double(k) / fadeIn;
         for (std::size_t k = 0; k < fadeOut && k < b.size(); ++k) b[b.size() - 1 - k] *= double(k) / fadeOut;
         const bool sting = std::string(e.name).rfind("music/", 0) == 0;
-        check(e.name, level({&b}, kRate, sting ? musicRange : effectRange), sting ? musicRange : effectRange);
-        ok = write(outDir + "/" + e.name, {&b}, kRate) && ok;
+        const Range& range = sting ? musicRange : effectRange;
+        level({&b}, kRate, range);
+        Levels held;
+        ok = write(outDir + "/" + e.name, {&b}, kRate, range, held) && ok;
+        check(e.name, held, range);
     }
     const Tune tunes[] = {
-        {"music/menu.wav", 11, 62, 84, 0, false},    // D, flute
-        {"music/stage1.wav", 23, 57, 104, 1, true},  // A, bowed
-        {"music/stage2.wav", 37, 64, 112, 2, true},  // E, plucked
-        {"music/garden.wav", 41, 60, 76, 2, false},  // C, plucked
+        {"music/menu.ogg", 11, 62, 84, 0, false},    // D, flute
+        {"music/stage1.ogg", 23, 57, 104, 1, true},  // A, bowed
+        {"music/stage2.ogg", 37, 64, 112, 2, true},  // E, plucked
+        {"music/garden.ogg", 41, 60, 76, 2, false},  // C, plucked
     };
     for (const Tune& t : tunes) {
         Buffer left, right;
         std::size_t frames = 0;
         makeTune(t, left, right, frames);
-        check(t.name, level({&left, &right}, kMusicRate, musicRange), musicRange);
-        ok = write(outDir + "/" + t.name, {&left, &right}, kMusicRate) && ok;
+        level({&left, &right}, kMusicRate, musicRange);
+        Levels held;
+        ok = write(outDir + "/" + t.name, {&left, &right}, kMusicRate, musicRange, held) && ok;
+        check(t.name, held, musicRange);
+    }
+    // Sounds an older build made and this one does not (the WAV files before the Ogg ones) go:
+    // the web build packs these folders whole.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(outDir, ec)) {
+        const auto ext = entry.path().extension();
+        const std::string name = std::filesystem::relative(entry.path(), outDir, ec).generic_string();
+        if (entry.is_regular_file(ec) && (ext == ".wav" || ext == ".ogg") && report.find("\n" + name + " ") == std::string::npos)
+            std::filesystem::remove(entry.path(), ec);
     }
     std::ofstream(outDir + "/levels.txt") << report;
     std::fputs(report.c_str(), stdout);

@@ -3,9 +3,9 @@
 // output that is a device, a WAV file of the mixed output, or nothing.
 //
 //   // a scene file's object that rings a gong where it stands
-//   {"kind": "AudioSource", "fields": {"clip": "sfx/gong.wav", "spatial": true, "volume": 0.8}}
+//   {"kind": "AudioSource", "fields": {"clip": "sfx/gong.ogg", "spatial": true, "volume": 0.8}}
 //   // an animation clip's event on the player's controller object
-//   {"time": 0.3, "method": "playSound", "argument": "sfx/attack.wav"}
+//   {"time": 0.3, "method": "playSound", "argument": "sfx/attack.ogg"}
 //   // code
 //   object->getComponent<eng::AudioSource>()->play();
 //
@@ -14,9 +14,9 @@
 //     frame by frame, as long as each frame lasted, so a sound started in frame N lies in the
 //     file at N frames' length), or none: the headless default, which opens nothing and asks
 //     for no device. With no output every call is accepted and nothing sounds.
-//   * Clips are WAV files (PCM, 16 bits, mono or stereo) by path inside the sound folder
-//     (`audio::setSoundRoot`). A clip is read once and shared by path (while something holds
-//     it); mono clips are the ones placed in 3D. A missing, truncated or unreadable file, or a
+//   * Clips are WAV (PCM, 16 bits) or Ogg Vorbis files, mono or stereo, by path inside the
+//     sound folder (`audio::setSoundRoot`); the file's first bytes say which. A clip is read
+//     once and shared by path (while something holds it); mono clips are the ones placed in 3D. A missing, truncated or unreadable file, or a
 //     path outside the folder, is one log line naming the file and the object, once; that
 //     sound stays silent and the game goes on.
 //   * Sources (AudioSource): clip, volume (0..1), pitch, loop, spatial (placed at the object,
@@ -32,6 +32,7 @@
 //     full-screen advertisement shows the game is silent.
 //   * A looping sound or a stream asked for before an output is open (the first scene's music,
 //     loaded before the window) starts when one opens; a one-shot asked for then is not heard.
+//     The same holds for a sound still on its way (`audio::expectLater`, the web page's music).
 //   * Voices: at most `maxVoices` sound at once. When another is asked for, the oldest quiet
 //     voice (heard at under a tenth of full level) is taken, else the oldest one-shot, else the
 //     oldest of all; a stream is never taken.
@@ -80,6 +81,17 @@ const std::string& soundRoot();
 /// The full path of `relative` inside the sound folder, or nothing with `error` set: an
 /// absolute path, a ".." or anything but a regular file is refused.
 std::optional<std::string> resolve(const std::string& relative, std::string& error);
+/// Sounds that are not in the sound folder yet but are on their way (the web page fetches the
+/// music after its first frame). Asking for one is no error: a looping sound or a stream waits
+/// and starts when it has arrived, a one-shot is not heard.
+void expectLater(const std::string& relative);
+/// `relative` has arrived (`why` empty), or will not (`why` says what went wrong: one warning
+/// naming the file; it stays silent).
+void arrived(const std::string& relative, const std::string& why = "");
+/// True while `relative` is expected and has not arrived (nor failed to).
+bool isComing(const std::string& relative);
+/// Counts the arrivals, so the output knows when to start what waited.
+unsigned arrivals();
 /// Writes interleaved 16-bit samples as a PCM WAV file; false when the file cannot be written.
 bool writeWav(const std::string& file, const std::vector<std::int16_t>& samples, int rate, int channels);
 }  // namespace audio
@@ -149,6 +161,17 @@ public:
     int voicesPlaying() const;
     /// How loud a voice is heard now (volume, bus and distance; 0 when gone).
     float heardLevel(int voice) const;
+    /// How far the output has played a voice, in seconds of its clip (a looping stream counts
+    /// on over its loops); 0 when gone.
+    double playedSeconds(int voice) const;
+    /// The voices sounding now.
+    struct Playing {
+        std::string clip;
+        std::string who;
+        AudioBus bus = AudioBus::Effects;
+        double seconds = 0.0;  // played so far
+    };
+    std::vector<Playing> playing() const;
 
     /// Every sound started since the output opened: clip, object, and where it starts in the
     /// mixed output (seconds).
@@ -172,8 +195,11 @@ public:
     /// Stops the looping voices and streams a source started.
     void stopOwned(const AudioSource* owner);
     void setOwner(int voice, const AudioSource* owner);
-    /// A looping sound or stream asked for while there is no output: it starts when one opens.
+    /// A looping sound or stream asked for while there is no output, or whose file is still on
+    /// its way: it starts when an output opens and its file is there.
     void waitForOutput(AudioSource& source);
+    /// The clips of the sources waiting (the web page fetches these first).
+    std::vector<std::string> waitingClips() const;
 
     struct Impl;
 
@@ -196,6 +222,7 @@ private:
     std::vector<std::int16_t> mixed_;
     std::string file_;
     std::vector<Ref<AudioSource>> waiting_;
+    unsigned arrivalsSeen_ = 0;
     void startWaiting();
     friend struct Impl;
 };
@@ -242,7 +269,7 @@ public:
 /// Every button click in the world plays `clip` on the interface bus (on a UI root).
 class ClickSound : public Component {
 public:
-    std::string clip = "ui/click.wav";
+    std::string clip = "ui/click.ogg";
     float volume = 0.7f;
     void onEnabled() override;
     void onDisabled() override;
@@ -279,7 +306,8 @@ private:
 };
 
 void registerAudioTypes();
-/// The console's `audio` command (`audio out FILE`, `audio expect CLIP`, `audio print`).
+/// The console's `audio` command (`audio out FILE`, `audio expect CLIP`, `audio print`,
+/// `audio playing`).
 void installAudioConsole(Console& console);
 
 }  // namespace eng

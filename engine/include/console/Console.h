@@ -13,6 +13,9 @@
 //       if (auto* w = t.object->getComponent<eng::Text>()) return eng::Value(w->text);
 //       return std::nullopt;    // not a text widget: the member is looked up elsewhere
 //   });
+//   console.addExpectSubject("store", "a store key", [](eng::Console& c, const std::string& key) {
+//       ...                      // the value kept under key, or eng::Value() for none
+//   });                          // `expect store coins == 5` compares what it gives
 //
 // A handler or a built-in that meets something wrong throws ScriptError; the console ends the run
 // with one line naming the script, the line and the message.
@@ -64,6 +67,10 @@ using BuiltinGetter = std::function<std::optional<Value>(const BuiltinTarget&)>;
 /// Writes a built-in; false when it does not apply to this target. Throws ScriptError for a
 /// value of the wrong type.
 using BuiltinSetter = std::function<bool(const BuiltinTarget&, const Value&)>;
+
+/// Reads what `expect SUBJECT KEY OP VALUE` compares: the value kept under `key` (none when
+/// nothing is). Throws ScriptError when there is nothing to read from.
+using SubjectReader = std::function<Value(Console& console, const std::string& key)>;
 
 /// A parsed expression, kept to be evaluated again (a command that waits on a condition).
 class Expression {
@@ -154,6 +161,10 @@ public:
     /// the last added is asked first, and the first whose getter applies to a target owns the
     /// member there (a null setter makes it read-only). Built-ins come before reflected fields.
     void addBuiltin(const std::string& name, BuiltinGetter get, BuiltinSetter set = nullptr);
+    /// Adds `expect NAME KEY OP VALUE [within TOL]`, which compares read(KEY) with VALUE; its
+    /// messages call the key `keyWhat` ("a store key"). A later subject of the same name replaces
+    /// the earlier one.
+    void addExpectSubject(const std::string& name, std::string keyWhat, SubjectReader read);
 
     // --- what handlers use --------------------------------------------------------------------
     World& world() const;

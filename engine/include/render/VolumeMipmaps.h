@@ -1,8 +1,8 @@
 #pragma once
-// The mipmap chain of a volume, made on the CPU, so that every texel format gets one on every GL
-// (GLES 3.0 cannot make it for float volumes itself). Each level halves each side (never below
-// one texel) and is the mean of the 2x2x2 texels under it, an odd edge clamped to the last texel;
-// the chain runs down to 1x1x1.
+// The mipmap chain of a volume, made on the CPU. The backend uses it for float volumes, whose
+// chain GLES 3.0 cannot make itself; 8-bit volumes get theirs from the GL (render/gl/Volumes.cpp).
+// Each level halves each side (never below one texel) and is the mean of the 2x2x2 texels under
+// it, an odd edge clamped to the last texel; the chain runs down to 1x1x1.
 //
 //   for (const VolumeLevel& l : volumeMipmaps(noise))   // level 0 is the volume itself
 //       upload(l.width, l.height, l.depth, l.texels);

@@ -19,6 +19,7 @@
 
 namespace eng {
 
+class Console;
 struct SceneBlueprint;  // a parsed, checked scene or template, ready to be made
 
 /// A background load. Reading, parsing and checking run on a worker thread; the objects are
@@ -150,5 +151,9 @@ private:
     std::function<float(const std::string&)> arrived_;
     std::vector<std::shared_ptr<AsyncLoad>> loads_;
 };
+
+/// The scene manager's console extension: `scene NAME`, a single-mode load in the background
+/// as the game's own scene changes make it, run frame by frame until the scene is active.
+void installSceneConsole(Console& console);
 
 }  // namespace eng

@@ -34,6 +34,8 @@
 
 namespace eng {
 
+class Console;
+
 /// A stored value as read back: which type it was written with, and the value.
 using StoredValue = std::variant<std::int32_t, float, std::string>;
 
@@ -113,5 +115,9 @@ private:
     std::unique_ptr<Impl> impl_;
     std::string path_;
 };
+
+/// The store's console extension: `store get KEY`, `store set KEY int|float|string VALUE`,
+/// `store del KEY` and `expect store KEY OP VALUE`, on the store of the console's world.
+void installStoreConsole(Console& console);
 
 }  // namespace eng

@@ -9,10 +9,11 @@ namespace {
 
 struct SceneConsole : ConsoleFixture {
     SceneConsole() {
+        installSceneConsole(console);
         std::string error;
         EXPECT_TRUE(scenes.loadSceneList(error)) << error;
     }
-    SceneManager scenes{world, GAME_TEST_DIR "/console/assets"};
+    SceneManager scenes{world, GAME_TEST_DIR "/scene/script-assets"};
 };
 
 TEST_F(SceneConsole, SceneReplacesTheCurrentOneBeforeTheNextLine) {

@@ -1,4 +1,4 @@
-#include "ui/StartGame.h"
+#include "StartGame.h"
 
 #include "core/World.h"
 #include "runtime/Runtime.h"

@@ -1,19 +1,23 @@
-// store get KEY, store set KEY int|float|string VALUE, store del KEY.
+// The store's console commands: store get KEY, store set KEY int|float|string VALUE, store del KEY,
+// and the subject of `expect store KEY OP VALUE`.
 #include <limits>
 
-#include "CoreCommands.h"
-#include "Evaluator.h"
+#include "console/Console.h"
 #include "core/World.h"
 #include "store/Store.h"
 
-namespace eng::console {
+namespace eng {
 
+namespace {
+
+/// The store of the console's world (world.module<Store>()); fails when none is open.
 Store& openStore(Console& console) {
     Store* s = console.world().module<Store>();
     if (!s) throw ScriptError("no store is open");
     return *s;
 }
 
+/// A stored value as the language reads it: int, float or string, or none for a missing key.
 Value storedValue(const Store& store, const std::string& key) {
     const auto v = store.get(key);
     if (!v) return Value();
@@ -22,32 +26,30 @@ Value storedValue(const Store& store, const std::string& key) {
     return Value(std::get<std::string>(*v));
 }
 
-namespace {
-
-std::string typed(const Value& v) {
+std::string typed(const Console& c, const Value& v) {
     switch (v.type()) {
-        case Value::Type::Int: return "int " + describe(v);
-        case Value::Type::Float: return "float " + describe(v);
-        case Value::Type::String: return "string " + describe(v);
+        case Value::Type::Int: return "int " + c.describe(v);
+        case Value::Type::Float: return "float " + c.describe(v);
+        case Value::Type::String: return "string " + c.describe(v);
         default: return "none";
     }
 }
 
-void set(Store& store, const std::string& key, CommandArgs& args) {
+void set(const Console& c, Store& store, const std::string& key, CommandArgs& args) {
     const std::string type = args.word("a type (int, float or string)");
     const Value v = args.value("a value to store");
     args.end();
     if (type == "int") {
         if (v.type() != Value::Type::Int || v.asInt() < std::numeric_limits<std::int32_t>::min() ||
             v.asInt() > std::numeric_limits<std::int32_t>::max())
-            throw ScriptError("store set " + key + " int needs a 32-bit integer; found " + describe(v));
+            throw ScriptError("store set " + key + " int needs a 32-bit integer; found " + c.describe(v));
         store.setInt(key, static_cast<std::int32_t>(v.asInt()));
     } else if (type == "float") {
-        if (!v.isNumber()) throw ScriptError("store set " + key + " float needs a number; found " + describe(v));
+        if (!v.isNumber()) throw ScriptError("store set " + key + " float needs a number; found " + c.describe(v));
         store.setFloat(key, static_cast<float>(v.asFloat()));
     } else if (type == "string") {
         if (v.type() != Value::Type::String)
-            throw ScriptError("store set " + key + " string needs a string in quotes; found " + describe(v));
+            throw ScriptError("store set " + key + " string needs a string in quotes; found " + c.describe(v));
         store.setString(key, v.asString());
     } else {
         throw ScriptError("store set needs a type (int, float or string); found \"" + type + "\"");
@@ -62,9 +64,9 @@ void store(Console& c, CommandArgs& args) {
     Store& s = openStore(c);
     if (action == "get") {
         args.end();
-        c.print(key + ": " + typed(storedValue(s, key)));
+        c.print(key + ": " + typed(c, storedValue(s, key)));
     } else if (action == "set") {
-        set(s, key, args);
+        set(c, s, key, args);
     } else {
         args.end();
         s.remove(key);
@@ -73,6 +75,10 @@ void store(Console& c, CommandArgs& args) {
 
 }  // namespace
 
-void addStoreCommand(Console& console) { console.addCommand("store", store); }
+void installStoreConsole(Console& console) {
+    console.addCommand("store", store);
+    console.addExpectSubject("store", "a store key",
+                             [](Console& c, const std::string& key) { return storedValue(openStore(c), key); });
+}
 
-}  // namespace eng::console
+}  // namespace eng

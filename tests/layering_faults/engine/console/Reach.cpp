@@ -1,0 +1,3 @@
+// The console core reaching the store.
+#include "core/World.h"
+#include "store/Store.h"

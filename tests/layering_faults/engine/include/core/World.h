@@ -1,0 +1,2 @@
+// A header of the core: no fault.
+#include <vector>

@@ -1,0 +1,2 @@
+// A public header folder without a rule.
+#pragma once

@@ -1,0 +1,2 @@
+// A public header of the toolkit reaching input.
+#include "input/Keys.h"

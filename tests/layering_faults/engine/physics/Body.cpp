@@ -1,0 +1,2 @@
+// A window library outside the platform.
+#include <SDL.h>

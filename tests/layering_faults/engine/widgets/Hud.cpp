@@ -1,0 +1,3 @@
+// The engine reaching the game.
+#include "widgets/Canvas.h"
+#include "player/Player.h"

@@ -1,0 +1,3 @@
+// A toolkit test reaching the game.
+#include "widgets/Canvas.h"
+#include "ui/Hud.h"
