@@ -150,6 +150,10 @@ int main(int argc, char** argv) {
     }
 
     eng::log().info("first scene loaded: " + sinceNavigation());
+    // The later stages' files come after the first frame: a load of one waits for them.
+    session.scenes().setFilesArrived([root = session.assetRoot()](const std::string& name) {
+        return eng::web::arrived(root + "/scenes/" + name + ".json");
+    });
     eng::World& world = session.world();
     eng::WindowSettings ws;
     ws.title = "荷花 Hehua";
@@ -189,11 +193,13 @@ int main(int argc, char** argv) {
     bool first = true;
     eng::web::runFrames([&world, first](float dt) mutable {
         world.frame(dt);
+        eng::web::followTextField(world);
         if (first) {
             first = false;
             EM_ASM({
                 Module.hehuaFirstAt = performance.now();
                 console.log('first frame presented ' + Math.round(Module.hehuaFirstAt) + ' ms after navigation');
+                if (Module.hehuaFetchLater) Module.hehuaFetchLater();
             });
             fetchNextSound();
         }

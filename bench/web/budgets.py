@@ -2,7 +2,8 @@
 """The web page's budgets, measured in one run beside the native game on the same machine:
 
 - download: what a browser fetches for the menu and the first stage (wasm, data, script,
-  page), gzip-compressed as the page's server sends it; limit 3 MB;
+  page), as the page's server sends it (gzip); limit 3 MB. The later pack, fetched after the
+  first frame, is printed beside it;
 - start: navigation to the first drawn menu in headless Chromium against the native windowed
   game's exec to first frame (Xvfb, llvmpipe); limit 1.5x;
 - frame: a stage at 1280x720 in headless Chromium (SwiftShader) against the native game's frame
@@ -16,12 +17,12 @@ Needs the native build (build/app/hehua), the page (build/web/web, tools/web/bui
 Xvfb and Chromium. Each figure prints its median and its worst run.
 """
 import argparse
-import gzip
 import os
 import statistics
 import subprocess
 import sys
 import time
+import urllib.request
 
 here = os.path.dirname(os.path.abspath(__file__))
 root = os.path.normpath(os.path.join(here, "..", ".."))
@@ -147,15 +148,21 @@ def main():
     server, url = serve(web)
     ok = True
     try:
-        print("download (gzip, as served):")
+        print("download (gzip, as the page's server sends it):")
+
+        def served(name):
+            req = urllib.request.Request(url + name, headers={"Accept-Encoding": "gzip"})
+            with urllib.request.urlopen(req) as r:
+                return len(r.read())
+
         total = 0
         for name in ("hehua.wasm", "hehua.data", "hehua.js", "index.html"):
-            with open(os.path.join(web, name), "rb") as f:
-                raw = f.read()
-            z = len(gzip.compress(raw, 6))
+            z = served(name)
             total += z
-            print(f"  {name:<12} {len(raw) / 1e6:6.2f} MB, {z / 1e6:6.2f} MB compressed")
+            print(f"  {name:<17} {os.path.getsize(os.path.join(web, name)) / 1e6:6.2f} MB, {z / 1e6:6.2f} MB sent")
         ok &= verdict("download for the menu and the first stage, MB", total / 1e6, 3.0, total <= 3e6)
+        later = served("hehua-later.data") + served("hehua-later.js")
+        print(f"  (after the first frame: the later pack, {later / 1e6:.2f} MB sent)")
 
         print("start:")
         nat, nat_worst = line("native windowed: exec to first frame", native_first_frame(binary, env, args.runs), "s")

@@ -6,8 +6,13 @@
 #include <utility>
 
 #include "core/Log.h"
+#include "core/SceneObject.h"
 #include "core/Settings.h"
+#include "core/World.h"
 #include "input/Keys.h"
+#include "widgets/InputField.h"
+#include "widgets/UiModule.h"
+#include "widgets/UiView.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -25,14 +30,42 @@ struct Page {
     std::chrono::steady_clock::time_point last;
     bool first = true;
     bool hidden = false;
+    long long frames = 0;  // frames run so far (the page's console reads them)
     struct Kept {
         std::string path;
         long long size = -1;
         long long modified = -1;
     };
     std::vector<Kept> kept;
+    // The page's text box: the world whose fields it serves, and what it was last told.
+    World* fieldWorld = nullptr;
+    std::string fieldSaid;
 };
 Page page;
+
+// The input field the page's text box serves: the focused one, else the topmost shown field a
+// finger could tap now (its centre hits the field itself, not a panel over it).
+InputField* pageField(ScreenRect* rect) {
+    if (!page.fieldWorld) return nullptr;
+    UiModule* ui = page.fieldWorld->module<UiModule>();
+    if (!ui) return nullptr;
+    if (InputField* f = ui->focusedField()) {
+        if (rect) *rect = ui::screenRectOf(*f->object());
+        return f;
+    }
+    for (size_t i = 0; i < page.fieldWorld->rootCount(); ++i)
+        for (InputField* f : page.fieldWorld->rootAt(i)->getComponentsInTree<InputField>(false)) {
+            if (!f->interactable || !f->enabled()) continue;
+            const ScreenRect r = ui::screenRectOf(*f->object());
+            if (r.width <= 0.0f || r.height <= 0.0f) continue;
+            const Widget* hit = ui->hitTest(Vec2(r.x + r.width / 2, r.y + r.height / 2));
+            if (!hit || !hit->object()) continue;
+            if (hit->object() != f->object() && !hit->object()->isChildOf(f->object())) continue;
+            if (rect) *rect = r;
+            return f;
+        }
+    return nullptr;
+}
 
 // True when a kept file was made, grew, shrank or was written since the last look.
 bool keptFilesChanged() {
@@ -59,6 +92,7 @@ void oneFrame() {
     page.first = false;
     dt = std::min(dt, tunable::kMaxFrameTime);
     bool more = false;
+    ++page.frames;
     try {
         more = page.frame(dt);
     } catch (const std::exception& e) {
@@ -107,6 +141,34 @@ void keepFiles(std::vector<std::string> paths) {
     keptFilesChanged();
 }
 
+void followTextField(World& world) {
+    page.fieldWorld = &world;
+    ScreenRect r;
+    InputField* f = pageField(&r);
+    // Told only when something changed: a call into the page's script costs more than the look.
+    std::string said = f ? std::to_string(int(r.x)) + "," + std::to_string(int(r.y)) + "," + std::to_string(int(r.width)) +
+                               "," + std::to_string(int(r.height)) + "," + (f->focused ? "1," : "0,") + f->text
+                         : std::string();
+    if (said == page.fieldSaid) return;
+    page.fieldSaid = std::move(said);
+    if (!f) {
+        EM_ASM(if (Module.hehuaField) Module.hehuaField(false););
+        return;
+    }
+    EM_ASM({ if (Module.hehuaField) Module.hehuaField(true, $0, $1, $2, $3, UTF8ToString($4), !!$5); }, r.x, r.y,
+           r.width, r.height, f->text.c_str(), f->focused ? 1 : 0);
+}
+
+float arrived(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return 1.0f;
+    return float(EM_ASM_DOUBLE({
+        var l = Module.hehuaLater;
+        if (!l || l.state === 'there' || l.state === 'failed') return 1;  // nothing more will come
+        return l.total ? Math.min(0.99, l.loaded / l.total) : 0;
+    }));
+}
+
 void persistNow() { EM_ASM(if (Module.hehuaPersist) Module.hehuaPersist();); }
 
 bool storageKept() { return EM_ASM_INT(return Module.hehuaStorage === 'kept' ? 1 : 0;) != 0; }
@@ -121,6 +183,8 @@ void showFatal(const std::string& text) {
 bool onPage() { return false; }
 void runFrames(std::function<bool(float)>) {}
 void keepFiles(std::vector<std::string>) {}
+void followTextField(World&) {}
+float arrived(const std::string&) { return 1.0f; }
 void persistNow() {}
 bool storageKept() { return true; }
 void showFatal(const std::string&) {}
@@ -128,3 +192,32 @@ void showFatal(const std::string&) {}
 #endif
 
 }  // namespace eng::web
+
+#ifdef __EMSCRIPTEN__
+// The page's text box calls these (engine/platform/web/pre.js).
+extern "C" {
+/// How many frames the game has run on this page (for tests and the browser's console).
+EMSCRIPTEN_KEEPALIVE double hehua_frames() { return double(eng::web::page.frames); }
+/// The box took the focus (a tap on it): its field takes the keyboard, as a click on it does.
+EMSCRIPTEN_KEEPALIVE void hehua_text_focus() {
+    if (eng::InputField* f = eng::web::pageField(nullptr)) {
+        eng::PointerEvent click;
+        f->onPointerClick(click);
+    }
+}
+/// What the box holds now is the field's text; returns the text the field kept (cut to its limit).
+EMSCRIPTEN_KEEPALIVE const char* hehua_text(const char* value) {
+    static std::string kept;
+    eng::InputField* f = eng::web::pageField(nullptr);
+    if (!f) return "";
+    f->setText(value ? value : "");
+    kept = f->text;
+    return kept.c_str();
+}
+/// Enter, or the box lost the focus: the edit ends.
+EMSCRIPTEN_KEEPALIVE void hehua_text_end() {
+    if (!eng::web::page.fieldWorld) return;
+    if (eng::UiModule* ui = eng::web::page.fieldWorld->module<eng::UiModule>()) ui->endTextEdit();
+}
+}
+#endif

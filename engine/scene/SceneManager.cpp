@@ -318,6 +318,13 @@ void SceneManager::startWorkers() {
     for (auto& l : loads_) {
         if (reading >= kMaxLoadsInFlight) break;
         if (l->started_ || l->done_.load()) continue;
+        if (arrived_ && !lockstep_) {
+            const float arrived = std::clamp(arrived_(l->scene_), 0.0f, 1.0f);
+            if (arrived < 1.0f) {  // its files are still coming: it waits, the bar moving with them
+                l->workerProgress_.store(0.1f * arrived);
+                continue;
+            }
+        }
         startWorker(*l);
         ++reading;
     }

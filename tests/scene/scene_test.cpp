@@ -264,6 +264,44 @@ TEST_F(SceneFixture, BackgroundLoadHoldsAtNinetyPercentUntilAllowed) {
     EXPECT_EQ(scenes.activeScene(), "Good");
 }
 
+// The web page fetches later stages' files after it starts: a load of such a scene waits for
+// them, its bar following their arrival, and reads once they are all there; other scenes load
+// meanwhile, and a single-mode load does not wait.
+TEST_F(SceneFixture, ABackgroundLoadWaitsForItsFilesToArrive) {
+    ASSERT_TRUE(scenes.loadScene("Second"));
+    float arrived = 0.5f;
+    std::vector<std::string> asked;
+    scenes.setFilesArrived([&](const std::string& scene) {
+        asked.push_back(scene);
+        return scene == "Good" ? arrived : 1.0f;
+    });
+    auto load = scenes.loadSceneAsync("Good");
+    for (int i = 0; i < 20; ++i) world.frame(0.02f);
+    EXPECT_FALSE(load->isDone());
+    EXPECT_FLOAT_EQ(load->progress(), 0.05f);
+    EXPECT_NE(world.findByPath("/Other"), nullptr);
+    EXPECT_EQ(world.findByPath("/Holder"), nullptr);
+    EXPECT_EQ(asked.front(), "Good");
+
+    arrived = 1.0f;
+    for (int i = 0; i < 500 && !load->isDone(); ++i) {
+        world.frame(0.02f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(load->isDone());
+    EXPECT_NE(world.findByPath("/Holder"), nullptr);
+
+    arrived = 0.0f;
+    EXPECT_TRUE(scenes.loadScene("Good"));  // at once: what is not there is an error of its own
+    auto other = scenes.loadSceneAsync("Second");
+    for (int i = 0; i < 500 && !other->isDone(); ++i) {
+        world.frame(0.02f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(other->isDone());
+    EXPECT_NE(world.findByPath("/Other"), nullptr);
+}
+
 // Starts another background load when the scene it belongs to is taken down.
 class LoadOnTeardown : public Component {
 public:

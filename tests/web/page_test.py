@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """The game on its web page, in headless Chromium (SwiftShader's WebGL 2), driven through the
 DevTools protocol: the page loads with no console error and draws the menu; taps start a stage;
-two fingers at once walk and turn the player; the back key and the back gesture close panels; the
-music, fetched after the first frame, plays through Web Audio once it has come; a
-save survives a reload; without WebGL 2 the page says so; with the storage refused the game plays
+two fingers at once walk and turn the player; the back key and the back gesture close panels; a
+name is typed through the page's text box; the music, fetched after the first frame, plays
+through Web Audio once it has come; a save survives a reload; a lost GL context and Quit end in
+a page that offers a reload; the second stage waits for its later files; without WebGL 2 the
+page says so; with the storage refused the game plays
 and says once that progress is not kept.
 
     tests/web/page_test.py WEB-FOLDER      (the build's web/ folder: index.html, hehua.*)
@@ -197,6 +199,62 @@ def case_back_key_and_gesture(g):
     check(g.page.evaluate("location.href").startswith(g.url), "the back gesture left the page")
 
 
+FIELD = "/MainMenu/Name/NameField:InputField"
+TYPED = "Lotus 荷花"
+
+
+def case_name_typed_on_the_page(g):
+    """The name field takes a phone's keyboard through the page's text box: a tap on the box gives
+    the field the focus, what is typed there is the field's text once (not again through the
+    game's own key handling), Enter ends the edit and gives the keys back to the game."""
+    g.tap("/MainMenu/MenuName")
+    check(g.value("/MainMenu/Name.active") == "true", "the name tap opened nothing")
+    g.frames(2)
+    box = g.page.evaluate("(() => { const r = document.getElementById('field').getBoundingClientRect();"
+                          " return [getComputedStyle(document.getElementById('field')).display, r.left, r.top,"
+                          " r.width, r.height]; })()")
+    check(box[0] == "block", f"no text box over the name field: {box}")
+    fx, fy = g.css_point("/MainMenu/Name/NameField")
+    check(box[1] <= fx <= box[1] + box[3] and box[2] <= fy <= box[2] + box[4],
+          f"the box {box[1:]} is not over the field's centre ({fx:.0f}, {fy:.0f})")
+    def focus_by_finger():
+        # A finger on the box: the browser focuses it (on a phone its keyboard opens).
+        g.page.touch("touchStart", [(fx, fy, 1)])
+        g.page.touch("touchEnd", [])
+        g.frames(3)
+        check(g.page.evaluate("document.activeElement.id") == "field", "the tap did not focus the page's text box")
+        check(g.value(FIELD + ".focused") == "true", "the game's field did not take the focus")
+
+    focus_by_finger()
+    g.page.evaluate("document.getElementById('field').select()")
+    g.page.send("Input.insertText", {"text": TYPED})
+    g.page.type_key("x", "KeyX", 88, "x")
+    g.page.type_key("Backspace", "Backspace", 8)
+    g.frames(3)
+    check(g.value(FIELD + ".text") == TYPED, f"the field holds {g.value(FIELD + '.text')!r}")
+    # Escape in the box ends the edit only: it is not the game's back key, which would close the panel.
+    g.page.type_key("Escape", "Escape", 27)
+    g.frames(3)
+    check(g.page.evaluate("document.activeElement.id") != "field", "Escape left the box focused")
+    check(g.value(FIELD + ".focused") == "false", "Escape did not end the field's edit")
+    check(g.value("/MainMenu/Name.active") == "true", "a key typed into the box reached the game")
+    focus_by_finger()
+    check(g.page.evaluate("document.getElementById('field').value") == TYPED, "the box lost the text")
+    g.page.type_key("w", "KeyW", 87, "w")
+    g.page.type_key("Enter", "Enter", 13)
+    g.frames(3)
+    check(g.page.evaluate("document.activeElement.id") != "field", "Enter left the box focused")
+    check(g.value(FIELD + ".focused") == "false", "Enter did not end the field's edit")
+    check(g.value(FIELD + ".text") == TYPED + "w", f"the field holds {g.value(FIELD + '.text')!r}")
+    check(g.value("Gsen.gse.prname") == TYPED + "w", f"the game took {g.value('Gsen.gse.prname')!r} as the name")
+    # Keys are the game's again: Escape closes the panel (which saves the name), and the box goes.
+    g.page.key("Escape", "Escape", 27)
+    g.until("/MainMenu/Name.active", "false", 5)
+    g.frames(2)
+    check(g.page.evaluate("getComputedStyle(document.getElementById('field')).display") == "none",
+          "the text box stayed with no field under it")
+
+
 def case_taps_start_a_stage(g):
     g.tap("/MainMenu/Stages/StageBtn1")
     check(g.value("/MainMenu/Stage.active") == "true", "the stage button's tap opened no stage panel")
@@ -242,6 +300,106 @@ def case_save_survives_reload(g):
     check(line is not None, "no first frame after the reload")
     label = g.value("/MainMenu/MenuStages/MenuStagesLabel.text")
     check(label == "Stages", f"the language chosen before the reload is gone: the menu says {label!r}")
+    name = g.value("Gsen.gse.prname")
+    check(name == TYPED + "w", f"the name typed before the reload is gone: {name!r}")
+
+
+def plate(g, name):
+    return g.page.evaluate(f"getComputedStyle(document.getElementById('{name}')).display")
+
+
+def frames_run_while(g, n):
+    """How many game frames run while the page shows n animation frames."""
+    before = g.page.evaluate("Module._hehua_frames()")
+    g.frames(n)
+    return g.page.evaluate("Module._hehua_frames()") - before
+
+
+def case_lost_context(g):
+    """A phone takes the GL context away: the game stops drawing (no frame on a dead context,
+    no hang), the page says to reload, and the reload brings the game back with its progress."""
+    check(frames_run_while(g, 10) >= 5, "the game is not running before the loss")
+    check(g.page.evaluate("!!(window.__lose = Module.canvas.getContext('webgl2').getExtension('WEBGL_lose_context'))"),
+          "no WEBGL_lose_context in this browser")
+    g.page.evaluate("__lose.loseContext()")
+    deadline = time.monotonic() + 10
+    while plate(g, "fatal") != "flex" and time.monotonic() < deadline:
+        time.sleep(0.1)
+    check(plate(g, "fatal") == "flex", "the page said nothing of the lost graphics")
+    text = g.page.evaluate("document.getElementById('fatal').innerText")
+    check("reload" in text.lower(), f"the page says {text!r}")
+    check(frames_run_while(g, 20) <= 1, "the game went on running frames on a lost context")
+    g.page.console.clear()
+    g.page.evaluate("document.querySelector('#fatal button').click()")
+    check(g.page.wait_console("first frame presented", START_TIMEOUT) is not None, "no first frame after the reload")
+    check(g.value("Gsen.gse.prname") == TYPED + "w", "the progress is gone after the reload")
+
+
+def case_quit_on_the_page(g):
+    """Quit on a page: the game saves and ends, and the page offers to play again (a tab cannot
+    close itself); playing again starts at the menu with the progress kept."""
+    g.tap("/MainMenu/MenuQuit")
+    check(g.value("/MainMenu/QuitAsk.active") == "true", "Quit asked nothing")
+    writes = g.page.evaluate("Module.hehuaWrites || 0")
+    g.tap("/MainMenu/QuitAsk/QuitCard/QuitYes")
+    deadline = time.monotonic() + 10
+    while plate(g, "ended") != "flex" and time.monotonic() < deadline:
+        time.sleep(0.1)
+    check(plate(g, "ended") == "flex", "the page shows no end of the game")
+    check(frames_run_while(g, 10) == 0, "frames run after the game ended")
+    deadline = time.monotonic() + 10
+    while g.page.evaluate("Module.hehuaWrites || 0") == writes and time.monotonic() < deadline:
+        time.sleep(0.1)
+    check(g.page.evaluate("Module.hehuaWrites || 0") > writes, "the store was not written through at the end")
+    g.page.console.clear()
+    g.page.evaluate("document.querySelector('#ended button').click()")
+    check(g.page.wait_console("first frame presented", START_TIMEOUT) is not None, "Play again did not start the game")
+    check(g.value("/MainMenu/Stages.active") == "true", "Play again did not come to the menu")
+    check(g.value("Gsen.gse.prname") == TYPED + "w", "the progress is gone after playing again")
+
+
+def case_later_files(url):
+    """The second stage's files come after the first frame: a stage asked for before they are
+    there waits behind its loading bar and comes up once they arrive; when they never come the
+    page says so, and the load ends with its error rather than a bar that waits for ever."""
+    with Browser() as b:
+        page = b.open_page(1280, 720)
+        page.send("Fetch.enable", {"patterns": [{"urlPattern": "*hehua-later.data*"}]})
+        g = Game(page, url)
+        g.start()
+        held = page.wait_paused(30)
+        check(held is not None, "the page did not fetch its later files after the first frame")
+        g.tap("/MainMenu/Stages/StageBtn2")
+        g.tap("/MainMenu/Stage/StageGo")
+        g.frames(30)
+        check(page.evaluate("Module.hehuaLater.state") == "fetching", "the later files are not awaited")
+        out = page.game("print /SkillBoss.name").strip()
+        check(out != "SkillBoss", "the second stage came up without its files")
+        check(g.game_errors() == [], f"errors while waiting: {g.game_errors()}")
+        page.send("Fetch.continueRequest", {"requestId": held})
+        g.until("/SkillBoss.name", "SkillBoss", 90)
+        check(page.evaluate("Module.hehuaLater.state") == "there", "the later files are not there")
+        check(g.game_errors() == [], f"errors in the second stage: {g.game_errors()}")
+        # A page whose later files never come: tried three times, then said, and a load ends.
+        page.console.clear()
+        page.navigate(url + "?max-pixel-ratio=1.25")
+        check(page.wait_console("first frame presented", START_TIMEOUT) is not None, "no first frame")
+        for _ in range(3):
+            held = page.wait_paused(30)
+            check(held is not None, "the failed fetch was not tried again")
+            page.send("Fetch.failRequest", {"requestId": held, "errorReason": "ConnectionRefused"})
+        deadline = time.monotonic() + 10
+        while page.evaluate("Module.hehuaLater.state") != "failed" and time.monotonic() < deadline:
+            time.sleep(0.1)
+        text = page.evaluate("document.getElementById('notice').innerText")
+        check("could not be fetched" in text, f"the page said {text!r}")
+        g.tap("/MainMenu/Stages/StageBtn2")
+        g.tap("/MainMenu/Stage/StageGo")
+        deadline = time.monotonic() + 30
+        while not any("Stage2" in t for _, t in g.page.console if "load" in t) and time.monotonic() < deadline:
+            g.frames(5)
+            page.pump()
+        check(any("Stage2" in t and "load" in t for _, t in page.console), "the load of the missing stage said nothing")
 
 
 def case_no_webgl(url):
@@ -314,11 +472,15 @@ def main():
             run("the menu is drawn with no console error", case_menu_drawn, g)
             run("the music comes after the first frame and plays", case_music_after_first_frame, g)
             run("the back key and the back gesture close a panel", case_back_key_and_gesture, g)
+            run("a name typed into the page's text box", case_name_typed_on_the_page, g)
             run("taps start a stage", case_taps_start_a_stage, g)
             run("two fingers walk and turn the player at once", case_two_fingers, g)
             run("a save survives a reload", case_save_survives_reload, g)
+            run("a lost GL context: the page says to reload, and the reload plays on", case_lost_context, g)
+            run("Quit ends the game on the page, which offers to play again", case_quit_on_the_page, g)
             errors = g.game_errors()
             run("no console error in the whole session", lambda: check(errors == [], f"errors: {errors}"))
+        run("the second stage waits for its files, which come after the first frame", case_later_files, url)
         run("without WebGL 2 the page says so", case_no_webgl, url)
         run("with the storage refused the game plays and says so once", case_storage_refused, url)
     finally:

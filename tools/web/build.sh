@@ -15,7 +15,9 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 JOBS="$jobs" "$here/tools/web/deps.sh" "$build/deps"
 # The sounds come from the native build's tools (NATIVE, default build/).
 native="${NATIVE:-$here/build}"
-emcmake cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DWEB_DEPS_PREFIX="$build/deps/prefix" \
+# Release (-O3): the page's frames and its start are the wasm's own work as much as the GPU's;
+# it is 0.15 MB more to download than -Os (docs/web.md has both figures).
+emcmake cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWEB_DEPS_PREFIX="$build/deps/prefix" \
   -DWEB_SOUNDS="$native/sounds" >/dev/null
 if [[ -f "$build/web/hehua.data" ]] && [[ -n "$(find "$native/sounds" -newer "$build/web/hehua.data" -print -quit)" ]]; then
   rm -f "$build/web/hehua.js"

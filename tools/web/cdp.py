@@ -160,6 +160,7 @@ class Page:
     def __init__(self, browser, target, session, width, height, scale, mobile):
         self.b, self.target, self.session = browser, target, session
         self.console = []   # (level, text) of every console message and page error
+        self.paused = []    # request ids the page's Fetch domain holds (Fetch.enable with patterns)
         for domain in ("Runtime", "Page", "Log"):
             self.send(domain + ".enable")
         self.send("Emulation.setDeviceMetricsOverride",
@@ -178,6 +179,8 @@ class Page:
         elif m == "Runtime.exceptionThrown":
             d = p.get("exceptionDetails", {})
             self.console.append(("exception", d.get("exception", {}).get("description") or d.get("text", "")))
+        elif m == "Fetch.requestPaused":
+            self.paused.append(p["requestId"])
         elif m == "Log.entryAdded":
             entry = p.get("entry", {})
             self.console.append((entry.get("level"), entry.get("text", "")))
@@ -196,6 +199,14 @@ class Page:
 
     def reload(self):
         self.send("Page.reload", {"ignoreCache": False})
+
+    def wait_paused(self, timeout):
+        """The id of the next request the Fetch domain held, or None."""
+        deadline = time.monotonic() + timeout
+        while not self.paused and time.monotonic() < deadline:
+            self.pump()
+            time.sleep(0.05)
+        return self.paused.pop(0) if self.paused else None
 
     def wait_console(self, text, timeout):
         """The first console message (already seen or to come) containing `text`, or None."""
@@ -229,6 +240,16 @@ class Page:
         self.send("Input.dispatchTouchEvent",
                   {"type": kind, "touchPoints": [{"x": x, "y": y, "id": i, "radiusX": 4, "radiusY": 4, "force": 1}
                                                 for x, y, i in points]})
+
+    def type_key(self, key, code, keycode, text=None):
+        """A key typed into whatever has the focus (with its text, as a keyboard gives it)."""
+        down = {"type": "keyDown" if text else "rawKeyDown", "key": key, "code": code,
+                "windowsVirtualKeyCode": keycode, "nativeVirtualKeyCode": keycode}
+        if text:
+            down["text"] = text
+        self.send("Input.dispatchKeyEvent", down)
+        self.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
+                                             "windowsVirtualKeyCode": keycode, "nativeVirtualKeyCode": keycode})
 
     def key(self, key, code, keycode):
         for kind in ("rawKeyDown", "keyUp"):

@@ -17,6 +17,9 @@ trap 'rm -f "$chars"' EXIT
     -exec cat {} + | LC_ALL=C.UTF-8 grep -o -P '[^\x00-\x7F]' | LC_ALL=C.UTF-8 sort -u | tr -d '\n'
 } > "$chars"
 mkdir -p "$(dirname "$out")"
-pyftsubset "$font" --font-number=0 --text-file="$chars" --output-file="$out" --layout-features='*' \
+# No layout tables: the renderer's text (stb_truetype) reads the character map, the outlines and
+# the advances only, and the CJK font's substitution and positioning tables (vertical forms,
+# alternates, kerning) were half the file.
+pyftsubset "$font" --font-number=0 --text-file="$chars" --output-file="$out" --layout-features='' \
   --no-hinting --desubroutinize
 echo "font: $(wc -c < "$out") bytes, $(wc -m < "$chars") characters"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Serves the page's folder on 127.0.0.1, as a phone's browser would get it from a web server:
 the right types (application/wasm lets the browser compile while it downloads) and gzip for
-whoever asks for it.
+whoever asks for it (each file compressed once before the first request, at the highest level,
+as a static host keeps its files).
 
     tools/web/serve.py FOLDER [--port N]     (0, the default: a free port; the address is printed)
 """
@@ -18,6 +19,22 @@ TYPES = {".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm":
 def handler_for(root):
     packed = {}  # path -> (modification time, gzip bytes)
 
+    def packed_body(path, body=None):
+        """The file compressed, as a static host keeps it (made again when the file changed)."""
+        mtime = os.path.getmtime(path)
+        cached = packed.get(path)
+        if not cached or cached[0] != mtime:
+            if body is None:
+                with open(path, "rb") as f:
+                    body = f.read()
+            cached = packed[path] = (mtime, gzip.compress(body, 9))
+        return cached[1]
+
+    # Compressed before the first request, so that no page load waits for it.
+    for name in os.listdir(root):
+        if os.path.isfile(os.path.join(root, name)):
+            packed_body(os.path.join(root, name))
+
     class Handler(http.server.BaseHTTPRequestHandler):
         def log_message(self, *args):
             pass
@@ -33,11 +50,7 @@ def handler_for(root):
             kind = TYPES.get(os.path.splitext(path)[1], "application/octet-stream")
             zipped = "gzip" in self.headers.get("Accept-Encoding", "")
             if zipped:
-                mtime = os.path.getmtime(path)
-                cached = packed.get(path)
-                if not cached or cached[0] != mtime:
-                    cached = packed[path] = (mtime, gzip.compress(body, 6))
-                body = cached[1]
+                body = packed_body(path, body)
             self.send_response(200)
             self.send_header("Content-Type", kind)
             self.send_header("Content-Length", str(len(body)))

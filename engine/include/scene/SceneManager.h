@@ -6,6 +6,7 @@
 // the current one. Errors name the file, the position or object path, the component and the field.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -125,6 +126,11 @@ public:
     /// where it is behind. Off (the windowed game), each frame shows what the worker has done.
     void setLockstep(bool on) { lockstep_ = on; }
     bool lockstep() const { return lockstep_; }
+    /// Where a scene's files may still be on their way (the web page fetches the later stages'
+    /// files after its first frame): `arrived(name)` says how much of them is there, 0 to 1. A
+    /// background load waits to read until it says 1, its progress moving up to 0.1 meanwhile;
+    /// loadScene and lockstep runs do not wait. Unset: every file is there.
+    void setFilesArrived(std::function<float(const std::string& scene)> arrived) { arrived_ = std::move(arrived); }
     static constexpr std::int64_t kLockstepReadFrames = 2;
 
     void onInput() override;
@@ -145,6 +151,7 @@ private:
     std::uint64_t requestedSerial_ = 0;
     std::uint64_t serial_ = 0;  // counts requests; the latest to arrive wins
     bool lockstep_ = false;
+    std::function<float(const std::string&)> arrived_;
     std::vector<std::shared_ptr<AsyncLoad>> loads_;
 };
 

@@ -10,6 +10,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     if (value !== '') args.push(value);
   });
   Module.arguments = args;
+  Module.preRun = Module.preRun || [];
 
   var notice = function (text) {
     if (Module.hehuaNotice) Module.hehuaNotice(text); else console.warn(text);
@@ -23,7 +24,6 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     notice('This browser window keeps no saved progress (' + why + '): the game plays, but what you win is gone when the page closes.');
   };
 
-  Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
     FS.mkdir('/save');
     Module.hehuaStorage = 'unknown';
@@ -62,6 +62,101 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     });
   };
   addEventListener('pagehide', function () { Module.hehuaPersist(); });
+
+  // The later pack (app/web-files.txt: the second stage, the developer's scenes): fetched after
+  // the first frame, or before the start when the page is asked for a scene (it may be in it).
+  // Its files come into place all at once when it has come; a failed fetch is tried twice more,
+  // then said on the page (the stage that needed it then fails to load and says so).
+  var later = Module.hehuaLater = { state: 'waiting', loaded: 0, total: 0, tries: 0, data: null };
+  Module.getPreloadedPackage = function (name) {
+    if (name.indexOf('hehua-later.data') < 0 || !later.data) return null;
+    var data = later.data;
+    later.data = null;
+    return data;
+  };
+  Module.hehuaFetchLater = function (done) {
+    if (later.state !== 'waiting') return;
+    later.state = 'fetching';
+    var failed = function (why) {
+      if (++later.tries < 3) {
+        later.state = 'waiting';
+        setTimeout(function () { Module.hehuaFetchLater(done); }, 2000);
+        return;
+      }
+      later.state = 'failed';
+      console.warn('later files: ' + why);
+      notice('The second stage could not be fetched (' + why + '): reload the page to try again.');
+      if (done) done();
+    };
+    var xhr = new XMLHttpRequest();
+    xhr.open('GET', 'hehua-later.data');
+    xhr.responseType = 'arraybuffer';
+    xhr.onprogress = function (e) { later.loaded = e.loaded; later.total = e.lengthComputable ? e.total : 0; };
+    xhr.onerror = function () { failed('the network failed'); };
+    xhr.onload = function () {
+      if (xhr.status !== 200) return failed('the server answered ' + xhr.status);
+      later.data = xhr.response;
+      var script = document.createElement('script');
+      script.src = 'hehua-later.js';
+      script.onload = function () { later.state = 'there'; if (done) done(); };
+      script.onerror = function () { later.data = null; failed('its script did not load'); };
+      document.body.appendChild(script);
+    };
+    xhr.send();
+  };
+  if (args.indexOf('--scene') >= 0) {
+    Module.preRun.push(function () {
+      addRunDependency('later-files');
+      Module.hehuaFetchLater(function () { removeRunDependency('later-files'); });
+    });
+  }
+
+  // The text box over the game's input field (platform/WebPage.h, followTextField): a real input
+  // of the page, so that a tap on it opens the phone's keyboard. See-through until focused.
+  var box = null;
+  var takeBox = function () {
+    if (box) return box;
+    box = document.getElementById('field');
+    if (!box) return null;
+    box.addEventListener('focus', function () { Module._hehua_text_focus(); });
+    box.addEventListener('blur', function () { Module._hehua_text_end(); });
+    box.addEventListener('input', function (e) {
+      var kept = Module.ccall('hehua_text', 'string', ['string'], [box.value]);
+      if (kept !== box.value && !e.isComposing) box.value = kept;  // cut to the field's limit
+    });
+    // Keys typed here are the text's, never the game's (no walking while a name is typed, and
+    // no second copy of each letter from the game's own text input).
+    ['keydown', 'keyup', 'keypress'].forEach(function (type) {
+      box.addEventListener(type, function (e) {
+        e.stopPropagation();
+        if (type === 'keydown' && (e.key === 'Enter' || e.key === 'Escape') && !e.isComposing) {
+          e.preventDefault();
+          box.blur();
+        }
+      });
+    });
+    return box;
+  };
+  Module.hehuaField = function (shown, x, y, w, h, text, focused) {
+    var b = takeBox();
+    if (!b) return;
+    if (!shown) {
+      if (document.activeElement === b) b.blur();
+      b.style.display = 'none';
+      return;
+    }
+    var ratio = (Module.canvas.width / Module.canvas.clientWidth) || 1;
+    b.style.left = (x / ratio) + 'px';
+    b.style.top = (y / ratio) + 'px';
+    b.style.width = (w / ratio) + 'px';
+    b.style.height = (h / ratio) + 'px';
+    b.style.fontSize = Math.max(12, Math.round(0.5 * h / ratio)) + 'px';
+    b.style.display = 'block';
+    var mine = document.activeElement === b;
+    if (!mine && b.value !== text) b.value = text;
+    if (focused && !mine) b.focus();        // focused from the game's side (a game controller)
+    else if (!focused && mine) b.blur();    // the game ended the edit
+  };
 
   // The back gesture (or the browser's back button) is the phone's back button: one history
   // entry is kept above the page, and leaving it taps Escape in the game.

@@ -36,7 +36,7 @@ EffectPasses::EffectPasses(GlStorages& gl) : gl_(gl) { glGenVertexArrays(1, &vao
 
 EffectPasses::~EffectPasses() {
     std::vector<Target*> all = {&targets_[0], &targets_[1]};
-    for (Target& t : own_) all.push_back(&t);
+    for (OwnTarget& o : own_) all.push_back(&o.target);
     for (Target* t : all) {
         glDeleteFramebuffers(1, &t->fbo);
         glDeleteFramebuffers(1, &t->passFbo);
@@ -131,10 +131,25 @@ void EffectPasses::bindReads(Program& p, const PlannedPass& pass, const CameraVi
     if (GLint l = p.loc("uEye"); l >= 0) glUniform3fv(l, 1, &v.eye.x);
 }
 
+EffectPasses::Target& EffectPasses::ownTarget(int slot, int w, int h) {
+    for (OwnTarget& o : own_)
+        if (o.slot == slot && ((o.target.width == w && o.target.height == h) ||
+                               (o.target.failedWidth == w && o.target.failedHeight == h)))
+            return o.target;
+    // None of this size: one of another size is made again only where this slot already has
+    // two (a picture of the screen's size follows the screen), so that sizes stop piling up.
+    int ofSlot = 0;
+    for (const OwnTarget& o : own_) ofSlot += o.slot == slot;
+    if (ofSlot >= 2)
+        for (OwnTarget& o : own_)
+            if (o.slot == slot) return o.target;
+    own_.push_back({slot, {}});
+    return own_.back().target;
+}
+
 GLuint EffectPasses::drawPicture(const PlannedPass& pass, const CameraView& v, GLuint picture, GLuint depth) {
     Program* p = gl_.programs.get(*pass.material->shader());
-    if (own_.size() <= size_t(pass.slot)) own_.resize(size_t(pass.slot) + 1);
-    Target& target = own_[size_t(pass.slot)];
+    Target& target = ownTarget(pass.slot, pass.width, pass.height);
     if (!p || !ensure(target, pass.width, pass.height, true)) return 0;  // left out when it does not compile
     glBindFramebuffer(GL_FRAMEBUFFER, target.passFbo);
     glViewport(0, 0, pass.width, pass.height);

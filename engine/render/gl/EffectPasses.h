@@ -49,7 +49,14 @@ private:
 
     GlStorages& gl_;
     Target targets_[2];        // the chain's two pictures: a pass reads one and writes the other
-    std::vector<Target> own_;  // the effects' own pictures, by slot
+    // The effects' own pictures, by slot and size: one slot may be drawn at two sizes in a frame
+    // (two cameras' plans), and one target for both was made again twice a frame.
+    struct OwnTarget {
+        int slot = 0;
+        Target target;
+    };
+    std::vector<OwnTarget> own_;
+    Target& ownTarget(int slot, int w, int h);
     std::vector<GLuint> ownTextures_;  // what each slot holds this frame (0: not drawn)
     GLuint vao_ = 0;  // attribute-less: the passes make their triangle from the vertex index
 };

@@ -112,7 +112,10 @@ bool ImmediateGui::end(FrameStats& stats, int width, int height) {
     ImGui::Render();
     frameOpen_ = false;
     ImDrawData* data = ImGui::GetDrawData();
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, width, height);  // (what comes after the frame expects the whole screen)
+    // Nothing to draw (the usual frame): the backend would still read and restore some twenty
+    // pieces of GL state, each a call a web page pays for.
+    if (data->CmdListsCount == 0) return true;
     ImGui_ImplOpenGL3_RenderDrawData(data);
     for (int i = 0; i < data->CmdListsCount; ++i) {
         stats.drawCalls += data->CmdLists[i]->CmdBuffer.Size;

@@ -83,13 +83,14 @@ MeshGpu* Meshes::get(const MeshPtr& m) {
         offset += size_t(sizes[a]);
     }
     // Placement per instance (locations 4-7 the model matrix's columns, 8-10 the normal matrix's);
-    // the pointers are set for each instanced draw.
+    // the pointers are set for an instanced draw from another place than the last one.
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     for (GLuint a = 4; a <= 10; ++a) {
         glEnableVertexAttribArray(a);
         glVertexAttribPointer(a, a < 8 ? 4 : 3, GL_FLOAT, GL_FALSE, 25 * sizeof(float), nullptr);
         glVertexAttribDivisor(a, 1);
     }
+    g.instanceBase = MeshGpu::kNoInstanceBase;  // (those are placeholders, not a batch's columns)
     // Bone indices and weights for skinned meshes (as floats: every GL takes them so).
     if (m->boneWeights.size() == n) {
         if (!g.bones) glGenBuffers(1, &g.bones);

@@ -159,7 +159,7 @@ void SceneDraw::drawRuns(const CameraView& v, const RenderList& list, const std:
                 glUniformMatrix4fv(p->loc("uViewProj"), 1, GL_FALSE, &v.viewProj[0][0]);
                 setLight(*p, v, list);
                 if (skinned) glUniform1i(p->loc("uBones"), kBoneUnit);
-                else instanced = glGetAttribLocation(p->id, "aModel") == 4;
+                else instanced = p->instanced();
             }
             curMat = nullptr;
         }
@@ -186,16 +186,20 @@ void SceneDraw::drawRuns(const CameraView& v, const RenderList& list, const std:
             glDrawElementsInstanced(GL_TRIANGLES, GLsizei(sm.indexCount), GL_UNSIGNED_INT, first, GLsizei(b.count));
             ++gl_.stats.drawCalls;
         } else if (instanced) {
-            // The instance attributes of this mesh's vertex array, pointed at this batch.
-            glBindBuffer(GL_ARRAY_BUFFER, gl_.meshes.instances());
+            // The instance attributes of this mesh's vertex array, pointed at this batch (a mesh
+            // drawn in one batch a frame keeps its pointers: seven calls a batch cost a web page).
             const GLsizei stride = CameraView::floatsPerInstance * sizeof(float);
             const size_t base = b.first * CameraView::floatsPerInstance * sizeof(float);
-            for (GLuint c = 0; c < 4; ++c)
-                glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, stride,
-                                      reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
-            for (GLuint c = 0; c < 3; ++c)
-                glVertexAttribPointer(8 + c, 3, GL_FLOAT, GL_FALSE, stride,
-                                      reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
+            if (gpu->instanceBase != base) {
+                glBindBuffer(GL_ARRAY_BUFFER, gl_.meshes.instances());
+                for (GLuint c = 0; c < 4; ++c)
+                    glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                                          reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
+                for (GLuint c = 0; c < 3; ++c)
+                    glVertexAttribPointer(8 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                                          reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
+                gpu->instanceBase = base;
+            }
             glDrawElementsInstanced(GL_TRIANGLES, GLsizei(sm.indexCount), GL_UNSIGNED_INT, first, GLsizei(b.count));
             ++gl_.stats.drawCalls;
         } else {

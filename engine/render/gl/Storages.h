@@ -38,6 +38,12 @@ struct Program {
         if (it != locations.end()) return it->second;
         return locations[name] = glGetUniformLocation(id, name.c_str());
     }
+    /// Whether the program takes its placement per instance (aModel at location 4); asked once.
+    bool instanced() {
+        if (instancedKnown < 0) instancedKnown = glGetAttribLocation(id, "aModel") == 4 ? 1 : 0;
+        return instancedKnown == 1;
+    }
+    int instancedKnown = -1;
 };
 
 /// Which build of a shader's source: as written, with SKINNED defined, with UNTEXTURED defined.
@@ -78,12 +84,15 @@ struct MeshGpu {
     size_t vertexCount = 0;              // what the buffers hold
     std::vector<std::uint32_t> indices;  // kept to tell a change of shape from moved vertices
     int rewrites = 0;                    // vertex-only updates so far
+    // The byte in `instances` where the batch the placement attributes point at begins.
+    static constexpr size_t kNoInstanceBase = SIZE_MAX;
+    size_t instanceBase = kNoInstanceBase;
 };
 
 /// A vertex array per mesh: position, normal, uv and colour (locations 0-3), the placement per
 /// instance from `instances` (4-7 the model matrix's columns, 8-10 the normal matrix's), and for
 /// skinned meshes bone indices and weights (11, 12) and the first bone per instance from
-/// `boneBases` (13). The instance pointers are set for each draw.
+/// `boneBases` (13). The instance pointers move only when a draw starts at another instance.
 class Meshes {
 public:
     Meshes();
