@@ -11,8 +11,8 @@
 #include "core/World.h"
 #include "input/Keys.h"
 #include "widgets/InputField.h"
-#include "widgets/UiModule.h"
-#include "widgets/UiView.h"
+#include "widgets/WidgetsModule.h"
+#include "widgets/WidgetsView.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -47,16 +47,16 @@ Page page;
 // finger could tap now (its centre hits the field itself, not a panel over it).
 InputField* pageField(ScreenRect* rect) {
     if (!page.fieldWorld) return nullptr;
-    UiModule* ui = page.fieldWorld->module<UiModule>();
+    WidgetsModule* ui = page.fieldWorld->module<WidgetsModule>();
     if (!ui) return nullptr;
     if (InputField* f = ui->focusedField()) {
-        if (rect) *rect = ui::screenRectOf(*f->object());
+        if (rect) *rect = widgets::screenRectOf(*f->object());
         return f;
     }
     for (size_t i = 0; i < page.fieldWorld->rootCount(); ++i)
         for (InputField* f : page.fieldWorld->rootAt(i)->getComponentsInTree<InputField>(false)) {
             if (!f->interactable || !f->enabled()) continue;
-            const ScreenRect r = ui::screenRectOf(*f->object());
+            const ScreenRect r = widgets::screenRectOf(*f->object());
             if (r.width <= 0.0f || r.height <= 0.0f) continue;
             const Widget* hit = ui->hitTest(Vec2(r.x + r.width / 2, r.y + r.height / 2));
             if (!hit || !hit->object()) continue;
@@ -217,7 +217,7 @@ EMSCRIPTEN_KEEPALIVE const char* hehua_text(const char* value) {
 /// Enter, or the box lost the focus: the edit ends.
 EMSCRIPTEN_KEEPALIVE void hehua_text_end() {
     if (!eng::web::page.fieldWorld) return;
-    if (eng::UiModule* ui = eng::web::page.fieldWorld->module<eng::UiModule>()) ui->endTextEdit();
+    if (eng::WidgetsModule* ui = eng::web::page.fieldWorld->module<eng::WidgetsModule>()) ui->endTextEdit();
 }
 }
 #endif

@@ -99,6 +99,8 @@ void ShadowPass::draw(const ShadowView& sv, GLuint bones) {
             // The normal matrix's attributes are not read here; pointed inside the buffer.
             for (GLuint c = 0; c < 3; ++c)
                 glVertexAttribPointer(8 + c, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base));
+            // Pointed at this pass's own layout: the scene's draw must point them again.
+            gpu->instanceBase = MeshGpu::kNoInstanceBase;
             const SubMesh& sm = (*it.mesh)->subMeshes[size_t(it.subMesh)];
             glDrawElementsInstanced(GL_TRIANGLES, GLsizei(sm.indexCount), GL_UNSIGNED_INT,
                                     reinterpret_cast<void*>(size_t(sm.indexStart) * sizeof(std::uint32_t)),
