@@ -325,7 +325,9 @@ void Invariants::checkPose() {
     // stands still behind an advertisement or the pause: her clips do not play then.)
     eng::World& w = worldOf(session_);
     const bool seen = !shown(w, "/Canvasz/changeMap") && !shown(w, "/Advertising/FullScreen") && eng::time::scale() > 0.0f;
-    idleFrames_ = alive && state == "Idle" && p->jishi && !p->moving && seen ? idleFrames_ + 1 : 0;
+    // A hit reaction plays over the idle state for a moment: she is not standing still then.
+    const bool reacting = a->currentState(a->layerIndex("Hit")) == "Hit";
+    idleFrames_ = alive && state == "Idle" && !reacting && p->jishi && !p->moving && seen ? idleFrames_ + 1 : 0;
     if (idleFrames_ == 30 && standingPose_.empty()) standingPose_ = pose;
     if (idleFrames_ < 30 || standingPose_.size() != pose.size()) return;
     float apart = 0.0f;

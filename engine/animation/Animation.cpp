@@ -484,6 +484,13 @@ float AnimationControl::normalizedTime(int layer) const {
     return ls.time / lengthOf(asset_->layers[size_t(layer)].states[size_t(ls.state)]);
 }
 
+int AnimationControl::layerIndex(const std::string& name) const {
+    if (!asset_) return -1;
+    for (size_t i = 0; i < asset_->layers.size(); ++i)
+        if (asset_->layers[i].name == name) return int(i);
+    return -1;
+}
+
 void AnimationControl::applyTracks(const AnimationClip& clip, float t) {
     for (auto& tr : clip.tracks) {
         SceneObject* target = object();
@@ -602,6 +609,7 @@ void AnimationControl::bind(ClassBuilder<AnimationControl>& c) {
     c.method("evaluate", &AnimationControl::evaluate);
     c.method("currentState", &AnimationControl::currentState);
     c.method("normalizedTime", &AnimationControl::normalizedTime);
+    c.method("layerIndex", &AnimationControl::layerIndex);
 }
 
 void registerAnimationTypes() { registerComponent<AnimationControl>("AnimationControl"); }

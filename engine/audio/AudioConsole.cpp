@@ -3,6 +3,9 @@
 //   audio expect CLIP     CLIP was started since then and is heard in the output: the 0.3 s after
 //                         its last start (as far as it is mixed) are louder than silence
 //   audio silent CLIP     CLIP was started, and the output after it is silent (muted)
+//   audio heard SECONDS   the last SECONDS of the output are louder than silence (a place's loop
+//                         near the listener)
+//   audio quiet SECONDS   the last SECONDS of the output are silent (RMS under 0.001)
 //   audio print           one line per sound started: where in the output, clip, object
 //   audio playing         one line per voice sounding now: seconds played, bus, clip, object
 //                         (on any output: the page's tests watch the music go on)
@@ -69,6 +72,21 @@ void installAudioConsole(Console& console) {
             if (const double l = level(s, last->at, last->at + 0.3); l >= 1e-3)
                 throw ScriptError("audio silent: expected silence after \"" + clip + "\"; the output has RMS " +
                                   std::to_string(l));
+        } else if (bool heard = args.accept("heard"); heard || args.accept("quiet")) {
+            const double seconds = args.number("seconds");
+            args.end();
+            const char* name = heard ? "audio heard" : "audio quiet";
+            if (s.output() != AudioSystem::Output::File) throw ScriptError(std::string(name) + ": no `audio out` before it");
+            if (!(seconds > 0.0) || seconds > s.mixedSeconds())
+                throw ScriptError(std::string(name) + ": expected a time within the " + std::to_string(s.mixedSeconds()) +
+                                  " s mixed so far, not " + std::to_string(seconds));
+            const double to = s.mixedSeconds(), l = level(s, to - seconds, to);
+            if ((l >= 1e-3) != heard) {
+                char why[160];
+                std::snprintf(why, sizeof why, "%s: expected the last %.2f s of the output to be %s; its RMS is %.5f", name,
+                              seconds, heard ? "heard" : "silent", l);
+                throw ScriptError(why);
+            }
         } else if (args.accept("print")) {
             args.end();
             for (const auto& st : s.started()) {
@@ -85,7 +103,7 @@ void installAudioConsole(Console& console) {
                 c.print(line + p.clip + "  " + p.who);
             }
         } else {
-            throw ScriptError("audio: expected out FILE, expect CLIP, silent CLIP, print or playing");
+            throw ScriptError("audio: expected out FILE, expect CLIP, silent CLIP, heard SECONDS, quiet SECONDS, print or playing");
         }
     });
 }

@@ -69,7 +69,8 @@ struct AudioSystem::Impl {
         bool streamEnded = false;
         std::uint64_t framesPlayed = 0;  // a stream's frames in the pieces played and taken back
         bool pausedForGame = false;
-        float distanceGain = 1.0f;
+        float distanceGain = 1.0f;  // what the distance leaves of it, with the place fade
+        float placeFade = 1.0f;
     };
     struct Cached {
         std::shared_ptr<const SoundClip> clip;
@@ -267,6 +268,17 @@ static float distanceGain(const PlayRequest& r, Vec3 listener) {
     return ref / (ref + (d - ref));
 }
 
+// A place's looping sound is gone beyond its maxDistance: it fades out over the last quarter
+// (the library's clamped fall-off would keep every brazier of a stage faintly audible anywhere).
+static float placeFade(const PlayRequest& r, Vec3 listener) {
+    if (!r.spatial || !r.loop || r.stream) return 1.0f;
+    const float far = std::max(r.minDistance, r.maxDistance), from = std::max(r.minDistance, 0.75f * far);
+    const float d = length(r.position - listener);
+    if (d <= from) return 1.0f;
+    if (d >= far) return 0.0f;
+    return (far - d) / std::max(1e-3f, far - from);
+}
+
 static Vec3 listenerPosition(AudioListener* l) {
     return l && l->object() ? l->object()->position() : Vec3(0.0f);
 }
@@ -339,6 +351,9 @@ int AudioSystem::play(const PlayRequest& request) {
         if (!voice) voice = pick([](const Impl::Voice& v) { return !v.request.loop; });
         if (!voice) voice = pick([](const Impl::Voice&) { return true; });
         if (!voice) return 0;
+        // A source's loop comes back when a voice is free again.
+        if (voice->owner && voice->request.loop)
+            givenUp_.emplace_back(const_cast<AudioSource*>(voice->owner));
     }
     // Let the old sound go.
     alSourceStop(voice->source);
@@ -384,9 +399,10 @@ int AudioSystem::play(const PlayRequest& request) {
         alSourcei(src, AL_BUFFER, static_cast<ALint>(buffer));
         alSourcei(src, AL_LOOPING, request.loop ? AL_TRUE : AL_FALSE);
     }
-    voice->distanceGain = distanceGain(request, listenerPosition(listener_));
+    voice->placeFade = placeFade(request, listenerPosition(listener_));
+    voice->distanceGain = distanceGain(request, listenerPosition(listener_)) * voice->placeFade;
     const float bus = busVolume(request.bus) * (request.bus == AudioBus::Music && paused_ ? kDuck : 1.0f);
-    alSourcef(src, AL_GAIN, request.volume * bus);
+    alSourcef(src, AL_GAIN, request.volume * bus * voice->placeFade);
     alSourcePlay(src);
     if (paused_ && request.bus == AudioBus::Effects) {
         alSourcePause(src);
@@ -474,8 +490,28 @@ float AudioSystem::heardLevel(int id) const {
     return 0.0f;
 }
 
+bool AudioSystem::hasFreeVoice() const {
+    if (static_cast<int>(impl_->voices.size()) < maxVoices_) return true;
+    for (const auto& v : impl_->voices) {
+        ALint state = 0;
+        alGetSourcei(v.source, AL_SOURCE_STATE, &state);
+        if (state != AL_PLAYING && state != AL_PAUSED && !(v.stream && !v.streamEnded)) return true;
+    }
+    return false;
+}
+
+void AudioSystem::bringBackGivenUp() {
+    std::erase_if(givenUp_, [](const Ref<AudioSource>& w) { return !w.get() || !w.get()->isRunning(); });
+    while (!givenUp_.empty() && hasFreeVoice()) {
+        AudioSource* s = givenUp_.front().get();
+        givenUp_.erase(givenUp_.begin());
+        if (s && !s->isPlaying()) s->play();
+    }
+}
+
 void AudioSystem::stopOwned(const AudioSource* owner) {
     std::erase_if(waiting_, [owner](const Ref<AudioSource>& w) { return w.get() == owner; });
+    std::erase_if(givenUp_, [owner](const Ref<AudioSource>& w) { return w.get() == owner; });
     for (auto& v : impl_->voices)
         if (v.owner == owner && v.id) {
             if (v.request.loop || v.stream) stop(v.id);
@@ -517,6 +553,7 @@ void AudioSystem::update(float seconds) {
         arrivalsSeen_ = audio::arrivals();
         startWaiting();
     }
+    bringBackGivenUp();
     // A device that went away.
     if (output_ == Output::Device) {
         s.checkClock += seconds;
@@ -560,10 +597,11 @@ void AudioSystem::update(float seconds) {
             float p[3];
             toAl(v.request.position, p);
             alSource3f(v.source, AL_POSITION, p[0], p[1], p[2]);
-            v.distanceGain = distanceGain(v.request, ear);
+            v.placeFade = placeFade(v.request, ear);
+            v.distanceGain = distanceGain(v.request, ear) * v.placeFade;
         }
         const float duck = v.request.bus == AudioBus::Music && paused_ ? kDuck : 1.0f;
-        alSourcef(v.source, AL_GAIN, v.request.volume * busVolume(v.request.bus) * duck);
+        alSourcef(v.source, AL_GAIN, v.request.volume * busVolume(v.request.bus) * duck * v.placeFade);
         if (v.request.bus == AudioBus::Effects && paused_ != wasPaused) {
             ALint state = 0;
             alGetSourcei(v.source, AL_SOURCE_STATE, &state);

@@ -345,10 +345,24 @@ void Player::lose(std::int32_t a) {
     }
     if (pd.curBlood - a >= 1) {
         pd.curBlood -= a;
+        if (a > 0) flinch();
     } else {
         pd.curBlood = 0;
         Dead();
     }
+}
+
+void Player::flinch() {
+    eng::AnimationControl* a = amt.get();
+    if (!a) return;  // setState reports a missing controller
+    const int layer = a->layerIndex("Hit");
+    if (layer < 0) {
+        missing("the controller " + a->controller + " has no layer \"Hit\": the hit reaction is not shown");
+        return;
+    }
+    // From the jolt's peak (0.06 s of the 0.4 s clip), so that the frame the hit pause holds
+    // already shows her struck; a hit during the reaction starts it again.
+    a->play("Hit", layer, 0.15f);
 }
 
 float Player::healthFraction() const {

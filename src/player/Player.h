@@ -167,8 +167,11 @@ private:
     eng::Routine sis2Run();
     eng::Routine VmvoRun();
     void setState(int v);
-    /// Damage that cannot go below 0; a lethal one runs Dead().
+    /// Damage that cannot go below 0; a lethal one runs Dead(), any other shows the reaction.
     void lose(std::int32_t a);
+    /// The hit reaction on the controller's layer "Hit" (over whatever "State" plays; it ends by
+    /// itself and leaves "State" alone, so she is back in her former state after it).
+    void flinch();
     void putAt(const eng::Vec3& p);
     /// The stage start point, SpainPos.ScenePos.pos[0], or nothing after a report.
     eng::SceneObject* startPoint(const char* who);

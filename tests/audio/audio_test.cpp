@@ -364,6 +364,89 @@ TEST_F(AudioFixture, VoiceLimitTakesTheOldestQuietVoice) {
     EXPECT_TRUE(another->isPlaying());
 }
 
+// A place's loop (a brazier) is heard near it, fades towards its maxDistance and is gone beyond
+// it; a one-shot from as far keeps the clamped level it has there.
+TEST_F(AudioFixture, APlacesLoopIsNotHeardBeyondItsReach) {
+    ASSERT_TRUE(audio->openLoopback(kRate));
+    sounds.tone("fire.wav", 300.0, kRate);
+    struct Case {
+        const char* what;
+        float distance;
+        bool loop;
+        bool heard;
+    } cases[] = {
+        {"a loop beside it", 1.0f, true, true},
+        {"a loop inside its reach", 12.0f, true, true},
+        {"a loop in the fading quarter", 18.0f, true, true},
+        {"a loop beyond its reach", 25.0f, true, false},
+        {"a one-shot from beyond that reach", 25.0f, false, true},
+    };
+    double inside = 0, fading = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AudioSource* s = source(c.what, "fire.wav", {0, 0, c.distance}, true);
+        s->loop = c.loop;
+        s->minDistance = 1.5f;
+        s->maxDistance = 20.0f;
+        s->play();
+        const auto out = mix(0.3);
+        const double l = rms(out, kRate / 20, out.size() / 2, 0);
+        if (c.heard) EXPECT_GT(l, 1e-3);
+        else EXPECT_LT(l, 1e-4);
+        if (c.distance == 12.0f) inside = l;
+        if (c.distance == 18.0f) fading = l;
+        s->stop();
+        mix(0.05);
+    }
+    EXPECT_LT(fading, inside * 12.0 / 18.0 * 0.8) << "the fade is on top of the fall-off";
+}
+
+// Many braziers at once take voices that the boss's and the player's sounds need: the quiet
+// loops give way (the boss's sound, heard, stays), and each comes back once a voice is free.
+TEST_F(AudioFixture, PlacesLoopsGiveWayAndComeBack) {
+    ASSERT_TRUE(audio->openLoopback(kRate));
+    sounds.tone("fire.wav", 300.0, kRate);
+    sounds.tone("windup.wav", 200.0, kRate / 2);
+    sounds.tone("hit.wav", 500.0, kRate / 10);
+    audio->setMaxVoices(4);
+    std::vector<AudioSource*> braziers;
+    for (int i = 0; i < 3; ++i) {
+        AudioSource* b = source("Brazier" + std::to_string(i), "fire.wav", {30.0f + i, 0, 0}, true);
+        b->loop = true;
+        b->maxDistance = 20.0f;  // out of reach: quiet
+        b->play();
+        braziers.push_back(b);
+    }
+    AudioSource* boss = source("Boss", "windup.wav", {0, 0, 8}, true);
+    boss->minDistance = 6.0f;
+    boss->play();
+    mix(0.05);
+    AudioSource* player = source("Player", "hit.wav", {0, 0, 1}, true);
+    player->play();
+    AudioSource* again = source("Player2", "hit.wav", {0, 0, 1}, true);
+    again->play();
+    EXPECT_TRUE(boss->isPlaying()) << "the boss's wind-up is not taken while quiet loops sound";
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_TRUE(again->isPlaying());
+    EXPECT_FALSE(braziers[0]->isPlaying());
+    EXPECT_FALSE(braziers[1]->isPlaying());
+    EXPECT_TRUE(braziers[2]->isPlaying());
+    // The hits end (0.1 s), then the wind-up (0.5 s): the braziers sound again.
+    mix(0.2);
+    EXPECT_TRUE(braziers[0]->isPlaying());
+    EXPECT_TRUE(braziers[1]->isPlaying());
+    // One switched off while it waits for a voice does not come back (the one taken now is the
+    // oldest quiet voice: the brazier never taken).
+    AudioSource* a = source("A", "windup.wav", {0, 0, 1}, true);
+    a->play();
+    EXPECT_FALSE(braziers[2]->isPlaying());
+    braziers[2]->object()->setActive(false);
+    mix(0.6);
+    EXPECT_FALSE(braziers[2]->isPlaying());
+    EXPECT_TRUE(braziers[0]->isPlaying());
+    EXPECT_EQ(audio->voicesPlaying(), 2);
+}
+
 // Paused (time scale 0): effects wait and music ducks, interface sounds go on; while a full-screen
 // advertisement shows, nothing is heard.
 TEST_F(AudioFixture, PauseHoldsEffectsDucksMusicAndAdsSilence) {

@@ -18,6 +18,13 @@
 // fails the build. DIR/levels.txt lists each file's peak and loudness.
 //   effects, interface: loudness -18 dBFS within 2 dB; peak at most -1 dBFS
 //   music:              loudness -21 dBFS within 2 dB; peak at most -3 dBFS
+//
+// The places' loops (ambient/: fire, fountain, pond water) are effects, mono at 22.05 kHz and low
+// quality (they are long and quiet in the game: their sources turn them down). Each is made
+// longer than its loop and its tail is crossfaded (equal power) over its start, so it has no
+// seam; the decoded file is measured at the seam as well and fails the build when the step from
+// its last sample to its first is larger than the file's own steps (its 99.9th percentile) or
+// the level either side of the seam (50 ms) differs by more than 3 dB.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -38,6 +45,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kRate = 44100;       // effects
 constexpr int kMusicRate = 32000;  // music (stereo)
+constexpr int kLoopRate = 22050;   // the places' loops
 
 struct Rng {
     std::uint32_t s;
@@ -309,6 +317,104 @@ std::vector<Effect> effects() {
     };
 }
 
+// ---- the places' loops ------------------------------------------------------------------------
+
+struct Loop {
+    const char* name;
+    double seconds;  // the loop's length
+    std::function<void(Buffer&, Rng&)> make;  // fills the buffer, a second longer than the loop
+};
+
+constexpr double kLoopOverlap = 0.5;  // seconds of the tail crossfaded over the start
+
+// A pitched drop: a short sine rising quickly (a drip into water), soft at both ends.
+void drip(Buffer& out, std::size_t at, int rate, double fromHz, double toHz, double seconds, double gain) {
+    const std::size_t n = static_cast<std::size_t>(seconds * rate);
+    double phase = 0;
+    for (std::size_t k = 0; k < n && at + k < out.size(); ++k) {
+        const double u = double(k) / n;
+        phase += (fromHz + (toHz - fromHz) * std::sqrt(u)) / rate;
+        out[at + k] += gain * std::sin(2 * kPi * phase) * std::sin(kPi * u) * std::exp(-u * 3.0);
+    }
+}
+
+std::vector<Loop> loops() {
+    const int r = kLoopRate;
+    return {
+        // A brazier: the low roar of the flame flickering, and crackles of wood (sharp bands of
+        // noise that die in milliseconds) with now and then a deeper pop.
+        {"ambient/fire.ogg", 4.0, [r](Buffer& b, Rng& g) {
+             LowPass roar(320.0, r), roar2(500.0, r), flickerSmooth(6.0, r);
+             BandPass crackle, pop;
+             crackle.set(2600.0, 1.6, r);
+             pop.set(700.0, 3.0, r);
+             double crackleEnv = 0, popEnv = 0, flame = 0.5;
+             for (std::size_t k = 0; k < b.size(); ++k) {
+                 if (g.uniform() < 8.0 / r) flame = g.uniform();  // the flame's next height, reached smoothly
+                 const double flicker = 0.75 + 0.5 * flickerSmooth(flame);
+                 if (g.uniform() < 30.0 / r) crackleEnv = 0.4 + 0.6 * g.uniform();
+                 if (g.uniform() < 1.5 / r) popEnv = 1.0;
+                 crackleEnv *= std::exp(-1.0 / (0.004 * r));
+                 popEnv *= std::exp(-1.0 / (0.02 * r));
+                 b[k] += 2.2 * roar2(roar(g.noise())) * flicker + 1.4 * crackle(g.noise()) * crackleEnv +
+                         1.2 * pop(g.noise()) * popEnv;
+             }
+         }},
+        // A fountain: water falling on water, a bright rush, with drops in the highs.
+        {"ambient/fountain.ogg", 3.0, [r](Buffer& b, Rng& g) {
+             BandPass rush, hiss;
+             rush.set(1100.0, 0.7, r);
+             hiss.set(4200.0, 1.2, r);
+             LowPass swell(3.0, r);
+             for (std::size_t k = 0; k < b.size(); ++k) {
+                 const double gust = 0.8 + 0.4 * swell(g.noise());
+                 b[k] += (1.3 * rush(g.noise()) + 0.5 * hiss(g.noise())) * gust;
+             }
+             for (std::size_t at = 0; at + r / 10 < b.size(); at += static_cast<std::size_t>(r * (0.02 + 0.05 * g.uniform())))
+                 drip(b, at, r, 1400.0 + 2600.0 * g.uniform(), 2800.0 + 3000.0 * g.uniform(), 0.02 + 0.02 * g.uniform(),
+                      0.06 + 0.08 * g.uniform());
+         }},
+        // The lotus pond: still water lapping at the stones (a low wash that swells and ebbs
+        // twice in the loop) and a few soft drops.
+        {"ambient/pond.ogg", 6.0, [r](Buffer& b, Rng& g) {
+             LowPass wash(450.0, r), wash2(700.0, r);
+             for (std::size_t k = 0; k < b.size(); ++k) {
+                 const double t = double(k) / r;
+                 const double lap = 0.55 + 0.45 * std::sin(2 * kPi * t / 3.0) * std::sin(2 * kPi * t / 3.0);
+                 b[k] += 2.4 * wash2(wash(g.noise())) * lap;
+             }
+             const double drops[] = {0.7, 2.1, 2.6, 4.3, 5.5};
+             for (double t : drops)
+                 drip(b, at(t, r), r, 380.0 + 200.0 * g.uniform(), 900.0 + 400.0 * g.uniform(), 0.06, 0.25);
+         }},
+    };
+}
+
+// The seam of a loop: the step from its last sample to its first against the file's own steps,
+// and the level of the 50 ms either side of it.
+struct Seam {
+    double step = 0, usualStep = 0, levelDb = 0;
+};
+
+Seam measureSeam(const Buffer& b, int rate) {
+    Seam s;
+    if (b.size() < 4) return s;
+    std::vector<double> steps(b.size() - 1);
+    for (std::size_t k = 1; k < b.size(); ++k) steps[k - 1] = std::fabs(b[k] - b[k - 1]);
+    const std::size_t q = steps.size() * 999 / 1000;
+    std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(q), steps.end());
+    s.usualStep = steps[q];
+    s.step = std::fabs(b.front() - b.back());
+    const std::size_t win = std::min(b.size() / 2, static_cast<std::size_t>(0.05 * rate));
+    double before = 0, after = 0;
+    for (std::size_t k = 0; k < win; ++k) {
+        after += b[k] * b[k];
+        before += b[b.size() - 1 - k] * b[b.size() - 1 - k];
+    }
+    s.levelDb = 10.0 * std::log10((after + 1e-12) / (before + 1e-12));
+    return s;
+}
+
 // ---- the tunes --------------------------------------------------------------------------------
 
 struct Tune {
@@ -462,9 +568,10 @@ Levels level(std::vector<Buffer*> channels, int rate, const Range& range) {
 // than half a decibel (noise loses some of its energy) the file is made again with the gain
 // corrected, the peak kept under the ceiling. Fails (a line on stderr) when the file cannot be written or decodes to
 // another length.
-bool write(const std::string& file, const std::vector<Buffer*>& channels, int rate, const Range& range, Levels& held) {
+bool write(const std::string& file, const std::vector<Buffer*>& channels, int rate, const Range& range, Levels& held,
+           float quality = -1.0f, Buffer* decodedFirst = nullptr) {
     std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-    const float quality = channels.size() == 2 ? 0.3f : 0.6f;  // noise (thunder, whooshes) keeps its level from 0.6 on
+    if (quality < -0.1f) quality = channels.size() == 2 ? 0.3f : 0.6f;  // noise (thunder, whooshes) keeps its level from 0.6 on
     double gain = 1.0;
     for (int attempt = 0; attempt < 4; ++attempt) {
         std::vector<std::vector<float>> samples;
@@ -499,6 +606,7 @@ bool write(const std::string& file, const std::vector<Buffer*>& channels, int ra
         std::vector<const Buffer*> backView;
         for (const auto& c : back) backView.push_back(&c);
         held = measure(backView, rate);
+        if (decodedFirst) *decodedFirst = back[0];
         const double lift = range.loudness - held.loudnessDb, room = range.ceiling - 0.1 - held.peakDb;
         if (held.peakDb <= range.ceiling && std::fabs(lift) <= 0.5) return true;
         gain *= std::pow(10.0, std::min(lift, room) / 20.0);
@@ -544,6 +652,30 @@ int main(int argc, char** argv) {
         Levels held;
         ok = write(outDir + "/" + e.name, {&b}, kRate, range, held) && ok;
         check(e.name, held, range);
+    }
+    for (const Loop& l : loops()) {
+        const std::size_t n = static_cast<std::size_t>(l.seconds * kLoopRate), overlap = at(kLoopOverlap, kLoopRate);
+        Buffer b(n + static_cast<std::size_t>(kLoopRate));
+        Rng g(seed++ * 2654435761u);
+        l.make(b, g);
+        // The tail after the loop's end fades in over its start as the start fades out: sample
+        // n-1 runs on into sample n, which is where the loop now begins.
+        for (std::size_t k = 0; k < overlap; ++k) {
+            const double u = 0.5 * kPi * double(k) / overlap;
+            b[k] = b[k] * std::sin(u) + b[n + k] * std::cos(u);
+        }
+        b.resize(n);
+        level({&b}, kLoopRate, effectRange);
+        Levels held;
+        Buffer decoded;
+        ok = write(outDir + "/" + l.name, {&b}, kLoopRate, effectRange, held, 0.0f, &decoded) && ok;
+        check(l.name, held, effectRange);
+        const Seam seam = measureSeam(decoded, kLoopRate);
+        if (seam.step > seam.usualStep || std::fabs(seam.levelDb) > 3.0) {
+            std::fprintf(stderr, "sounds: %s clicks at its loop point (a step of %.4f across it, %.4f within; %.1f dB between its sides)\n",
+                         l.name, seam.step, seam.usualStep, seam.levelDb);
+            ok = false;
+        }
     }
     const Tune tunes[] = {
         {"music/menu.ogg", 11, 62, 84, 0, false},    // D, flute

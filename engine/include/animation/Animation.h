@@ -116,6 +116,8 @@ public:
     void evaluate(float seconds);
     std::string currentState(int layer) const;
     float normalizedTime(int layer) const;
+    /// The index of the layer named `name`, or -1 (also before the controller is loaded).
+    int layerIndex(const std::string& name) const;
 
     /// Uses an already parsed controller (tests, tools).
     void use(std::shared_ptr<const AnimationController> asset);

@@ -33,9 +33,12 @@
 //   * A looping sound or a stream asked for before an output is open (the first scene's music,
 //     loaded before the window) starts when one opens; a one-shot asked for then is not heard.
 //     The same holds for a sound still on its way (`audio::expectLater`, the web page's music).
+//   * A looping spatial sound (a place's: a fire, a fountain) fades out over the last quarter
+//     of its maxDistance and is not heard beyond it; a one-shot keeps the level it has there.
 //   * Voices: at most `maxVoices` sound at once. When another is asked for, the oldest quiet
 //     voice (heard at under a tenth of full level) is taken, else the oldest one-shot, else the
-//     oldest of all; a stream is never taken.
+//     oldest of all; a stream is never taken. A source's looping sound that lost its voice so
+//     starts again as soon as a voice is free (while the source is on).
 //   * Volumes outside 0..1 (a scene file, a template, a call) are one log line naming the
 //     object and the field; that source stays silent.
 //   * A device that goes away while playing is one log line; the game goes on silently.
@@ -222,8 +225,11 @@ private:
     std::vector<std::int16_t> mixed_;
     std::string file_;
     std::vector<Ref<AudioSource>> waiting_;
+    std::vector<Ref<AudioSource>> givenUp_;  // looping sounds whose voice another sound took, oldest first
     unsigned arrivalsSeen_ = 0;
     void startWaiting();
+    bool hasFreeVoice() const;
+    void bringBackGivenUp();
     friend struct Impl;
 };
 
