@@ -46,7 +46,7 @@ WidgetsModule::~WidgetsModule() {
     world_.removeModule(this);
 }
 
-void WidgetsModule::queuePointer(const PointerInput& input) { queue_.emplace_back(input, world_.clears()); }
+void WidgetsModule::queuePointer(const PointerInput& input) { queue_.push_back(input); }
 
 Vec2 WidgetsModule::pointerPosition(int pointerId) const {
     auto it = pointers_.find(pointerId);
@@ -174,10 +174,9 @@ PointerEvent WidgetsModule::eventFor(const Pointer& p, Widget* target, Vec2 delt
 
 void WidgetsModule::processInput() {
     // Handlers may queue more input (a script, a test): take the queue first.
-    std::vector<std::pair<PointerInput, std::uint64_t>> batch;
+    std::vector<PointerInput> batch;
     batch.swap(queue_);
-    for (const auto& [in, clears] : batch) {
-        if (in.kind == PointerInput::Kind::Down && clears != world_.clears()) continue;
+    for (const PointerInput& in : batch) {
         if (observer_) observer_(in);
         handle(in);
     }

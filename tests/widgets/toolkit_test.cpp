@@ -304,26 +304,6 @@ TEST_F(Toolkit, SliderFollowsThePointerAndFillsItsImageAndMovesItsKnob) {
     EXPECT_NEAR(layout::rectOf(*knob).center().x, 400.0f, 1e-3f);
 }
 
-TEST_F(Toolkit, APressMadeOnTheOldSceneDoesNotLandOnTheSceneLoadedBeforeItIsHandled) {
-    // Input waits for the next frame's input phase, and a single-mode scene load comes first in
-    // that phase: a press the player made on the old scene must not press what the new one has
-    // in the same place.
-    box(canvasObject(), "Old", {200, 200}, {100, 100})->addComponent<Probe>();
-    frame();
-    down({200, 200});
-    world->destroyAllExceptKept();
-    auto* fresh = box(canvasObject(), "New", {200, 200}, {100, 100})->addComponent<Probe>();
-    frame();
-    up({200, 200});  // the release of that press: nothing to release
-    frame();
-    EXPECT_EQ(fresh->seen, "");
-    // A press made once the new scene is there reaches it.
-    down({200, 200});
-    up({200, 200});
-    frame();
-    EXPECT_EQ(fresh->seen, "down up click ");
-}
-
 TEST_F(Toolkit, ScrollViewThumbSpringsBackOrNeverLeavesWhenStopped) {
     SceneObject* root = canvasObject();
     SceneObject* view = box(root, "View", {300, 300}, {200, 200});

@@ -14,9 +14,6 @@
 // move, show or hide widgets). Between those, widgets are found where the layout put them when the
 // index was made; a widget switched off since is skipped at once. The hover hooks do not make the
 // index stale: what they show is hit from the next frame on.
-//
-// A press queued before a scene load cleared the world (the load comes first in the input phase)
-// is dropped: it was made on what the load took away, not on what now stands in its place.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -111,8 +108,7 @@ private:
     PointerEvent eventFor(const Pointer& p, Widget* target, Vec2 delta) const;
 
     World& world_;
-    // Each with the world's clears() when it was queued.
-    std::vector<std::pair<PointerInput, std::uint64_t>> queue_;
+    std::vector<PointerInput> queue_;
     std::function<void(const PointerInput&)> observer_;
     std::vector<std::pair<int, std::function<void(class Button&)>>> clickListeners_;
     int nextClickListener_ = 1;
