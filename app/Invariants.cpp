@@ -446,9 +446,17 @@ void Invariants::checkShownIsStored() {
     const int attempts = store_->getInt("Scene_kf_Cs", 0);
     const float best = store_->getFloat("Scene_kf_timezk", 0.0f);
     const int revivals = store_->getInt("Scene_kf_Fuhuocs", 0);
-    auto compare = [&](const char* where, const std::vector<double>& n) {
+    auto compare = [&](const char* where, const std::string& text) {
         count();
-        if (n.size() < 3) return breakWith(std::string(where) + " shows no record: \"" + textOf(w, "") + "\"");
+        const std::vector<double> n = numbersIn(text);
+        if (best == 0.0f) {
+            // No best time yet: the record is the attempts and a note that there is no record.
+            if (n.empty() || static_cast<int>(n.back()) != attempts)
+                breakWith(std::string(where) + " shows \"" + text + "\" without a best time; the store holds " +
+                          std::to_string(attempts) + " attempts");
+            return;
+        }
+        if (n.size() < 3) return breakWith(std::string(where) + " shows no record: \"" + text + "\"");
         const size_t k = n.size() - 3;  // the record is the last three numbers shown
         if (static_cast<int>(n[k]) != attempts || std::fabs(n[k + 1] - best) > 0.01 ||
             static_cast<int>(n[k + 2]) != revivals) {
@@ -459,12 +467,12 @@ void Invariants::checkShownIsStored() {
             breakWith(b);
         }
     };
-    if (shown(w, "/MainMenu/Stage")) compare("the stage panel", numbersIn(textOf(w, "/MainMenu/Stage/StageRecord")));
+    if (shown(w, "/MainMenu/Stage")) compare("the stage panel", textOf(w, "/MainMenu/Stage/StageRecord"));
     if (shown(w, "/Canvasz/Results")) {
         // The second line is the record; the first is this run's own time and revivals.
         std::string t = textOf(w, "/Canvasz/Results/Text");
         const size_t nl = t.find('\n');
-        compare("the results panel", numbersIn(nl == std::string::npos ? t : t.substr(nl + 1)));
+        compare("the results panel", nl == std::string::npos ? t : t.substr(nl + 1));
     }
     if (Gsen* g = Gsen::gse.get()) {
         // The name screen shows the stored name when it opens and saves the field's when it

@@ -56,6 +56,13 @@ void Slider::setValue(float v) {
 
 void Slider::showFill() {
     if (Image* f = fill.get()) f->setFill(value);
+    if (LayoutRect* k = knob.get()) {
+        // Anchored at the value along the axis by its middle, with no offset there.
+        const int axis = vertical ? 1 : 0;
+        k->anchorMin[axis] = k->anchorMax[axis] = value;
+        k->pivot[axis] = 0.5f;
+        k->anchoredPosition[axis] = 0.0f;
+    }
 }
 
 void Slider::follow(const PointerEvent& e) {
@@ -72,6 +79,7 @@ void Slider::bind(ClassBuilder<Slider>& c) {
     c.field("vertical", &Slider::vertical);
     c.field("interactable", &Slider::interactable);
     c.field("fill", &Slider::fill);
+    c.field("knob", &Slider::knob);
     c.field("onValueChanged", &Slider::onValueChanged);
 }
 

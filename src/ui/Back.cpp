@@ -61,8 +61,12 @@ bool UIBack::Back() {
     if (UIMMai* menu = UIMMai::menu.get())
         if (menu->object()->activeInHierarchy()) return menu->Back();
     if (paused_) {
-        if (shown(pauseSettings)) show(pauseSettings, false);
-        else Resume();
+        if (shown(pauseSettings)) {
+            show(pauseSettings, false);
+            show(pauseCard, true);
+        } else {
+            Resume();
+        }
         return true;
     }
     UIManger* m = UIManger::M.get();
@@ -91,13 +95,18 @@ void UIBack::Pause() {
 
 void UIBack::Resume() {
     show(pauseSettings, false);
+    show(pauseCard, true);
     show(pausePanel, false);
     if (!paused_) return;
     paused_ = false;
     eng::timeState().scale = savedScale_;
 }
 
-void UIBack::Settings() { show(pauseSettings, true); }
+void UIBack::Settings() {
+    // One panel at a time: the settings take the card's place (its texts would show through).
+    show(pauseCard, false);
+    show(pauseSettings, true);
+}
 
 void UIBack::ToMenu() {
     Resume();
@@ -117,6 +126,7 @@ void UIBack::ToMenu() {
 void UIBack::bind(eng::ClassBuilder<UIBack>& c) {
     c.field("pausePanel", &UIBack::pausePanel);
     c.field("pauseSettings", &UIBack::pauseSettings);
+    c.field("pauseCard", &UIBack::pauseCard);
     c.field("answer", &UIBack::answer);
     c.field("menuScene", &UIBack::menuScene);
     c.staticField("back", &UIBack::back);

@@ -20,6 +20,7 @@ class UIBack : public eng::Component {
 public:
     eng::Ref<eng::SceneObject> pausePanel;
     eng::Ref<eng::SceneObject> pauseSettings;  // the settings screen opened from the pause panel
+    eng::Ref<eng::SceneObject> pauseCard;      // the pause panel's own buttons: hidden while the settings show
     /// Panels that wait for an answer; the back key leaves them alone.
     std::vector<eng::Ref<eng::SceneObject>> answer;
     /// The scene whose main menu "back to the main menu" opens ("" for the first in the list).

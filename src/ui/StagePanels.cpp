@@ -89,6 +89,10 @@ std::string UIGKX::recordText(const std::string& templ, int attempts, float best
     return replaceAll(s, "@3", std::to_string(revivals));
 }
 
+std::string UIGKX::record(int col, int attempts, float best, int revivals) {
+    return recordText(lookup(best > 0.0f ? "挑战次数" : "挑战次数无记录", col), attempts, best, revivals);
+}
+
 void UIGKX::buildName() {
     if (eng::Text* t = na.get()) t->text = stageName(guan, column());
 }
@@ -97,7 +101,7 @@ void UIGKX::Reflash() {
     Gsen* g = Gsen::gse.get();
     if (!g) return reportMissing("Gsen.gse is not there: the stage panel shows no record");
     if (eng::Text* t = tongji.get())
-        t->text = recordText(lookup("挑战次数", column()), g->SenenKfcs, g->SenenKftimezk, g->SenenKfFhcs);
+        t->text = record(column(), g->SenenKfcs, g->SenenKftimezk, g->SenenKfFhcs);
 }
 
 void UIGKX::sssssss(GLanguage) { Reflash(); }
@@ -209,7 +213,7 @@ void UIJL::onEnabled() {
         // The record shown is the stored one (SaveDate keeps the game state's fields in step with
         // the store), and both times are rounded alike.
         t->text = replaceAll(replaceAll(lookup("本次用时", column()), "@1", UIGKX::seconds(ti)), "@2", std::to_string(g->fuhuo)) + "\n" +
-                  UIGKX::recordText(lookup("挑战次数", column()), g->SenenKfcs, g->SenenKftimezk, g->SenenKfFhcs);
+                  UIGKX::record(column(), g->SenenKfcs, g->SenenKftimezk, g->SenenKfFhcs);
     }
 }
 

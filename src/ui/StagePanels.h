@@ -49,6 +49,9 @@ public:
     static std::string seconds(float t);
     /// The record text: "@1" attempts, "@2" best time, "@3" revivals, replaced in that order.
     static std::string recordText(const std::string& templ, int attempts, float best, int revivals);
+    /// The stored record in column `column`: the record text, or, while no run has a best time
+    /// (0), the attempts and a note that there is no record yet.
+    static std::string record(int column, int attempts, float best, int revivals);
 
     static void bind(eng::ClassBuilder<UIGKX>& c);
 

@@ -109,6 +109,31 @@ TEST_F(Screens, RecordTextReplacesItsThreeMarksInOrderAndFollowsTheLanguageAtOnc
     EXPECT_EQ(text("/MainMenu/Stage/StageName"), "Stage 1\r\nThe Thunder Hall");
 }
 
+TEST_F(Screens, AStageWithoutABestTimeSaysSoInEachLanguageInsteadOfZeroSeconds) {
+    // A best time of 0 means no run was cleared yet: the record names no time, in every language
+    // (and the revivals of a best run that does not exist are not shown).
+    Gsen::gse->SenenKfcs = 3;
+    Gsen::gse->SenenKftimezk = 0.0f;
+    Gsen::gse->SenenKfFhcs = 0;
+    UIGKX* gkx = comp<UIGKX>("/MainMenu/Stage");
+    gkx->show(1);
+    frame();
+    const std::pair<GLanguage, const char*> shown[] = {
+        {GLanguage::zh_j, "挑战次数：3  最佳用时：暂无记录"},
+        {GLanguage::zh_f, "挑戰次數：3  最佳用時：暫無記錄"},
+        {GLanguage::en, "Attempts: 3  Best time: no record yet"},
+        {GLanguage::ja, "挑戦回数：3  ベストタイム：まだ記録なし"},
+        {GLanguage::ko, "도전 횟수: 3  최고 기록: 아직 없음"}};
+    for (auto [language, text_] : shown) {
+        Gsen::gse->SetLanguage(language);
+        EXPECT_EQ(text("/MainMenu/Stage/StageRecord"), text_);
+    }
+    // The first cleared run's time replaces the note.
+    Gsen::gse->SenenKftimezk = 42.5f;
+    gkx->Reflash();
+    EXPECT_EQ(text("/MainMenu/Stage/StageRecord"), "도전 횟수: 3  최고 기록: 42.50초  부활 횟수: 0");
+}
+
 TEST_F(Screens, ResultsSaveTheRunsOwnClearTimeByTheBestTimeRuleEachTimeTheyOpen) {
     UIJL* jl = comp<UIJL>("/Canvasz/Results");
     ASSERT_NE(jl, nullptr);

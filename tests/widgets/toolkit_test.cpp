@@ -277,21 +277,31 @@ TEST_F(Toolkit, ButtonCallsItsPersistentCallsAndReportsABrokenOneOnce) {
     EXPECT_EQ(counter->hits, 2);
 }
 
-TEST_F(Toolkit, SliderFollowsThePointerAndFillsItsImage) {
+TEST_F(Toolkit, SliderFollowsThePointerAndFillsItsImageAndMovesItsKnob) {
     SceneObject* root = canvasObject();
     SceneObject* s = box(root, "S", {400, 100}, {200, 20});
     auto* fill = box(s, "Fill", {400, 100}, {200, 20})->addComponent<Image>();
+    SceneObject* knob = box(s, "Knob", {400, 100}, {16, 30});
     auto* slider = s->addComponent<Slider>();
     slider->fill = fill;
+    slider->knob = knob->getComponent<LayoutRect>();
     frame();
+    EXPECT_NEAR(layout::rectOf(*knob).center().x, 300.0f, 1e-3f);  // at the start's value, 0
     down({350, 100});
     frame();
     EXPECT_NEAR(slider->value, 0.25f, 1e-4f);
+    // The knob's centre sits at the value along the slider, its own size and height kept.
+    EXPECT_NEAR(layout::rectOf(*knob).center().x, 350.0f, 1e-3f);
+    EXPECT_NEAR(layout::rectOf(*knob).center().y, 100.0f, 1e-3f);
+    EXPECT_NEAR(layout::rectOf(*knob).size.x, 16.0f, 1e-3f);
     move({600, 100});  // beyond the end: kept at 1
     up({600, 100});
     frame();
     EXPECT_FLOAT_EQ(slider->value, 1.0f);
     EXPECT_FLOAT_EQ(fill->fillAmount, 1.0f);
+    EXPECT_NEAR(layout::rectOf(*knob).center().x, 500.0f, 1e-3f);
+    slider->setValue(0.5f);  // a value set from code moves it too
+    EXPECT_NEAR(layout::rectOf(*knob).center().x, 400.0f, 1e-3f);
 }
 
 TEST_F(Toolkit, ScrollViewThumbSpringsBackOrNeverLeavesWhenStopped) {

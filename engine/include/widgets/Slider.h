@@ -1,9 +1,11 @@
 #pragma once
 // Slider: a value 0..1 set by pressing or dragging along its rectangle, left to right (or bottom
-// to top). An optional fill image shows the value as its fill amount.
+// to top). An optional fill image shows the value as its fill amount, and an optional knob (a
+// child's rectangle) sits with its centre at the value along the slider.
 #include <vector>
 
 #include "widgets/Image.h"
+#include "widgets/Layout.h"
 #include "widgets/PersistentCall.h"
 #include "widgets/Widget.h"
 
@@ -15,6 +17,7 @@ public:
     bool vertical = false;
     bool interactable = true;
     Ref<Image> fill;
+    Ref<LayoutRect> knob;
     std::vector<PersistentCall> onValueChanged;
 
     /// Sets the value (kept within 0..1) and, when it changed, calls onValueChanged.
