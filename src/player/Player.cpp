@@ -19,6 +19,7 @@
 #include "player/UIRYG.h"
 #include "player/UIYG.h"
 #include "ui/Back.h"
+#include "ui/StagePanels.h"
 #include "ui/UIManger.h"
 #include "common/Sound.h"
 
@@ -165,7 +166,7 @@ void Player::onStep() {
             if (!walkEnded_ && (glm::length(self->position() - target) < 2.0f || mtime > 10.0f)) {
                 // The run is cleared where the walk ends, as it always was...
                 walkEnded_ = true;
-                if (Gsen* g = Gsen::gse.get()) g->clearTime = g->gtime.Ctime();
+                runCleared();
             }
             // ... and the results wait for the boss's fall to play out (its slow beat and its
             // death clip), also where she stood at the walk's end already.

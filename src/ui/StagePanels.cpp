@@ -66,9 +66,17 @@ void stageArrived() {
         }
     }
     if (UIManger* m = UIManger::M.get())
-        if (UISMain* hud = m->sm.get()) hud->curTime = 0.0f;
+        if (UISMain* hud = m->sm.get()) hud->restart();
     if (Player* p = Player::_Player.get()) p->endVictory();  // a victory's walking speed ends with it
     if (UIManger* m = UIManger::M.get()) m->Bos(false);     // a new stage: no boss bar until its arena
+}
+
+void runCleared() {
+    Gsen* g = Gsen::gse.get();
+    if (!g) return;
+    g->clearTime = g->gtime.Ctime();
+    if (UIManger* m = UIManger::M.get())
+        if (UISMain* hud = m->sm.get()) hud->stopAt(g->clearTime);
 }
 
 // ---- UIGKX ----------------------------------------------------------------------------------
@@ -209,6 +217,8 @@ void UIJL::onEnabled() {
     ti = g->clearTime >= 0.0f ? g->clearTime : g->gtime.Ctime();
     g->clearTime = -1.0f;
     g->SaveDate(ti);
+    if (UIManger* m = UIManger::M.get())
+        if (UISMain* hud = m->sm.get()) hud->stopAt(ti);  // the HUD under the panel shows the same time
     if (eng::Text* t = tx.get()) {
         // The record shown is the stored one (SaveDate keeps the game state's fields in step with
         // the store), and both times are rounded alike.

@@ -96,3 +96,6 @@ bool countsForTheRecord(const SpainPos* holder);
 /// attempt is counted (and stored), and the stage clock and the revival count start from 0;
 /// elsewhere the stage clock stands still at 0. The HUD's run timer starts from 0 on either.
 void stageArrived();
+/// The run is cleared (its victory panel shows, or the victory walk ends): the stage clock's time
+/// is kept as the run's clear time, and the HUD's run timer stops at it until the next run.
+void runCleared();

@@ -8,6 +8,7 @@
 #include "inventory/ItemPanels.h"
 #include "levels/SpainPos.h"
 #include "player/Player.h"
+#include "ui/StagePanels.h"
 #include "ui/UIMain.h"
 #include "ui/UISMain.h"
 
@@ -37,7 +38,7 @@ void UIManger::ZhongShang() { show(UIZhongShang, true); }
 
 void UIManger::Shengli() {
     // The run is cleared when its victory panel shows: the time spent on the panel is not the run's.
-    if (Gsen* g = Gsen::gse.get()) g->clearTime = g->gtime.Ctime();
+    runCleared();
     show(UIShengli, true);
     show(UIZhongShang, false);
 }

@@ -43,8 +43,19 @@ std::string UISMain::timerText(float t) {
 }
 
 void UISMain::jiTime() {
-    curTime += eng::time::delta();
+    if (!stopped_) curTime += eng::time::delta();
     if (eng::Text* t = timeText.get()) t->text = timerText(curTime);
+}
+
+void UISMain::stopAt(float t) {
+    curTime = t;
+    stopped_ = true;
+    if (eng::Text* text = timeText.get()) text->text = timerText(curTime);
+}
+
+void UISMain::restart() {
+    curTime = 0.0f;
+    stopped_ = false;
 }
 
 void UISMain::playerATK() {
@@ -69,6 +80,8 @@ void UISMain::bind(eng::ClassBuilder<UISMain>& c) {
     c.field("g2", &UISMain::g2);
     c.method("set", &UISMain::set);
     c.method("jiTime", &UISMain::jiTime);
+    c.method("stopAt", &UISMain::stopAt);
+    c.method("restart", &UISMain::restart);
     c.method("playerATK", &UISMain::playerATK);
     c.method("playerjump", &UISMain::playerjump);
     c.method("playerFangyu", &UISMain::playerFangyu);

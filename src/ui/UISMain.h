@@ -20,8 +20,13 @@ public:
 
     /// Quick slot `a` (0 or 1) shows picture `s`, or is switched off for "".
     void set(int a, std::string s);
-    /// Advances the run timer by the frame's time and shows it as hh:mm:ss:ms.
+    /// Advances the run timer by the frame's time and shows it as hh:mm:ss:ms; a stopped timer
+    /// keeps showing the time it stopped at.
     void jiTime();
+    /// The run is cleared: the timer shows `t` (the time it is recorded with) until restart().
+    void stopAt(float t);
+    /// A new run: the timer counts from 0.
+    void restart();
     void playerATK();
     void playerjump();
     void playerFangyu();  // "defend"
@@ -31,4 +36,7 @@ public:
     static std::string timerText(float t);
 
     static void bind(eng::ClassBuilder<UISMain>& c);
+
+private:
+    bool stopped_ = false;
 };

@@ -11,6 +11,7 @@
 #include "gamestate/Language.h"
 #include "ui/Back.h"
 #include "widgets/Button.h"
+#include "widgets/Image.h"
 #include "widgets/InputField.h"
 #include "player/Player.h"
 #include "render/Camera.h"
@@ -87,6 +88,38 @@ struct LayoutCheck : UiFixture {
                 if (overlap(a, b))
                     fault(where + ": " + controls[i]->path() + " " + str(a) + " overlaps " + controls[j]->path() + " " + str(b));
             }
+        }
+    }
+    // A panel drawn with the panel picture shows a rounded card inset in its rectangle (the
+    // picture's card: 6 of its 256 x 176 pixels in from each edge, corners of radius 14, stretched
+    // with the rectangle, as tools/uiart draws it). Each control sits on the card, clear of its
+    // rounded corners: a button across the edge reads as falling off the panel.
+    void onCard(const std::string& where, SceneObject* panel, const std::vector<SceneObject*>& controls) {
+        const Image* image = panel->getComponent<Image>();
+        if (!image || image->picture != "textures/ui/panel.png") return;
+        const ScreenRect p = widgets::screenRectOf(*panel);
+        const Vec2 scale(p.width / 256.0f, p.height / 176.0f);
+        const Vec2 lo = Vec2(p.x, p.y) + 6.0f * scale, hi = Vec2(p.x + p.width, p.y + p.height) - 6.0f * scale;
+        const Vec2 radius = 14.0f * scale;
+        const auto inside = [&](Vec2 q) {
+            const float e = 0.5f;
+            if (q.x < lo.x - e || q.y < lo.y - e || q.x > hi.x + e || q.y > hi.y + e) return false;
+            // Within a corner's square, the point is inside that corner's ellipse.
+            const Vec2 c = glm::clamp(q, lo + radius, hi - radius);
+            const Vec2 d = (q - c) / (radius + e);
+            return glm::dot(d, d) <= 1.0f;
+        };
+        for (SceneObject* c : controls) {
+            if (!c->getComponent<Button>()) continue;
+            const ScreenRect r = widgets::screenRectOf(*c);
+            for (const Vec2 q : {Vec2(r.x, r.y), Vec2(r.x + r.width, r.y), Vec2(r.x, r.y + r.height),
+                                 Vec2(r.x + r.width, r.y + r.height)})
+                if (!inside(q)) {
+                    fault(where + ": " + c->path() + " " + str(r) + " is not on the card of " + panel->path() + " " +
+                          str(p) + " (its corner at (" + std::to_string(int(q.x)) + ", " + std::to_string(int(q.y)) +
+                          ") is outside)");
+                    break;
+                }
         }
     }
     // Every shown text under `root` lies inside its rectangle, laid out as the widget pass does.
@@ -255,6 +288,7 @@ TEST_F(LayoutCheck, EveryScreenAtEveryRatioAndInEveryLanguageKeepsItsControlsApa
                 if (std::string(p.path) == "/Canvasz/Equipment")
                     for (size_t i = 0; i < at(p.container)->childCount(); ++i) at(p.container)->child(i)->setActive(true);
                 noOverlap(where + " " + p.path, controlsOf(at(p.container)));
+                onCard(where, panel, controlsOf(panel));
                 // (The empty bag's note shows only while no cell does.)
                 if (std::string(p.path) == "/Canvasz/Equipment") noOverlap(where + " " + p.path, controlsOf(panel, {"EquipEmpty"}));
                 textsFit(where + " " + p.path, panel);
