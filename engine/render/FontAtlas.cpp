@@ -26,7 +26,11 @@ struct FontAtlas::Impl {
     bool reportedFull = false;
 };
 
-FontAtlas::FontAtlas(int atlasSize) : impl_(std::make_unique<Impl>()), atlasSize_(atlasSize) {
+FontAtlas::FontAtlas(int atlasSize, int startSize)
+    : impl_(std::make_unique<Impl>()),
+      atlasSize_(atlasSize),
+      startSize_(std::clamp(startSize, 16, atlasSize)),
+      size_(startSize_) {
     texture_ = std::make_shared<Texture2D>();  // its pixels are laid by reset(), once
     texture_->name = "font atlas";
     texture_->mipmaps = false;
@@ -73,16 +77,16 @@ struct FontAtlas::FontFile {
 FontAtlas::~FontAtlas() = default;
 
 void FontAtlas::reset() {
-    impl_->nodes.assign(atlasSize_, stbrp_node{});
-    stbrp_init_target(&impl_->packer, atlasSize_, atlasSize_, impl_->nodes.data(), atlasSize_);
+    size_ = startSize_;
+    impl_->nodes.assign(size_, stbrp_node{});
+    stbrp_init_target(&impl_->packer, size_, size_, impl_->nodes.data(), size_);
     glyphs_.clear();
     pictures_.clear();
-    // Cleared where it stands (the atlas is 16 MB at its default size: a second buffer beside
-    // it would double the start's peak memory for nothing).
-    if (texture_->width() != atlasSize_ || texture_->height() != atlasSize_)
-        texture_->setPixels(atlasSize_, atlasSize_, std::vector<std::uint8_t>(size_t(atlasSize_) * atlasSize_ * 4));
+    // Cleared where it stands when it has the size already (no second buffer beside it).
+    if (texture_->width() != size_ || texture_->height() != size_)
+        texture_->setPixels(size_, size_, std::vector<std::uint8_t>(size_t(size_) * size_ * 4));
     std::uint8_t* px = texture_->editPixels();
-    const size_t bytes = size_t(atlasSize_) * atlasSize_ * 4;
+    const size_t bytes = size_t(size_) * size_ * 4;
     for (size_t i = 0; i < bytes; i += 4) {
         px[i] = px[i + 1] = px[i + 2] = 255;
         px[i + 3] = 0;
@@ -90,11 +94,50 @@ void FontAtlas::reset() {
     // One opaque texel in the corner: solid quads sample it, so text and plain quads share one
     // texture and one draw.
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 2; ++x) px[(size_t(y) * atlasSize_ + x) * 4 + 3] = 255;
+        for (int x = 0; x < 2; ++x) px[(size_t(y) * size_ + x) * 4 + 3] = 255;
     stbrp_rect r{};
     r.w = 4;
     r.h = 4;
     stbrp_pack_rects(&impl_->packer, &r, 1);
+    ++generation_;
+}
+
+void FontAtlas::grow() {
+    const int old = size_;
+    size_ = std::min(old * 2, atlasSize_);
+    // The old atlas is the new one's lower left quarter (rows of the old size, copied in place);
+    // the rest is clear. The packer starts again with the old square taken whole.
+    std::vector<std::uint8_t> px(size_t(size_) * size_ * 4);
+    const std::vector<std::uint8_t>& src = texture_->pixels();
+    for (int y = 0; y < size_; ++y) {
+        std::uint8_t* row = &px[size_t(y) * size_ * 4];
+        int x = 0;
+        if (y < old) {
+            std::memcpy(row, &src[size_t(y) * old * 4], size_t(old) * 4);
+            x = old;
+        }
+        for (; x < size_; ++x) {
+            row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = 255;
+            row[x * 4 + 3] = 0;
+        }
+    }
+    texture_->setPixels(size_, size_, std::move(px));
+    impl_->nodes.assign(size_, stbrp_node{});
+    stbrp_init_target(&impl_->packer, size_, size_, impl_->nodes.data(), size_);
+    stbrp_rect r{};
+    r.w = old;
+    r.h = old;
+    stbrp_pack_rects(&impl_->packer, &r, 1);
+    // Every place is in texels of the old size: the same texels are a smaller share now.
+    const float k = float(old) / float(size_);
+    for (auto& [key, g] : glyphs_) {
+        g.uvMin *= k;
+        g.uvMax *= k;
+    }
+    for (auto& [key, slot] : pictures_) {
+        slot.place.uvMin *= k;
+        slot.place.uvMax *= k;
+    }
     ++generation_;
 }
 
@@ -159,8 +202,12 @@ bool FontAtlas::pack(int w, int h, int& x, int& y) {
     r.w = w;
     r.h = h;
     stbrp_pack_rects(&impl_->packer, &r, 1);
+    while (!r.was_packed && size_ < atlasSize_) {
+        grow();
+        stbrp_pack_rects(&impl_->packer, &r, 1);
+    }
     if (!r.was_packed) {
-        // Full: start over with only what is asked for from now on.
+        // Full at its largest: start over with only what is asked for from now on.
         if (!impl_->reportedFull) log().warning("font atlas full: starting over");
         impl_->reportedFull = true;
         reset();
@@ -189,9 +236,9 @@ const Glyph* FontAtlas::picture(const TexturePtr& picture) {
     for (int ty = 0; ty < h + 2; ++ty)
         for (int tx = 0; tx < w + 2; ++tx) {
             const int sx = std::clamp(tx - 1, 0, w - 1), sy = std::clamp(ty - 1, 0, h - 1);
-            std::memcpy(&dst[(size_t(y + ty) * atlasSize_ + (x + tx)) * 4], &src[(size_t(sy) * w + sx) * 4], 4);
+            std::memcpy(&dst[(size_t(y + ty) * size_ + (x + tx)) * 4], &src[(size_t(sy) * w + sx) * 4], 4);
         }
-    const float inv = 1.0f / float(atlasSize_);
+    const float inv = 1.0f / float(size_);
     PictureSlot& slot = pictures_[&pic];
     slot.owner = picture;
     slot.version = pic.version();
@@ -234,8 +281,8 @@ const Glyph* FontAtlas::glyph(char32_t cp, int px) {
         std::uint8_t* px4 = texture_->editPixels();
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                px4[(size_t(r.y + 1 + y) * atlasSize_ + (r.x + 1 + x)) * 4 + 3] = bitmap[size_t(y) * w + x];
-        const float inv = 1.0f / float(atlasSize_);
+                px4[(size_t(r.y + 1 + y) * size_ + (r.x + 1 + x)) * 4 + 3] = bitmap[size_t(y) * w + x];
+        const float inv = 1.0f / float(size_);
         g.uvMin = Vec2(r.x + 1, r.y + 1) * inv;
         g.uvMax = Vec2(r.x + 1 + w, r.y + 1 + h) * inv;
         g.offset = Vec2(x0, y0);

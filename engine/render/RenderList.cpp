@@ -553,10 +553,29 @@ void widgetlist::fromWorld(World& world, int screenWidth, int screenHeight, Widg
     widgets::looseTextDraws(world, screenWidth, screenHeight, list.items);
 }
 
+bool WidgetList::coversScreen(int width, int height) const {
+    for (const WidgetDraw& d : items)
+        if (d.kind == WidgetDraw::Kind::Image && !d.texture && d.picture.empty() && d.color.a >= 1.0f &&
+            d.fillAmount >= 1.0f && d.rect.x <= 0.0f && d.rect.y <= 0.0f && d.rect.x + d.rect.width >= float(width) &&
+            d.rect.y + d.rect.height >= float(height))
+            return true;
+    return false;
+}
+
 void WidgetGeometry::layout(const WidgetList& list, FontAtlas& font) {
+    // A glyph baked on the way may grow the atlas or start it over, which moves the glyphs
+    // already laid: then the list is laid again (with every glyph in place by then).
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const std::uint64_t generation = font.generation();
+        layOnce(list, font);
+        if (font.generation() == generation) return;
+    }
+}
+
+void WidgetGeometry::layOnce(const WidgetList& list, FontAtlas& font) {
     vertices.clear();
     runs.clear();
-    const Vec2 solidUv(1.0f / 2048.0f);  // the atlas's opaque corner texel
+    const Vec2 solidUv(1.0f / float(font.size()));  // the atlas's opaque corner texels
     // Consecutive items that sample the same texture go into one run.
     auto push = [&](const TexturePtr& tex, Vec2 mn, Vec2 mx, Vec2 uv0, Vec2 uv1, Vec4 c) {
         if (runs.empty() || runs.back().texture != tex) runs.push_back({tex, vertices.size() / floatsPerVertex, 0});

@@ -11,6 +11,7 @@
 #include "render/Material.h"
 #include "render/Mesh.h"
 #include "render/MeshRenderer.h"
+#include "render/RenderList.h"
 #include "render/Texture.h"
 #include "assets/Assets.h"
 
@@ -235,10 +236,63 @@ TEST(FontAtlas, BakesTheGlyphsOfEveryLanguage) {
     const Glyph* g = atlas.glyph(U'游', 32);
     ASSERT_TRUE(g);
     const auto& px = atlas.texture()->pixels();
+    const int n = atlas.size();
+    ASSERT_EQ(atlas.texture()->width(), n);
     int covered = 0;
-    for (int y = int(g->uvMin.y * 1024); y < int(g->uvMax.y * 1024); ++y)
-        for (int x = int(g->uvMin.x * 1024); x < int(g->uvMax.x * 1024); ++x) covered += px[(size_t(y) * 1024 + x) * 4 + 3] > 128;
+    for (int y = int(g->uvMin.y * n); y < int(g->uvMax.y * n); ++y)
+        for (int x = int(g->uvMin.x * n); x < int(g->uvMax.x * n); ++x) covered += px[(size_t(y) * n + x) * 4 + 3] > 128;
     EXPECT_GT(covered, 40);
+}
+
+// The atlas starts small and doubles when full: the glyphs baked before keep their pictures at
+// their new places, and texts laid across a growth are laid again with every glyph where it is.
+TEST(FontAtlas, GrowsWhenFullAndKeepsItsGlyphs) {
+    std::string tried;
+    const std::string path = FontAtlas::findCjkFont("", tried);
+    ASSERT_FALSE(path.empty()) << "no CJK font installed; looked at " << tried;
+    FontAtlas atlas(256, 64);
+    std::string error;
+    ASSERT_TRUE(atlas.load(path, error)) << error;
+    EXPECT_EQ(atlas.size(), 64);
+    EXPECT_EQ(atlas.texture()->width(), 64);
+    auto coverage = [&](const Glyph& g) {
+        const int n = atlas.size();
+        const auto& px = atlas.texture()->pixels();
+        std::vector<std::uint8_t> a;
+        for (int y = int(std::lround(g.uvMin.y * n)); y < int(std::lround(g.uvMax.y * n)); ++y)
+            for (int x = int(std::lround(g.uvMin.x * n)); x < int(std::lround(g.uvMax.x * n)); ++x)
+                a.push_back(px[(size_t(y) * n + x) * 4 + 3]);
+        return a;
+    };
+    const Glyph* first = atlas.glyph(U'游', 24);
+    ASSERT_TRUE(first);
+    const std::vector<std::uint8_t> before = coverage(*first);
+    ASSERT_GT(before.size(), 100u);
+    const std::uint64_t generation = atlas.generation();
+    for (char32_t c = U'一'; atlas.size() < 256 && c < U'一' + 1000; ++c) atlas.glyph(c, 24);
+    EXPECT_EQ(atlas.texture()->width(), 256);
+    EXPECT_GT(atlas.generation(), generation);
+    const Glyph* again = atlas.glyph(U'游', 24);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(coverage(*again), before);
+    // The corner the plain quads sample stays opaque.
+    EXPECT_EQ(atlas.texture()->pixels()[3], 255);
+
+    // A list whose text grows the atlas as it is laid: laid again, it comes out the same.
+    FontAtlas fresh(256, 64);
+    ASSERT_TRUE(fresh.load(path, error)) << error;
+    WidgetList list;
+    WidgetDraw d;
+    d.kind = WidgetDraw::Kind::Text;
+    d.rect = ScreenRect{0, 0, 2000, 400};
+    d.text = "游戏开始选择关卡设置商店排行榜退出继续暂停";
+    d.pixelFontSize = 24;
+    list.items.push_back(d);
+    WidgetGeometry laid, again2;
+    laid.layout(list, fresh);
+    EXPECT_GT(fresh.size(), 64);
+    again2.layout(list, fresh);
+    EXPECT_EQ(laid.vertices, again2.vertices);
 }
 
 TEST(FontAtlas, WrapsAndAlignsInItsRectangle) {

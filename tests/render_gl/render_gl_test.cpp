@@ -153,6 +153,53 @@ TEST_F(GlFixture, RedQuadInFrontOfTheCamera) {
     EXPECT_EQ(behind.count(0, 0, behind.width, behind.height, isRed), 0);
 }
 
+// A camera hidden under an opaque panel over the whole screen is not drawn that frame (nor its
+// effects); one that shows anywhere is drawn as before.
+TEST_F(GlFixture, CameraUnderAPanelOverTheWholeScreenIsNotDrawn) {
+    camera(Vec4(0, 0, 1, 1));
+    SceneObject* q = world->createObject("Quad");
+    q->setPosition(Vec3(0, 0, 3));
+    q->addComponent<MeshHolder>()->primitive = "Quad";
+    q->getComponent<MeshHolder>()->onCreate();
+    auto* r = q->addComponent<MeshRenderer>();
+    r->shader = "shaders/unlit.glsl";
+    r->setSharedMaterial(nullptr);
+    r->setMaterials({});
+    r->onCreate();
+    r->material().setColor("_Color", Vec4(1, 0, 0, 1));
+    const float w = float(screen::width()), h = float(screen::height());
+    const Vec4 grey(0.5f, 0.5f, 0.5f, 1);
+    struct Case {
+        const char* what;
+        WidgetDraw panel;
+        bool covered;
+    } cases[] = {
+        {"opaque over the whole screen", quadDraw(Vec2(0), Vec2(w, h), grey), true},
+        {"beyond the screen's edges", quadDraw(Vec2(-10), Vec2(w + 10, h + 10), grey), true},
+        {"one pixel short of the right edge", quadDraw(Vec2(0), Vec2(w - 1, h), grey), false},
+        {"see-through", quadDraw(Vec2(0), Vec2(w, h), Vec4(0.5f, 0.5f, 0.5f, 0.99f)), false},
+        {"filled to a half", quadDraw(Vec2(0), Vec2(w, h), grey, nullptr, 0.5f), false},
+        {"a picture (may be see-through)",
+         quadDraw(Vec2(0), Vec2(w, h), Vec4(1), std::make_shared<Texture2D>(2, 2, grey)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        renderer->setWidgetSource([&](WidgetList& list) { list.items.push_back(c.panel); });
+        const Picture p = frame();
+        EXPECT_EQ(renderStats().cameras, 1);
+        EXPECT_EQ(renderStats().camerasCovered, c.covered ? 1 : 0);
+        EXPECT_EQ(renderStats().meshesDrawn, c.covered ? 0 : 1);
+        if (c.covered) {
+            EXPECT_EQ(p.count(0, 0, p.width, p.height, [](Vec4 v) { return v.r < 0.45f || v.r > 0.55f; }), 0);
+        }
+    }
+    // Where the camera shows, its picture is the same as without a panel: the quad in the middle.
+    renderer->setWidgetSource([&](WidgetList& list) { list.items.push_back(quadDraw(Vec2(0), Vec2(w, 40), grey)); });
+    const Picture p = frame();
+    EXPECT_TRUE(isRed(p.at(p.width / 2, p.height / 2)));
+    EXPECT_TRUE(isBlue(p.at(5, p.height - 5)));
+}
+
 TEST_F(GlFixture, CamerasDrawInDepthOrderAndStopWhenDisabled) {
     Camera* back = camera(Vec4(0, 0, 1, 1));
     Camera* front = camera(Vec4(1, 0, 0, 1));

@@ -31,7 +31,9 @@ enum class VAlign { Top, Middle, Bottom };
 
 class FontAtlas {
 public:
-    explicit FontAtlas(int atlasSize = 2048);
+    /// The atlas starts at `startSize` texels a side and doubles when full, up to `atlasSize`
+    /// (only then does it start over): a start that shows a few texts holds a small atlas.
+    explicit FontAtlas(int atlasSize = 2048, int startSize = 512);
     ~FontAtlas();
     FontAtlas(const FontAtlas&) = delete;
     FontAtlas& operator=(const FontAtlas&) = delete;
@@ -71,8 +73,10 @@ public:
 
     /// The atlas picture; its version changes when glyphs are added.
     const TexturePtr& texture() const { return texture_; }
-    /// Bumped when the atlas started over (glyphs of earlier layouts moved).
+    /// Bumped when the atlas started over or grew (glyphs of earlier layouts moved).
     std::uint64_t generation() const { return generation_; }
+    /// Texels a side now.
+    int size() const { return size_; }
 
 private:
     struct Impl;
@@ -91,8 +95,11 @@ private:
     std::map<const Texture2D*, PictureSlot> pictures_;
     bool pack(int w, int h, int& x, int& y);
     std::uint64_t generation_ = 0;
-    int atlasSize_;
+    int atlasSize_;  // the largest it grows to
+    int startSize_;
+    int size_;       // now
     void reset();
+    void grow();
 };
 
 /// Decodes UTF-8; bad bytes give U+FFFD.

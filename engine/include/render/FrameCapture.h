@@ -37,6 +37,8 @@ struct RenderStats {
     int meshesDrawn = 0;
     long trianglesDrawn = 0;  // of meshes, after the choice of coarser stand-ins
     int cameras = 0;
+    /// Of them: not drawn, hidden under an opaque widget panel over the whole screen.
+    int camerasCovered = 0;
     /// Meshes whose vertices alone changed and were rewritten in place, since the renderer began.
     std::uint64_t vertexRewrites = 0;
 };

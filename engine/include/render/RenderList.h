@@ -254,6 +254,9 @@ private:
 /// bottom when vertical); its `texture` is drawn, or a plain colour when it has none.
 struct WidgetList {
     std::vector<WidgetDraw> items;
+    /// An opaque plain-colour image whose whole rectangle is drawn covers every pixel of a screen
+    /// of `width` x `height`: nothing beneath the widgets can be seen (the cameras are not drawn).
+    bool coversScreen(int width, int height) const;
 };
 
 namespace widgetlist {
@@ -277,6 +280,9 @@ struct WidgetGeometry {
     std::vector<Run> runs;
     static constexpr size_t floatsPerVertex = 8;
     void layout(const WidgetList& list, FontAtlas& font);
+
+private:
+    void layOnce(const WidgetList& list, FontAtlas& font);
 };
 
 }  // namespace eng

@@ -91,7 +91,9 @@ struct Renderer::Impl {
     std::int64_t framesDrawn = 0;
 
     void ensureFont();
-    void drawCameras(World& world);
+    int camerasCovered = 0;  // the last frame's cameras not drawn under a covering panel
+
+    void drawCameras(World& world, bool covered);
     void writeScreenshots(Renderer& self);
 };
 
@@ -149,9 +151,20 @@ std::string Renderer::compile(const Shader& shader, bool skinned, bool untexture
 
 // --- the frame -------------------------------------------------------------------------------
 
-void Renderer::Impl::drawCameras(World& world) {
+void Renderer::Impl::drawCameras(World& world, bool covered) {
     const int w = screen::width(), h = screen::height();
     builder.build(*renderScene, w, h, list);
+    if (covered) {
+        // An opaque panel over the whole screen hides every camera: none is drawn (nor its
+        // shadows or effects, whose programs are compiled when they first show).
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, w, h);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        camerasCovered = int(list.cameras.size());
+        return;
+    }
+    camerasCovered = 0;
     scene->uploadBones(list);
     shadows->draw(list.shadow, scene->boneTexture());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -187,8 +200,10 @@ void Renderer::Impl::drawCameras(World& world) {
 
 void Renderer::onRender() {
     impl_->gl.stats.reset();
-    impl_->drawCameras(world_);
-    impl_->widgets->draw(world_, impl_->font, [this] { impl_->ensureFont(); }, screen::width(), screen::height());
+    const int w = screen::width(), h = screen::height();
+    const bool covered = impl_->widgets->gather(world_, w, h).coversScreen(w, h);
+    impl_->drawCameras(world_, covered);
+    impl_->widgets->draw(impl_->font, [this] { impl_->ensureFont(); }, w, h);
 }
 
 void Renderer::onGuiBegin() { impl_->gui->begin(impl_->settings.guiPlatformFrame, screen::width(), screen::height()); }
@@ -202,6 +217,7 @@ void Renderer::onGuiEnd() {
     st.meshesDrawn = fs.meshesDrawn;
     st.trianglesDrawn = fs.triangles;
     st.cameras = int(impl_->list.cameras.size());
+    st.camerasCovered = impl_->camerasCovered;
     st.vertexRewrites = impl_->gl.meshes.vertexRewrites();
     impl_->writeScreenshots(*this);
     if (impl_->settings.present) impl_->settings.present();

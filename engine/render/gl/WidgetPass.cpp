@@ -24,10 +24,14 @@ WidgetPass::~WidgetPass() {
     glDeleteBuffers(1, &vbo_);
 }
 
-void WidgetPass::draw(World& world, FontAtlas& font, const std::function<void()>& ensureFont, int sw, int sh) {
+const WidgetList& WidgetPass::gather(World& world, int sw, int sh) {
     widgets_.items.clear();
     if (source_) source_(widgets_);
     else widgetlist::fromWorld(world, sw, sh, widgets_);
+    return widgets_;
+}
+
+void WidgetPass::draw(FontAtlas& font, const std::function<void()>& ensureFont, int sw, int sh) {
     if (widgets_.items.empty()) return;
     ensureFont();
     Program* p = shader_ ? gl_.programs.compiled(*shader_) : nullptr;

@@ -20,8 +20,11 @@ public:
 
     /// Where the list comes from each frame (default: the world's canvases and loose texts).
     void setSource(std::function<void(WidgetList&)> source) { source_ = std::move(source); }
-    /// `font` is made ready by `ensureFont` before it is used.
-    void draw(World& world, FontAtlas& font, const std::function<void()>& ensureFont, int width, int height);
+    /// The frame's list, taken before the cameras draw (they are not drawn when it covers the
+    /// screen: WidgetList::coversScreen).
+    const WidgetList& gather(World& world, int width, int height);
+    /// The gathered list; `font` is made ready by `ensureFont` before it is used.
+    void draw(FontAtlas& font, const std::function<void()>& ensureFont, int width, int height);
 
 private:
     GlStorages& gl_;
