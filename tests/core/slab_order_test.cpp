@@ -43,9 +43,10 @@ TEST(SlabOrder, CellsAndHandlesFreedInAScatteredOrderComeBackInOrder) {
     for (void* c : cells) slab::release(c, kBytes);
     cells.clear();
     for (int i = 0; i < kCount; ++i) cells.push_back(slab::allocate(kBytes));
-    if (!kSlabsPassThrough)
+    if (!kSlabsPassThrough) {
         EXPECT_TRUE(std::is_sorted(cells.begin(), cells.end(), std::less<void*>()))
             << "cells freed in a scattered order were handed out in that order";
+    }
     for (void* c : cells) slab::release(c, kBytes);
 
     std::vector<std::unique_ptr<Bare>> objects;
