@@ -107,14 +107,18 @@ Cell bond(vec2 uv, int cols, int rows, float shift) {
     return {((ix % cols) + cols) % cols, iy, in, e};
 }
 
+// A flag's or a block's own colour: `colour` shaded by the cell (shade.x + shade.y * a random
+// 0..1 of it) and broken up by a grain over the picture (grain.x + grain.y * noise).
+vec3 cellColour(const Cell& c, vec2 uv, vec3 colour, vec2 shade, unsigned shadeSeed, vec2 grain, unsigned grainSeed) {
+    return colour * (shade.x + shade.y * rnd(c.ix, c.iy, shadeSeed)) * (grain.x + grain.y * fbm(uv, 8, grainSeed));
+}
+
 // Grey flagstones, each its own shade, with dark joints: the lotus pond's paths, the basins.
 Picture stone() {
     Picture p(128);
     p.each([](vec2 uv) {
         const Cell c = bond(uv, 4, 4, 0.5f);
-        const float shade = 0.82f + 0.18f * rnd(c.ix, c.iy, 3);
-        const float grain = fbm(uv, 8, 11);
-        vec3 col = vec3(0.62f, 0.61f, 0.58f) * shade * (0.8f + 0.4f * grain);
+        vec3 col = cellColour(c, uv, vec3(0.62f, 0.61f, 0.58f), {0.82f, 0.18f}, 3, {0.8f, 0.4f}, 11);
         col = glm::mix(col, vec3(0.45f, 0.52f, 0.40f), std::max(0.0f, fbm(uv, 4, 17) - 0.6f) * 1.5f);  // moss
         return c.edge < 0.012f ? col * 0.45f : col;
     });
@@ -126,9 +130,7 @@ Picture hallFloor() {
     Picture p(128);
     p.each([](vec2 uv) {
         const Cell c = bond(uv, 2, 2, 0.0f);
-        const float shade = 0.75f + 0.25f * rnd(c.ix, c.iy, 5);
-        const float grain = fbm(uv, 8, 23);
-        vec3 col = vec3(0.34f, 0.32f, 0.35f) * shade * (0.75f + 0.5f * grain);
+        vec3 col = cellColour(c, uv, vec3(0.34f, 0.32f, 0.35f), {0.75f, 0.25f}, 5, {0.75f, 0.5f}, 23);
         const float crack = std::abs(fbm(uv, 4, 29) - 0.5f);
         if (crack < 0.012f) col *= 0.6f;
         return c.edge < 0.014f ? vec3(0.22f, 0.12f, 0.10f) : col;
@@ -160,9 +162,7 @@ Picture wall() {
     Picture p(128);
     p.each([](vec2 uv) {
         const Cell c = bond(uv, 4, 8, 0.5f);
-        const float shade = 0.8f + 0.2f * rnd(c.ix, c.iy, 41);
-        const float grain = fbm(uv, 8, 43);
-        vec3 col = vec3(0.52f, 0.48f, 0.44f) * shade * (0.8f + 0.35f * grain);
+        vec3 col = cellColour(c, uv, vec3(0.52f, 0.48f, 0.44f), {0.8f, 0.2f}, 41, {0.8f, 0.35f}, 43);
         const float bevel = std::clamp(c.edge * 80.0f, 0.0f, 1.0f);
         col *= 0.75f + 0.25f * bevel;
         return c.edge < 0.008f ? vec3(0.2f, 0.19f, 0.18f) : col;
