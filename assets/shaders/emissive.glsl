@@ -2,14 +2,8 @@
 // light the surface gives off itself (_EmissionColor: lanterns, bullets). The placement
 // comes per instance, so many copies of one mesh with one material are one draw.
 #include "shaders/parts/lighting.glsl"
+#include "shaders/parts/instanced.glsl"
 #ifdef VERTEX
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-layout(location = 3) in vec4 aColor;
-layout(location = 4) in mat4 aModel;         // locations 4-7
-layout(location = 8) in mat3 aNormalMatrix;  // locations 8-10
-uniform mat4 uViewProj;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;

@@ -2,13 +2,8 @@
 // away from the eye), so what it guards shows inside. Comes in as a dissolve: a fragment shows
 // only where its noise is at or above _Cutoff (1 nothing, 0 all).
 // order: transparent
+#include "shaders/parts/instanced.glsl"
 #ifdef VERTEX
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-layout(location = 4) in mat4 aModel;         // locations 4-7
-layout(location = 8) in mat3 aNormalMatrix;  // locations 8-10
-uniform mat4 uViewProj;
 out vec3 vNormal;
 out vec3 vWorld;
 out vec2 vUv;

@@ -3,14 +3,8 @@
 // it is seen (a fresnel term; the sky's own horizon and zenith colours, tinted by _SkyTint), the
 // sun glints off it, and _Color is the colour of the water looked into from above. The placement
 // comes per instance.
+#include "shaders/parts/instanced.glsl"
 #ifdef VERTEX
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-layout(location = 3) in vec4 aColor;
-layout(location = 4) in mat4 aModel;         // locations 4-7
-layout(location = 8) in mat3 aNormalMatrix;  // locations 8-10
-uniform mat4 uViewProj;
 out vec3 vWorld;
 out vec3 vNormal;
 void main() {

@@ -7,6 +7,8 @@
 //       for (bool gles : {false, true}) {
 //           open(gles);                      // a new runtime, window and renderer each time
 //           ... make objects in *world ...
+//           camera();                        // a camera at the origin looking along +Z, on black
+//           box("Shield", Vec3(0, 0, 10), Vec3(2), "shaders/shield.glsl", Vec4(1));
 //           frame();                         // one frame; its pixels in px (w x h, RGBA)
 //       }
 //   }
@@ -17,10 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "core/SceneObject.h"
 #include "core/Time.h"
 #include "core/World.h"
 #include "platform/Window.h"
 #include "register_game.h"
+#include "render/Camera.h"
+#include "render/Mesh.h"
+#include "render/MeshRenderer.h"
 #include "render/Renderer.h"
 #include "runtime/Runtime.h"
 
@@ -53,6 +59,26 @@ struct SmallWindow : ::testing::Test {
         renderer = nullptr;
     }
     void TearDown() override { close(); }
+    // The object "Camera" at the origin, looking along +Z, its camera clearing to black.
+    eng::SceneObject* camera() {
+        eng::SceneObject* eye = world->createObject("Camera");
+        eye->addComponent<eng::Camera>()->clearColor = eng::Vec4(0, 0, 0, 1);
+        return eye;
+    }
+    // A box `size` large at `at` (under `parent`, if given), drawn with `shader` in `colour`.
+    eng::MeshRenderer* box(const std::string& name, eng::Vec3 at, eng::Vec3 size, const std::string& shader,
+                           eng::Vec4 colour, eng::SceneObject* parent = nullptr) {
+        eng::SceneObject* o = world->createObject(name, parent);
+        o->setPosition(at);
+        o->setLocalScale(size);
+        o->addComponent<eng::MeshHolder>()->setMesh(eng::primitives::box());
+        auto* r = o->addComponent<eng::MeshRenderer>();
+        r->shader = shader;
+        r->setMaterials({});
+        r->onCreate();
+        r->material().setColor("_Color", colour);
+        return r;
+    }
     // Runs one frame and reads its pixels into px.
     void frame() {
         world->frame(1.0f / 60.0f);

@@ -23,30 +23,18 @@ using namespace eng;
 namespace {
 
 struct BloomPixels : SmallWindow {
-    // An unlit square facing the camera, `at` in front of it.
-    void square(const std::string& name, Vec3 at, float size, Vec4 colour) {
-        SceneObject* o = world->createObject(name);
-        o->setPosition(at);
-        o->setLocalScale(Vec3(size, size, 0.1f));
-        o->addComponent<MeshHolder>()->setMesh(primitives::box());
-        auto* r = o->addComponent<MeshRenderer>();
-        r->shader = "shaders/unlit.glsl";
-        r->setMaterials({});
-        r->onCreate();
-        r->material().setColor("_Color", colour);
+    // A flat box 1.5 units across facing the camera, 10 units in front of it and 4 to the left
+    // (x -4) or the right (x 4), drawn with `shader`.
+    MeshRenderer* square(const std::string& name, float x, Vec4 colour,
+                         const std::string& shader = "shaders/unlit.glsl") {
+        return box(name, Vec3(x, 0, 10), Vec3(1.5f, 1.5f, 0.1f), shader, colour);
     }
-    // A lit box facing the camera, `at` in front of it, drawn with `shader`.
-    MeshRenderer* litBox(const std::string& name, Vec3 at, float size, const std::string& shader, Vec4 colour) {
-        SceneObject* o = world->createObject(name);
-        o->setPosition(at);
-        o->setLocalScale(Vec3(size, size, 0.1f));
-        o->addComponent<MeshHolder>()->setMesh(primitives::box());
-        auto* r = o->addComponent<MeshRenderer>();
-        r->shader = shader;
-        r->setMaterials({});
-        r->onCreate();
-        r->material().setColor("_Color", colour);
-        return r;
+    // A bloom on the camera `eye`, at `threshold` with `intensity`.
+    Bloom* bloomOn(SceneObject* eye, float threshold, float intensity) {
+        auto* bloom = eye->addComponent<Bloom>();
+        bloom->threshold = threshold;
+        bloom->intensity = intensity;
+        return bloom;
     }
     // The largest channel's mean over the rectangle [x0, x1) x [y0, y1), rows from the top.
     float brightest(int x0, int y0, int x1, int y1) const {
@@ -74,12 +62,10 @@ TEST_F(BloomPixels, ABrightSquareGlowsIntoTheDarkAndADimOneDoesNot) {
     for (bool gles : {false, true}) {
         SCOPED_TRACE(gles ? "GLES 3.0" : "GL 3.3 core");
         open(gles);
-        SceneObject* eye = world->createObject("Camera");
-        auto* cam = eye->addComponent<Camera>();
-        cam->clearColor = Vec4(0, 0, 0, 1);
+        SceneObject* eye = camera();
         // 10 units away the picture is about 11.5 units high: a square of 1.5 is ~23 pixels.
-        square("Bright", Vec3(-4, 0, 10), 1.5f, Vec4(1, 1, 1, 1));
-        square("Dim", Vec3(4, 0, 10), 1.5f, Vec4(0.4f, 0.4f, 0.4f, 1));
+        square("Bright", -4, Vec4(1, 1, 1, 1));
+        square("Dim", 4, Vec4(0.4f, 0.4f, 0.4f, 1));
         frame();
         const int cy = h / 2, left = w / 2 - 56, right = w / 2 + 56;  // the squares' centres
         const float brightInside = mean(left - 4, cy - 4, left + 4, cy + 4);
@@ -88,9 +74,7 @@ TEST_F(BloomPixels, ABrightSquareGlowsIntoTheDarkAndADimOneDoesNot) {
         ASSERT_NEAR(brightInside, 1.0f, 0.02f);
         ASSERT_LT(beside, 0.01f);  // black round it without the bloom
 
-        auto* bloom = eye->addComponent<Bloom>();
-        bloom->threshold = 0.6f;
-        bloom->intensity = 1.0f;
+        auto* bloom = bloomOn(eye, 0.6f, 1.0f);
         ASSERT_TRUE(bloom->material()) << "the bloom's shaders did not load";
         frame();
         EXPECT_NEAR(mean(left - 4, cy - 4, left + 4, cy + 4), 1.0f, 0.02f);
@@ -111,15 +95,11 @@ TEST_F(BloomPixels, WithColourfulSetAColouredSquareGlowsAndAWhiteOneAsBrightDoes
     for (bool gles : {false, true}) {
         SCOPED_TRACE(gles ? "GLES 3.0" : "GL 3.3 core");
         open(gles);
-        SceneObject* eye = world->createObject("Camera");
-        auto* cam = eye->addComponent<Camera>();
-        cam->clearColor = Vec4(0, 0, 0, 1);
+        SceneObject* eye = camera();
         // Both at full brightness: a pale figure in a strong light, and a bullet's orange light.
-        square("White", Vec3(-4, 0, 10), 1.5f, Vec4(1, 1, 1, 1));
-        square("Orange", Vec3(4, 0, 10), 1.5f, Vec4(1, 0.45f, 0.1f, 1));
-        auto* bloom = eye->addComponent<Bloom>();
-        bloom->threshold = 0.6f;
-        bloom->intensity = 1.0f;
+        square("White", -4, Vec4(1, 1, 1, 1));
+        square("Orange", 4, Vec4(1, 0.45f, 0.1f, 1));
+        auto* bloom = bloomOn(eye, 0.6f, 1.0f);
         bloom->colourful = 0.35f;
         ASSERT_TRUE(bloom->material()) << "the bloom's shaders did not load";
         frame();
@@ -138,15 +118,14 @@ TEST_F(BloomPixels, AtTheGameCamerasThresholdOnlyWhatGivesOffLightGlows) {
     for (bool gles : {false, true}) {
         SCOPED_TRACE(gles ? "GLES 3.0" : "GL 3.3 core");
         open(gles);
-        SceneObject* eye = world->createObject("Camera");
-        eye->addComponent<Camera>()->clearColor = Vec4(0, 0, 0, 1);
+        SceneObject* eye = camera();
         // The sun shines straight onto both boxes' fronts, at the stages' brightest.
         SceneObject* s = world->createObject("Sun");
         auto* sun = s->addComponent<Light>();
         sun->color = Vec4(1, 1, 1, 1);
         sun->ambient = Vec4(0.42f, 0.42f, 0.42f, 1);
-        litBox("White", Vec3(-4, 0, 10), 1.5f, "shaders/lit.glsl", Vec4(1, 1, 1, 1));
-        litBox("Lantern", Vec3(4, 0, 10), 1.5f, "shaders/emissive.glsl", Vec4(0.4f, 0.2f, 0.1f, 1))
+        square("White", -4, Vec4(1, 1, 1, 1), "shaders/lit.glsl");
+        square("Lantern", 4, Vec4(0.4f, 0.2f, 0.1f, 1), "shaders/emissive.glsl")
             ->material()
             .setColor("_EmissionColor", Vec4(1.0f, 0.6f, 0.2f, 1));
         frame();
@@ -160,9 +139,7 @@ TEST_F(BloomPixels, AtTheGameCamerasThresholdOnlyWhatGivesOffLightGlows) {
         ASSERT_LT(whiteBeside, 0.01f);
         ASSERT_LT(lanternBeside, 0.01f);
 
-        auto* bloom = eye->addComponent<Bloom>();  // as templates/GameCamera.json sets it
-        bloom->threshold = 0.9f;
-        bloom->intensity = 1.1f;
+        auto* bloom = bloomOn(eye, 0.9f, 1.1f);  // as templates/GameCamera.json sets it
         bloom->colourful = 0.5f;
         frame();
         EXPECT_GT(beside(right), lanternBeside + 0.04f) << "the lantern does not glow";

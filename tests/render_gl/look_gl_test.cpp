@@ -25,22 +25,7 @@ struct LookPixels : SmallWindow {
     void open(bool gles) {
         SmallWindow::open(gles);
         if (HasFatalFailure()) return;
-        SceneObject* eye = world->createObject("Camera");
-        eye->addComponent<Camera>()->clearColor = Vec4(0, 0, 0, 1);
-    }
-    // A box facing the camera, `at` in front of it, drawn with `shader`.
-    MeshRenderer* box(const std::string& name, Vec3 at, Vec3 size, const std::string& shader, Vec4 colour,
-                      SceneObject* parent = nullptr) {
-        SceneObject* o = world->createObject(name, parent);
-        o->setPosition(at);
-        o->setLocalScale(size);
-        o->addComponent<MeshHolder>()->setMesh(primitives::box());
-        auto* r = o->addComponent<MeshRenderer>();
-        r->shader = shader;
-        r->setMaterials({});
-        r->onCreate();
-        r->material().setColor("_Color", colour);
-        return r;
+        camera();
     }
     // The colour at (x, y), rows from the top, 0..1.
     Vec4 at(int x, int y) const {

@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -30,8 +29,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
+#include "ArtOut.h"
 
 namespace figures {
 namespace {
@@ -633,12 +631,10 @@ std::vector<Clip> clips() {
 
 // ---- the glTF writer ---------------------------------------------------------------------------
 
-vec3 mirror(vec3 p) { return vec3(-p.x, p.y, p.z); }
+using artout::mirror;
 quat mirror(quat q) { return quat(q.w, q.x, -q.y, -q.z); }
 
-struct Gltf {
-    json j = json::object();
-    std::vector<unsigned char> bin;
+struct Gltf : artout::GltfFile {
     std::string name;  // file stem
     std::vector<std::pair<std::string, Picture>> pictures;
 
@@ -648,20 +644,6 @@ struct Gltf {
                               "images", "samplers", "animations"})
             j[k] = json::array();
         j["samplers"].push_back({{"magFilter", 9729}, {"minFilter", 9987}, {"wrapS", 33071}, {"wrapT", 33071}});
-    }
-    int accessor(const void* data, size_t bytes, size_t count, int componentType, const char* type, int target = 0,
-                 json extra = json::object()) {
-        while (bin.size() % 4) bin.push_back(0);
-        const size_t offset = bin.size();
-        bin.insert(bin.end(), (const unsigned char*)data, (const unsigned char*)data + bytes);
-        json view = {{"buffer", 0}, {"byteOffset", offset}, {"byteLength", bytes}};
-        if (target) view["target"] = target;
-        j["bufferViews"].push_back(view);
-        json acc = {{"bufferView", j["bufferViews"].size() - 1}, {"componentType", componentType},
-                    {"count", count}, {"type", type}};
-        acc.update(extra);
-        j["accessors"].push_back(acc);
-        return int(j["accessors"].size() - 1);
     }
     int floats(const std::vector<float>& v, size_t per, const char* type, int target = 0, bool bounds = false) {
         json extra = json::object();
@@ -795,22 +777,12 @@ struct Gltf {
             error = "cannot make " + folder.string() + ": " + ec.message();
             return false;
         }
-        j["buffers"] = json::array({{{"byteLength", bin.size()}, {"uri", name + ".bin"}}});
         for (const char* k : {"skins", "animations", "images", "textures", "materials"})
             if (j[k].empty()) j.erase(k);
         if (!j.contains("images")) j.erase("samplers");
-        std::ofstream(folder / (name + ".gltf")) << j.dump(1);
-        std::ofstream b(folder / (name + ".bin"), std::ios::binary);
-        b.write((const char*)bin.data(), std::streamsize(bin.size()));
-        if (!b) {
-            error = "cannot write " + (folder / (name + ".bin")).string();
-            return false;
-        }
+        if (!GltfFile::write(folder, name, 1, error)) return false;
         for (const auto& [file, pic] : pictures)
-            if (!stbi_write_png((folder / file).string().c_str(), pic.w, pic.h, 4, pic.px.data(), pic.w * 4)) {
-                error = "cannot write " + (folder / file).string();
-                return false;
-            }
+            if (!artout::writePng(folder / file, pic.w, pic.h, 4, pic.px.data(), error)) return false;
         return true;
     }
 };
@@ -937,26 +909,7 @@ bool bareSkeleton(const std::filesystem::path& folder, std::string& error) {
 int main(int argc, char** argv) {
     using namespace figures;
     std::filesystem::path dir;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (a == "--out") {
-            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-                std::fprintf(stderr, "figures: --out needs a folder\n%s", kUsage);
-                return 2;
-            }
-            dir = argv[++i];
-        } else {
-            std::fprintf(stderr, "figures: unknown argument \"%s\"\n%s", a.c_str(), kUsage);
-            return 2;
-        }
-    }
-    if (dir.empty()) {
-        std::fprintf(stderr, "figures: no output folder: give it with --out DIR\n%s", kUsage);
-        return 2;
-    }
+    if (const int exit = artout::outFolder(argc, argv, "figures", kUsage, dir); exit >= 0) return exit;
     std::string error;
     const std::filesystem::path girl = dir / "Model/Player/GirlPlayer";
     Look player;

@@ -20,7 +20,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -30,8 +29,7 @@
 #include <glm/gtc/constants.hpp>
 #include <nlohmann/json.hpp>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
+#include "ArtOut.h"
 
 namespace stageart {
 namespace {
@@ -109,14 +107,18 @@ Cell bond(vec2 uv, int cols, int rows, float shift) {
     return {((ix % cols) + cols) % cols, iy, in, e};
 }
 
+// A flag's or a block's own colour: `colour` shaded by the cell (shade.x + shade.y * a random
+// 0..1 of it) and broken up by a grain over the picture (grain.x + grain.y * noise).
+vec3 cellColour(const Cell& c, vec2 uv, vec3 colour, vec2 shade, unsigned shadeSeed, vec2 grain, unsigned grainSeed) {
+    return colour * (shade.x + shade.y * rnd(c.ix, c.iy, shadeSeed)) * (grain.x + grain.y * fbm(uv, 8, grainSeed));
+}
+
 // Grey flagstones, each its own shade, with dark joints: the lotus pond's paths, the basins.
 Picture stone() {
     Picture p(128);
     p.each([](vec2 uv) {
         const Cell c = bond(uv, 4, 4, 0.5f);
-        const float shade = 0.82f + 0.18f * rnd(c.ix, c.iy, 3);
-        const float grain = fbm(uv, 8, 11);
-        vec3 col = vec3(0.62f, 0.61f, 0.58f) * shade * (0.8f + 0.4f * grain);
+        vec3 col = cellColour(c, uv, vec3(0.62f, 0.61f, 0.58f), {0.82f, 0.18f}, 3, {0.8f, 0.4f}, 11);
         col = glm::mix(col, vec3(0.45f, 0.52f, 0.40f), std::max(0.0f, fbm(uv, 4, 17) - 0.6f) * 1.5f);  // moss
         return c.edge < 0.012f ? col * 0.45f : col;
     });
@@ -128,9 +130,7 @@ Picture hallFloor() {
     Picture p(128);
     p.each([](vec2 uv) {
         const Cell c = bond(uv, 2, 2, 0.0f);
-        const float shade = 0.75f + 0.25f * rnd(c.ix, c.iy, 5);
-        const float grain = fbm(uv, 8, 23);
-        vec3 col = vec3(0.34f, 0.32f, 0.35f) * shade * (0.75f + 0.5f * grain);
+        vec3 col = cellColour(c, uv, vec3(0.34f, 0.32f, 0.35f), {0.75f, 0.25f}, 5, {0.75f, 0.5f}, 23);
         const float crack = std::abs(fbm(uv, 4, 29) - 0.5f);
         if (crack < 0.012f) col *= 0.6f;
         return c.edge < 0.014f ? vec3(0.22f, 0.12f, 0.10f) : col;
@@ -162,9 +162,7 @@ Picture wall() {
     Picture p(128);
     p.each([](vec2 uv) {
         const Cell c = bond(uv, 4, 8, 0.5f);
-        const float shade = 0.8f + 0.2f * rnd(c.ix, c.iy, 41);
-        const float grain = fbm(uv, 8, 43);
-        vec3 col = vec3(0.52f, 0.48f, 0.44f) * shade * (0.8f + 0.35f * grain);
+        vec3 col = cellColour(c, uv, vec3(0.52f, 0.48f, 0.44f), {0.8f, 0.2f}, 41, {0.8f, 0.35f}, 43);
         const float bevel = std::clamp(c.edge * 80.0f, 0.0f, 1.0f);
         col *= 0.75f + 0.25f * bevel;
         return c.edge < 0.008f ? vec3(0.2f, 0.19f, 0.18f) : col;
@@ -586,24 +584,13 @@ Prop basin() {
 
 // ---- the glTF writer ---------------------------------------------------------------------------
 
-vec3 mirror(vec3 p) { return vec3(-p.x, p.y, p.z); }
+using artout::mirror;
 
 bool writeProp(const std::filesystem::path& folder, const Prop& pr, std::string& error) {
-    json j;
-    std::vector<unsigned char> bin;
+    artout::GltfFile g;
+    json& j = g.j;
     j["asset"] = {{"version", "2.0"}, {"generator", "stageart"}};
     j["samplers"] = json::array({{{"magFilter", 9729}, {"minFilter", 9987}, {"wrapS", 10497}, {"wrapT", 10497}}});
-    auto accessor = [&](const void* data, size_t bytes, size_t count, int type, const char* shape, int target,
-                        json extra = json::object()) {
-        while (bin.size() % 4) bin.push_back(0);
-        json view = {{"buffer", 0}, {"byteOffset", bin.size()}, {"byteLength", bytes}, {"target", target}};
-        bin.insert(bin.end(), (const unsigned char*)data, (const unsigned char*)data + bytes);
-        j["bufferViews"].push_back(view);
-        json acc = {{"bufferView", j["bufferViews"].size() - 1}, {"componentType", type}, {"count", count}, {"type", shape}};
-        acc.update(extra);
-        j["accessors"].push_back(acc);
-        return int(j["accessors"].size() - 1);
-    };
     std::map<std::string, int> textureOf;
     json prims = json::array();
     for (const Part& p : pr.parts) {
@@ -623,18 +610,18 @@ bool writeProp(const std::filesystem::path& folder, const Prop& pr, std::string&
         std::vector<unsigned> idx = p.idx;  // mirrored, so every triangle's turn flips
         for (size_t t = 0; t + 2 < idx.size(); t += 3) std::swap(idx[t + 1], idx[t + 2]);
         const size_t n = p.v.size();
-        json attrs = {{"POSITION", accessor(pos.data(), pos.size() * 4, n, 5126, "VEC3", 34962,
+        json attrs = {{"POSITION", g.accessor(pos.data(), pos.size() * 4, n, 5126, "VEC3", 34962,
                                             {{"min", {lo.x, lo.y, lo.z}}, {"max", {hi.x, hi.y, hi.z}}})},
-                      {"NORMAL", accessor(nrm.data(), nrm.size() * 4, n, 5126, "VEC3", 34962)},
-                      {"TEXCOORD_0", accessor(uv.data(), uv.size() * 4, n, 5126, "VEC2", 34962)},
-                      {"COLOR_0", accessor(col.data(), col.size(), n, 5121, "VEC4", 34962, {{"normalized", true}})}};
+                      {"NORMAL", g.accessor(nrm.data(), nrm.size() * 4, n, 5126, "VEC3", 34962)},
+                      {"TEXCOORD_0", g.accessor(uv.data(), uv.size() * 4, n, 5126, "VEC2", 34962)},
+                      {"COLOR_0", g.accessor(col.data(), col.size(), n, 5121, "VEC4", 34962, {{"normalized", true}})}};
         // 16-bit indices while the part's vertices allow them.
         int indices;
         if (n <= 65535) {
             const std::vector<unsigned short> small(idx.begin(), idx.end());
-            indices = accessor(small.data(), small.size() * 2, small.size(), 5123, "SCALAR", 34963);
+            indices = g.accessor(small.data(), small.size() * 2, small.size(), 5123, "SCALAR", 34963);
         } else {
-            indices = accessor(idx.data(), idx.size() * 4, idx.size(), 5125, "SCALAR", 34963);
+            indices = g.accessor(idx.data(), idx.size() * 4, idx.size(), 5125, "SCALAR", 34963);
         }
         json pbr = {{"metallicFactor", 0.0}, {"roughnessFactor", 1.0}};
         if (!p.picture.empty()) {
@@ -652,15 +639,7 @@ bool writeProp(const std::filesystem::path& folder, const Prop& pr, std::string&
     j["nodes"] = json::array({{{"name", pr.name}, {"mesh", 0}}});
     j["scenes"] = json::array({{{"nodes", {0}}}});
     j["scene"] = 0;
-    j["buffers"] = json::array({{{"byteLength", bin.size()}, {"uri", pr.name + ".bin"}}});
-    std::ofstream(folder / (pr.name + ".gltf")) << j.dump();
-    std::ofstream b(folder / (pr.name + ".bin"), std::ios::binary);
-    b.write((const char*)bin.data(), std::streamsize(bin.size()));
-    if (!b) {
-        error = "cannot write " + (folder / (pr.name + ".bin")).string();
-        return false;
-    }
-    return true;
+    return g.write(folder, pr.name, -1, error);
 }
 
 }  // namespace
@@ -669,22 +648,7 @@ bool writeProp(const std::filesystem::path& folder, const Prop& pr, std::string&
 int main(int argc, char** argv) {
     using namespace stageart;
     std::filesystem::path dir;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (a == "--out" && i + 1 < argc && argv[i + 1][0] != '\0') {
-            dir = argv[++i];
-        } else {
-            std::fprintf(stderr, "stageart: unknown or incomplete argument \"%s\"\n%s", a.c_str(), kUsage);
-            return 2;
-        }
-    }
-    if (dir.empty()) {
-        std::fprintf(stderr, "stageart: no output folder: give it with --out DIR\n%s", kUsage);
-        return 2;
-    }
+    if (const int exit = artout::outFolder(argc, argv, "stageart", kUsage, dir); exit >= 0) return exit;
     const std::filesystem::path folder = dir / "Model/Stage";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -695,15 +659,14 @@ int main(int argc, char** argv) {
     const std::pair<const char*, Picture (*)()> pictures[] = {
         {"stone.png", stone}, {"hall.png", hallFloor}, {"planks.png", planks}, {"wall.png", wall},
         {"grass.png", grass}, {"leaf.png", leaf},      {"wear.png", wear},     {"roof.png", roof}};
+    std::string error;
     for (const auto& [file, draw] : pictures) {
         const Picture p = draw();
-        const std::string path = (folder / file).string();
-        if (!stbi_write_png(path.c_str(), p.size, p.size, 3, p.px.data(), p.size * 3)) {
-            std::fprintf(stderr, "stageart: cannot write %s\n", path.c_str());
+        if (!artout::writePng(folder / file, p.size, p.size, 3, p.px.data(), error)) {
+            std::fprintf(stderr, "stageart: %s\n", error.c_str());
             return 1;
         }
     }
-    std::string error;
     for (Prop (*make)() : {pavilion, lotus, lotusPickup, stonePath, ropeRail, brazier, column, basin})
         if (!writeProp(folder, make(), error)) {
             std::fprintf(stderr, "stageart: %s\n", error.c_str());
