@@ -381,11 +381,19 @@ void RenderListBuilder::cullMeshes(const Frustum& frustum, float pixelsPerUnit, 
         const float d = glm::length(g.center - v.eye);
         visible_.push_back({&g, standIn(g, d, pixelsPerUnit), d});
     }
-    // Few state changes first; inside a run, near before far, so the depth test spares the
-    // shading of what is hidden. Backgrounds (a sky) come after them, behind all that was drawn,
-    // and see-through items last, far before near, so each blends over what lies behind it.
+    // Items of one shader, material, mesh and part form a run (one instanced draw), near before
+    // far inside it. The solid runs go nearest first (by their nearest item), so the depth test
+    // spares the shading of what they hide: a software renderer then skips whole blocks of
+    // pixels. Backgrounds (a sky) come after them, behind all that was drawn, and see-through
+    // items last, far before near, so each blends over what lies behind it.
     const auto rank = [](const Shader* s) { return s->transparent() ? 2 : s->background() ? 1 : 0; };
-    std::sort(visible_.begin(), visible_.end(), [&](const Visible& a, const Visible& b) {
+    const auto sameRun = [](const Visible& a, const Visible& b) {
+        const DrawItem& x = a.g->item;
+        const DrawItem& y = b.g->item;
+        return x.shader == y.shader && x.material == y.material && a.mesh->get() == b.mesh->get() &&
+               x.subMesh == y.subMesh;
+    };
+    const auto byRun = [&](const Visible& a, const Visible& b) {
         const DrawItem& x = a.g->item;
         const DrawItem& y = b.g->item;
         if (const int rx = rank(x.shader), ry = rank(y.shader); rx != ry) return rx < ry;
@@ -395,7 +403,24 @@ void RenderListBuilder::cullMeshes(const Frustum& frustum, float pixelsPerUnit, 
         if (a.mesh->get() != b.mesh->get()) return a.mesh->get() < b.mesh->get();
         if (x.subMesh != y.subMesh) return x.subMesh < y.subMesh;
         return a.distance < b.distance;
-    });
+    };
+    std::sort(visible_.begin(), visible_.end(), byRun);
+    // The solid runs reordered by their first (nearest) item, each kept whole.
+    runs_.clear();
+    for (size_t i = 0; i < visible_.size(); ++i) {
+        if (rank(visible_[i].g->item.shader) != 0) break;
+        if (i == 0 || !sameRun(visible_[i - 1], visible_[i])) runs_.push_back({i, 0});
+        ++runs_.back().count;
+    }
+    if (runs_.size() > 1) {
+        std::stable_sort(runs_.begin(), runs_.end(), [&](const DrawBatch& a, const DrawBatch& b) {
+            return visible_[a.first].distance < visible_[b.first].distance;
+        });
+        reordered_.clear();
+        for (const DrawBatch& r : runs_)
+            reordered_.insert(reordered_.end(), visible_.begin() + long(r.first), visible_.begin() + long(r.first + r.count));
+        std::copy(reordered_.begin(), reordered_.end(), visible_.begin());
+    }
     v.opaque.reserve(visible_.size());
     v.instances.resize(visible_.size() * CameraView::floatsPerInstance);
     float* inst = v.instances.data();

@@ -113,10 +113,13 @@ TEST_F(RenderListTest, ItemsAreSortedIntoBatchesOfOneMaterialAndMeshNearToFar) {
     ASSERT_EQ(v.opaque.size(), 6u);
     ASSERT_EQ(v.batches.size(), 3u);
     size_t covered = 0;
+    float nearest = 0.0f;  // the runs go by their nearest item, so the depth test hides the most
     for (const DrawBatch& b : v.batches) {
         EXPECT_EQ(b.first, covered);
         covered += b.count;
         const DrawItem& head = v.opaque[b.first];
+        EXPECT_LE(nearest, head.distance) << nameOf(head);
+        nearest = head.distance;
         for (size_t i = b.first; i < b.first + b.count; ++i) {
             EXPECT_EQ(v.opaque[i].material, head.material);
             EXPECT_EQ(v.opaque[i].mesh->get(), head.mesh->get());

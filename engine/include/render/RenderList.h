@@ -241,6 +241,8 @@ private:
         float distance;
     };
     std::vector<Visible> visible_;
+    std::vector<Visible> reordered_;  // the solid runs nearest first (cullMeshes)
+    std::vector<DrawBatch> runs_;
     size_t quadsUsed_ = 0;
     /// The quads of each quad source for each camera view of the last build (a deque: items
     /// point at its elements, which must stay put as it grows).
