@@ -56,6 +56,12 @@ void showNotice(eng::World& world, const std::string& key, const std::string& fa
     if (!root->activeSelf()) root->setActive(true);
 }
 
+void hideNotice(eng::World& world, const std::string& key) {
+    eng::SceneObject* root = world.find(kObject);
+    if (!root || !root->activeSelf()) return;
+    if (auto* n = root->getComponent<SaveNotice>(); n && n->key == key) root->setActive(false);
+}
+
 void SaveNotice::onFrame() {
     if (eng::SceneObject* strip = object()->findChild("Strip"))
         if (eng::SceneObject* label = strip->findChild("Text"))

@@ -15,6 +15,8 @@ void showSaveNotice(eng::World& world);
 /// The same line with another text of the translation table (`key`, and `fallback` while no
 /// table is there): a stage that could not load says so there.
 void showNotice(eng::World& world, const std::string& key, const std::string& fallback);
+/// Takes the line off the screen now if it shows `key` (a stage tried again: its failure is over).
+void hideNotice(eng::World& world, const std::string& key);
 
 /// Keeps the notice's text in the language shown and takes it off the screen when its time is up.
 class SaveNotice : public eng::Component {

@@ -31,10 +31,12 @@ void hidePanel(eng::Ref<eng::Slider>& bar) {
 // A stage that could not load (its file bad or missing, or on the page its files never came):
 // the scene shown stays, and the menu, which stepped aside for the loading screen, comes back
 // with the stage panel as it was, so that Start tries again; a line says what happened.
+constexpr const char* kNotLoaded = "StageNotLoaded";
+
 void backFromFailedLoad(eng::World& world) {
     if (UIMMai* menu = UIMMai::menu.get())
         if (!menu->object()->activeSelf()) menu->object()->setActive(true);
-    showNotice(world, "StageNotLoaded", "the stage could not load: try it again");
+    showNotice(world, kNotLoaded, "the stage could not load: try it again");
 }
 
 // The bar counts up one percent a frame behind the load's progress; the scene takes over once
@@ -42,6 +44,7 @@ void backFromFailedLoad(eng::World& world) {
 eng::Routine loadScene(eng::World& world, Screen s, std::shared_ptr<eng::AsyncLoad> load) {
     int target = 0;
     int shown = 0;
+    showPercent(s.bar, 0);  // (a load tried again starts from nothing, not from the last one's full bar)
     while (load->progress() < 0.9f && !load->isDone()) {
         target = int(load->progress() * 100.0f);
         while (shown < target) {
@@ -97,6 +100,7 @@ void shown(eng::Component& owner, Screen s) {
             eng::log().error(where + ": scene \"" + next + "\" is not in the scene list: nothing loads");
             return hidePanel(s.bar);
         }
+        hideNotice(owner.world(), kNotLoaded);  // tried again: what the last try said is over
         s.load = scenes->loadSceneAsync(next);
         s.load->setAllowActivation(false);
         s.loadedLast = next;

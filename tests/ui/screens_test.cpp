@@ -24,6 +24,7 @@
 #include "ui/UISMain.h"
 #include "widgets/Image.h"
 #include "widgets/InputField.h"
+#include "widgets/Slider.h"
 #include "widgets/Text.h"
 
 using namespace eng;
@@ -113,6 +114,8 @@ TEST_F(BrokenStage, AStageThatCannotLoadBringsTheMenuBackWithAMessageAndStartTri
     std::filesystem::remove(assets / "scenes/Stage2.json");
     std::filesystem::copy_file(dir / "Stage2.json", assets / "scenes/Stage2.json");
     gkx->Go();
+    EXPECT_FALSE(notice->activeSelf()) << "the line of the failed try stays over the new one";
+    EXPECT_EQ(comp<Slider>("/Canvasz/changeMap/Progress")->value, 0.0f) << "the bar starts full";
     for (int i = 0; i < 4000 && scenes->activeScene() != "Stage2"; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         frame();
