@@ -417,6 +417,7 @@ def case_later_files(url):
         check(page.evaluate("Module.hehuaLater.state") == "there", "the later files are not there")
         check(page.evaluate("getComputedStyle(document.getElementById('notice')).display") == "none",
               "the page still says the files could not be fetched")
+        check(g.value("/SaveNotice.active") == "false", "the game still says the stage could not load")
 
 
 def case_no_webgl(url):
