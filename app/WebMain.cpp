@@ -186,10 +186,6 @@ int main(int argc, char** argv) {
     game->console->setOutput([](const std::string& line) { game->consoleOutput += line + "\n"; });
     game->console->setErrorOutput([](const std::string& line) { game->consoleOutput += "error: " + line + "\n"; });
 
-    // Web Audio: the browser lets it sound from the player's first touch or key on (or at once,
-    // where the page may play). The first scene's music waits for it and for its file.
-    session.audio().openDevice();
-
     bool first = true;
     eng::web::runFrames([&world, first](float dt) mutable {
         world.frame(dt);
@@ -202,6 +198,10 @@ int main(int argc, char** argv) {
                 if (Module.hehuaFetchLater) Module.hehuaFetchLater();
             });
             fetchNextSound();
+            // Web Audio: the browser lets it sound from the player's first touch or key on (or
+            // at once, where the page may play). Opened after the first frame (making its
+            // context costs about 60 ms); the first scene's music waits for it and for its file.
+            game->session->audio().openDevice();
         }
         return !game->window->quitRequested() && !eng::screen::quitRequested();
     });

@@ -164,7 +164,14 @@ float arrived(const std::string& path) {
     if (::stat(path.c_str(), &st) == 0) return 1.0f;
     return float(EM_ASM_DOUBLE({
         var l = Module.hehuaLater;
-        if (!l || l.state === 'there' || l.state === 'failed') return 1;  // nothing more will come
+        if (!l || l.state === 'there') return 1;
+        if (l.state === 'failed') {
+            // Nothing more will come: the load that asks first fails (and says so); one asked
+            // for after that is the player trying again, and fetches the pack once more.
+            if (!l.told) { l.told = true; return 1; }
+            Module.hehuaFetchAgain();
+            return 0;
+        }
         return l.total ? Math.min(0.99, l.loaded / l.total) : 0;
     }));
 }

@@ -11,14 +11,16 @@
 namespace {
 constexpr const char* kObject = "SaveNotice";
 
-// The text in the language shown; the key itself while no table is there.
-std::string noticeText() {
+// The text in the language shown; the fallback while no table is there.
+std::string noticeText(const SaveNotice& n) {
     const Language* l = Language::l.get();
-    return l ? l->Getstring(SaveNotice::kKey, static_cast<int>(l->curlan) + 2) : "progress cannot be saved right now";
+    return l ? l->Getstring(n.key, static_cast<int>(l->curlan) + 2) : n.fallback;
 }
 }  // namespace
 
-void showSaveNotice(eng::World& world) {
+void showSaveNotice(eng::World& world) { showNotice(world, SaveNotice::kKey, "progress cannot be saved right now"); }
+
+void showNotice(eng::World& world, const std::string& key, const std::string& fallback) {
     eng::SceneObject* root = world.find(kObject);
     if (!root) {
         root = world.createObject(kObject);
@@ -43,18 +45,28 @@ void showSaveNotice(eng::World& world) {
         t->alignment = eng::TextAlign::Centre;
         root->addComponent<SaveNotice>();
     }
-    if (auto* n = root->getComponent<SaveNotice>()) n->left = SaveNotice::kSeconds;
+    auto* n = root->getComponent<SaveNotice>();
+    if (!n) return;
+    n->left = SaveNotice::kSeconds;
+    n->key = key;
+    n->fallback = fallback;
     if (eng::SceneObject* strip = root->findChild("Strip"))
         if (eng::SceneObject* label = strip->findChild("Text"))
-            if (auto* t = label->getComponent<eng::Text>()) t->text = noticeText();
+            if (auto* t = label->getComponent<eng::Text>()) t->text = noticeText(*n);
     if (!root->activeSelf()) root->setActive(true);
+}
+
+void hideNotice(eng::World& world, const std::string& key) {
+    eng::SceneObject* root = world.find(kObject);
+    if (!root || !root->activeSelf()) return;
+    if (auto* n = root->getComponent<SaveNotice>(); n && n->key == key) root->setActive(false);
 }
 
 void SaveNotice::onFrame() {
     if (eng::SceneObject* strip = object()->findChild("Strip"))
         if (eng::SceneObject* label = strip->findChild("Text"))
             if (auto* t = label->getComponent<eng::Text>())
-                if (std::string text = noticeText(); t->text != text) t->text = std::move(text);
+                if (std::string text = noticeText(*this); t->text != text) t->text = std::move(text);
     left -= eng::time::unscaledDelta();
     if (left <= 0.0f) object()->setActive(false);
 }

@@ -5,7 +5,10 @@
 #include "core/Log.h"
 #include "core/Routine.h"
 #include "core/SceneObject.h"
+#include "core/World.h"
+#include "gamestate/SaveNotice.h"
 #include "levels/SpainPos.h"
+#include "ui/Screens.h"
 #include "ui/StagePanels.h"
 #include "physics/Physics.h"
 #include "player/Player.h"
@@ -25,11 +28,23 @@ void hidePanel(eng::Ref<eng::Slider>& bar) {
         if (eng::SceneObject* panel = b->object()->parent()) panel->setActive(false);
 }
 
+// A stage that could not load (its file bad or missing, or on the page its files never came):
+// the scene shown stays, and the menu, which stepped aside for the loading screen, comes back
+// with the stage panel as it was, so that Start tries again; a line says what happened.
+constexpr const char* kNotLoaded = "StageNotLoaded";
+
+void backFromFailedLoad(eng::World& world) {
+    if (UIMMai* menu = UIMMai::menu.get())
+        if (!menu->object()->activeSelf()) menu->object()->setActive(true);
+    showNotice(world, kNotLoaded, "the stage could not load: try it again");
+}
+
 // The bar counts up one percent a frame behind the load's progress; the scene takes over once
 // the bar is full, after the panel (the bar's parent) has been hidden.
-eng::Routine loadScene(Screen s, std::shared_ptr<eng::AsyncLoad> load) {
+eng::Routine loadScene(eng::World& world, Screen s, std::shared_ptr<eng::AsyncLoad> load) {
     int target = 0;
     int shown = 0;
+    showPercent(s.bar, 0);  // (a load tried again starts from nothing, not from the last one's full bar)
     while (load->progress() < 0.9f && !load->isDone()) {
         target = int(load->progress() * 100.0f);
         while (shown < target) {
@@ -54,6 +69,7 @@ eng::Routine loadScene(Screen s, std::shared_ptr<eng::AsyncLoad> load) {
     if (load->failed()) {
         eng::log().error("the loading screen could not load scene \"" + load->sceneName() + "\": " + load->error());
         s.loadedLast.clear();
+        backFromFailedLoad(world);
     }
     if (eng::Slider* bar = s.bar.get())
         if (eng::SceneObject* panel = bar->object()->parent()) panel->setActive(false);
@@ -84,10 +100,11 @@ void shown(eng::Component& owner, Screen s) {
             eng::log().error(where + ": scene \"" + next + "\" is not in the scene list: nothing loads");
             return hidePanel(s.bar);
         }
+        hideNotice(owner.world(), kNotLoaded);  // tried again: what the last try said is over
         s.load = scenes->loadSceneAsync(next);
         s.load->setAllowActivation(false);
         s.loadedLast = next;
-        owner.startRoutine(loadScene(s, s.load));
+        owner.startRoutine(loadScene(owner.world(), s, s.load));
         return;
     }
     // The target is the scene already loaded: back to its start point, nothing loads, and the

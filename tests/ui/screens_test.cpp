@@ -1,6 +1,7 @@
 // The run's screens on the first scene, with a store of their own: the stage panel, the results
 // panel, the revive buttons, the name and settings screens and the backpack's two panels.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "ui/UISMain.h"
 #include "widgets/Image.h"
 #include "widgets/InputField.h"
+#include "widgets/Slider.h"
 #include "widgets/Text.h"
 
 using namespace eng;
@@ -58,7 +60,68 @@ struct Screens : UiFixture {
     std::unique_ptr<Store> store;
 };
 struct UiFixtureStage : UiFixture {};
+
+// The game on a copy of its assets whose second stage's scene file is broken: a stage that cannot
+// load, as when its file is bad or (on the page) never came.
+struct BrokenStage : Screens {
+    BrokenStage() {
+        assets = dir / "assets";
+        std::filesystem::copy(GAME_ASSET_DIR, assets, std::filesystem::copy_options::recursive);
+        std::filesystem::rename(assets / "scenes/Stage2.json", dir / "Stage2.json");
+        write("{ \"objects\": [ ");  // cut short
+        runtime->useStore(nullptr);
+        restart(assets.string());
+        runtime->useStore(store.get());
+        loadMain();
+        frame();
+    }
+    void write(const std::string& text) {
+        std::FILE* f = std::fopen((assets / "scenes/Stage2.json").c_str(), "w");
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    }
+    // Frames until the load behind the loading screen has ended, one way or the other.
+    void settle() {
+        for (int i = 0; i < 600 && (at("/Canvasz/changeMap")->activeSelf() || i < 3); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            frame();
+        }
+    }
+    std::filesystem::path assets;
+};
 }  // namespace
+
+TEST_F(BrokenStage, AStageThatCannotLoadBringsTheMenuBackWithAMessageAndStartTriesAgain) {
+    SceneObject* menu = at("/MainMenu");
+    comp<UIGKX>("/MainMenu/Stage")->show(2);
+    UIGKX* gkx = comp<UIGKX>("/MainMenu/Stage");
+    gkx->Go();
+    EXPECT_FALSE(menu->activeSelf()) << "the menu steps aside for the loading screen";
+    settle();
+    EXPECT_EQ(scenes->activeScene(), "Main");
+    EXPECT_FALSE(at("/Canvasz/changeMap")->activeSelf());
+    EXPECT_GE(linesWith("could not load scene \"Stage2\""), 1);
+    // Not a dead end: the menu is back on the stage panel, and a line says what happened.
+    EXPECT_TRUE(menu->activeSelf());
+    EXPECT_TRUE(at("/MainMenu/Stage")->activeInHierarchy());
+    EXPECT_TRUE(at("/MainMenu/Stage/StageGo")->activeInHierarchy());
+    SceneObject* notice = world->find("SaveNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->activeSelf());
+    EXPECT_EQ(notice->findChild("Strip")->findChild("Text")->getComponent<Text>()->text, "这一关没能载入：请再选一次开始");
+    EXPECT_EQ(Gsen::gse->SenenKfcs, 0) << "a stage that never came up is no attempt";
+    // The file mended, Start again brings the stage up.
+    std::filesystem::remove(assets / "scenes/Stage2.json");
+    std::filesystem::copy_file(dir / "Stage2.json", assets / "scenes/Stage2.json");
+    gkx->Go();
+    EXPECT_FALSE(notice->activeSelf()) << "the line of the failed try stays over the new one";
+    EXPECT_EQ(comp<Slider>("/Canvasz/changeMap/Progress")->value, 0.0f) << "the bar starts full";
+    for (int i = 0; i < 4000 && scenes->activeScene() != "Stage2"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        frame();
+    }
+    EXPECT_EQ(scenes->activeScene(), "Stage2");
+}
 
 TEST_F(Screens, StagePanelShowsPictureNameAndRecordAndRefusesWhatIsNotThere) {
     UIGKX* gkx = comp<UIGKX>("/MainMenu/Stage");

@@ -361,7 +361,8 @@ def case_quit_on_the_page(g):
 def case_later_files(url):
     """The second stage's files come after the first frame: a stage asked for before they are
     there waits behind its loading bar and comes up once they arrive; when they never come the
-    page says so, and the load ends with its error rather than a bar that waits for ever."""
+    page says so, the load ends with its error rather than a bar that waits for ever, the menu
+    comes back, and Start fetches the files again."""
     with Browser() as b:
         page = b.open_page(1280, 720)
         page.send("Fetch.enable", {"patterns": [{"urlPattern": "*hehua-later.data*"}]})
@@ -400,6 +401,23 @@ def case_later_files(url):
             g.frames(5)
             page.pump()
         check(any("Stage2" in t and "load" in t for _, t in page.console), "the load of the missing stage said nothing")
+        # Not a dead end: the menu comes back on the stage panel, and the game says what happened.
+        g.until("/MainMenu.active", "true", 30)
+        check(g.value("/MainMenu/Stage.activeInHierarchy") == "true", "the stage panel is not back")
+        check(g.value("/SaveNotice.active") == "true", "the game said nothing on the screen")
+        check(g.value("/SaveNotice/Strip/Text.text") == "这一关没能载入：请再选一次开始",
+              f"the game's line says {g.value('/SaveNotice/Strip/Text.text')!r}")
+        # Start again fetches the files once more, and the stage comes up once they are there.
+        g.tap("/MainMenu/Stage/StageGo")
+        held = page.wait_paused(30)
+        check(held is not None, "trying the stage again did not fetch its files again")
+        check(g.value("/MainMenu.active") == "false", "the menu did not step aside for the loading screen")
+        page.send("Fetch.continueRequest", {"requestId": held})
+        g.until("/SkillBoss.name", "SkillBoss", 90)
+        check(page.evaluate("Module.hehuaLater.state") == "there", "the later files are not there")
+        check(page.evaluate("getComputedStyle(document.getElementById('notice')).display") == "none",
+              "the page still says the files could not be fetched")
+        check(g.value("/SaveNotice.active") == "false", "the game still says the stage could not load")
 
 
 def case_no_webgl(url):

@@ -46,7 +46,8 @@ void runFrames(std::function<bool(float dt)> frame);
 /// Files written through to the browser's storage after a frame that changed them.
 void keepFiles(std::vector<std::string> paths);
 /// How much of the pack that holds `path` has arrived, 0 to 1: 1 when the file is there, or when
-/// no fetch could still bring it (reading it then says what is missing).
+/// no fetch could still bring it (reading it then says what is missing). Asked again after that,
+/// for a load that came later (the player trying the stage again), it fetches the pack once more.
 float arrived(const std::string& path);
 /// Lays the page's text box over the input field it serves now, or hides it (see above).
 void followTextField(World& world);

@@ -66,8 +66,10 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   // The later pack (app/web-files.txt: the second stage, the developer's scenes): fetched after
   // the first frame, or before the start when the page is asked for a scene (it may be in it).
   // Its files come into place all at once when it has come; a failed fetch is tried twice more,
-  // then said on the page (the stage that needed it then fails to load and says so).
-  var later = Module.hehuaLater = { state: 'waiting', loaded: 0, total: 0, tries: 0, data: null };
+  // then said on the page (the stage that needed it then fails to load and says so, and the
+  // menu comes back). `told` is set once a load has failed for it: the next stage asked for
+  // fetches it again (Module.hehuaFetchAgain, from platform/WebPage.cpp's arrived).
+  var later = Module.hehuaLater = { state: 'waiting', loaded: 0, total: 0, tries: 0, data: null, told: false };
   Module.getPreloadedPackage = function (name) {
     if (name.indexOf('hehua-later.data') < 0 || !later.data) return null;
     var data = later.data;
@@ -85,7 +87,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       }
       later.state = 'failed';
       console.warn('later files: ' + why);
-      notice('The second stage could not be fetched (' + why + '): reload the page to try again.');
+      later.said = 'The second stage could not be fetched (' + why + '): choose it again to try once more.';
+      notice(later.said);
       if (done) done();
     };
     var xhr = new XMLHttpRequest();
@@ -98,11 +101,24 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       later.data = xhr.response;
       var script = document.createElement('script');
       script.src = 'hehua-later.js';
-      script.onload = function () { later.state = 'there'; if (done) done(); };
+      script.onload = function () {
+        later.state = 'there';
+        var n = document.getElementById('notice');  // what the page said of a failed fetch is over
+        if (n && later.said && n.textContent === later.said) n.style.display = 'none';
+        if (done) done();
+      };
       script.onerror = function () { later.data = null; failed('its script did not load'); };
       document.body.appendChild(script);
     };
     xhr.send();
+  };
+  Module.hehuaFetchAgain = function () {
+    if (later.state !== 'failed') return;
+    later.state = 'waiting';
+    later.tries = 0;
+    later.loaded = later.total = 0;
+    later.told = false;
+    Module.hehuaFetchLater();
   };
   if (args.indexOf('--scene') >= 0) {
     Module.preRun.push(function () {
