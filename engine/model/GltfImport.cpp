@@ -87,9 +87,12 @@ bool writeWholeFile(std::string* err, const std::string&, const std::vector<unsi
     return false;
 }
 
-// Images are decoded by the engine's texture reader; the outcome of each is kept by index and
-// looked at after the parse, so that a bad image is reported as the image it is.
+// Images are read by the engine's texture reader; the outcome of each is kept by index and
+// looked at after the parse, so that a bad image is reported as the image it is. Only the header
+// is read here: the pixels are decoded when something first asks for them (a headless run never
+// does), and a body broken past its header is reported then, naming the model and the image.
 struct ImageSink {
+    std::string source;
     std::map<int, TexturePtr> decoded;
     std::map<int, std::string> faults;
 };
@@ -98,7 +101,10 @@ bool decodeImage(tinygltf::Image* image, const int index, std::string*, std::str
                  const unsigned char* bytes, int size, void* user) {
     auto* sink = static_cast<ImageSink*>(user);
     std::string error;
-    TexturePtr t = size > 0 ? Texture2D::decode(bytes, size_t(size), error) : nullptr;
+    std::string origin = sink->source + ": images[" + std::to_string(index) + "]";
+    if (!image->uri.empty() && image->uri.rfind("data:", 0) != 0) origin += " (\"" + image->uri + "\")";
+    TexturePtr t = size > 0 ? Texture2D::encoded(std::vector<unsigned char>(bytes, bytes + size), std::move(origin), error)
+                            : nullptr;
     if (t) {
         sink->decoded[index] = t;
         image->width = t->width();
@@ -966,6 +972,7 @@ std::shared_ptr<const Model> Model::parse(const std::vector<unsigned char>& byte
     }
     loader.SetFsCallbacks({&fileExists, &expandPath, &readWholeFile, &writeWholeFile, &confinement});
     ImageSink images;
+    images.source = source;
     loader.SetImageLoader(&decodeImage, &images);
     tinygltf::Model m;
     std::string err, warn;

@@ -130,8 +130,18 @@ struct Event {
 
 }  // namespace
 
+// The library's default pools hold 4,096 contact manifolds and as many pair algorithms, allocated
+// and written through when a world is made (about 4 MB a world). A world here starts with room
+// for 1,024 of each; past that the library takes more from the heap, one at a time.
+static btDefaultCollisionConstructionInfo poolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    return info;
+}
+
 struct PhysicsWorld::Impl {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{poolSizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

@@ -10,6 +10,7 @@
 
 #include "render/Texture.h"
 #include "assets/Assets.h"
+#include "core/Log.h"
 
 using namespace eng;
 
@@ -58,6 +59,50 @@ TEST(PictureLimit, HeadersClaimingMoreThanTheLimitAreRefusedByName) {
         else
             EXPECT_EQ(error.find("limit"), std::string::npos) << error;
     }
+    assets::setRoot(before);
+    fs::remove_all(top);
+}
+
+// Pictures read by path are decoded when their pixels are first asked for (a headless run never
+// asks). A good one reads the same as one decoded at once; one whose body is broken past a sound
+// header is accepted at its size, and its first use logs one error naming the file and gives plain
+// white in its place.
+TEST(PictureLimit, PixelsAreDecodedAtFirstUseAndABrokenBodyIsNamedThen) {
+    namespace fs = std::filesystem;
+    const fs::path top = fs::temp_directory_path() / ("picture-late-test-" + std::to_string(::getpid()));
+    fs::create_directories(top);
+    const std::string before = assets::root();
+    assets::setRoot(top.string());
+    const unsigned char rgb[2 * 3 * 3] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 40, 50, 60, 70, 80, 90};
+    std::ofstream(top / "good.ppm", std::ios::binary)
+        << "P6\n3 2\n255\n" << std::string(reinterpret_cast<const char*>(rgb), sizeof rgb);
+    std::ofstream(top / "late.png", std::ios::binary) << pngHeader(4, 2);
+    auto capture = std::make_shared<CaptureSink>();
+    log().addSink(capture);
+
+    std::string error;
+    const TexturePtr eager = Texture2D::load("good.ppm", error);
+    const TexturePtr lazy = Texture2D::open("good.ppm", error);
+    ASSERT_TRUE(eager && lazy) << error;
+    EXPECT_TRUE(lazy->undecoded());
+    EXPECT_EQ(lazy->width(), 3);
+    EXPECT_EQ(lazy->height(), 2);
+    const Texture2D copy = *lazy;  // a copy made before the first use decodes the same bytes
+    EXPECT_EQ(lazy->pixels(), eager->pixels());
+    EXPECT_FALSE(lazy->undecoded());
+    EXPECT_EQ(copy.pixel(2, 1), eager->pixel(2, 1));
+
+    const TexturePtr broken = textures::byPath("late.png", &error);
+    ASSERT_NE(broken, nullptr) << error;
+    EXPECT_EQ(broken->width(), 4);
+    EXPECT_EQ(capture->size(), 0u);  // nothing is said until the pixels are wanted
+    EXPECT_EQ(broken->pixels().size(), 4u * 2u * 4u);
+    EXPECT_EQ(broken->pixel(3, 1), Vec4(1.0f));
+    const std::vector<std::string> lines = capture->lines();
+    ASSERT_EQ(lines.size(), 1u);  // once, however often it is read
+    EXPECT_NE(lines[0].find("texture \"late.png\": not a readable image"), std::string::npos) << lines[0];
+
+    log().removeSink(capture);
     assets::setRoot(before);
     fs::remove_all(top);
 }

@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "console/Console.h"
+#include "core/Log.h"
 #include "core/SceneObject.h"
 #include "core/Time.h"
 #include "core/World.h"
@@ -52,10 +54,10 @@ struct Picture {
 
 struct GlFixture : ::testing::Test {
     bool gles = false;
-    void open(bool useGles) {
+    void open(bool useGles, const std::string& assetDir = GAME_ASSET_DIR) {
         timeState() = TimeState{};
         gles = useGles;
-        runtime = std::make_unique<Runtime>(GAME_ASSET_DIR, &registerGameTypes);
+        runtime = std::make_unique<Runtime>(assetDir, &registerGameTypes);
         world = &runtime->world();
         WindowSettings ws;
         ws.hidden = true;
@@ -271,6 +273,44 @@ TEST_F(GlFixture, LitMeshesAreShadedByTheLight) {
     const Vec4 dark = frame().at(screen::width() / 2, screen::height() / 2);
     EXPECT_GT(lit.r, 0.8f);
     EXPECT_LT(dark.r, 0.05f);
+}
+
+// The lit program is compiled when an item first needs it: a lit shader that does not compile
+// leaves the renderer ok at its start (the widget program did), and the first frame with a lit
+// item logs it once, naming the shader; ok() is false from then on, error() naming it too.
+TEST_F(GlFixture, ALitProgramThatFailsIsReportedOnceAtItsFirstUse) {
+    namespace fs = std::filesystem;
+    const fs::path top = fs::temp_directory_path() / ("broken-lit-test-" + std::to_string(::getpid()));
+    fs::remove_all(top);
+    fs::create_directories(top);
+    fs::copy(fs::path(GAME_ASSET_DIR) / "shaders", top / "shaders", fs::copy_options::recursive);
+    std::ofstream(top / "shaders" / "lit.glsl", std::ios::app) << "\nthis line is no GLSL;\n";
+    TearDown();
+    open(false, top.string());
+    EXPECT_TRUE(renderer->ok()) << renderer->error();
+    auto capture = std::make_shared<CaptureSink>();
+    log().addSink(capture);
+    camera(Vec4(0, 0, 0, 1));
+    SceneObject* q = world->createObject("Quad");
+    q->setPosition(Vec3(0, 0, 3));
+    q->addComponent<MeshHolder>()->setMesh(primitives::quad());
+    q->addComponent<MeshRenderer>()->material().setColor("_Color", Vec4(1, 1, 1, 1));
+    frame();
+    frame();
+    // Once for each variant tried (the untextured one first, then the plain one it falls back to),
+    // not again on the second frame.
+    std::vector<std::string> said;
+    for (const std::string& line : capture->lines())
+        if (line.find("lit.glsl") != std::string::npos && line.find("does not compile") != std::string::npos)
+            said.push_back(line.substr(0, line.find(':')));
+    std::vector<std::string> expected = {"shader \"shaders/lit.glsl\" (untextured) does not compile",
+                                         "shader \"shaders/lit.glsl\" does not compile"};
+    EXPECT_EQ(said, expected);
+    EXPECT_FALSE(renderer->ok());
+    EXPECT_NE(renderer->error().find("lit.glsl"), std::string::npos) << renderer->error();
+    log().removeSink(capture);
+    TearDown();
+    fs::remove_all(top);
 }
 
 TEST_F(GlFixture, TexturedAndUntexturedMaterialsOfOneShaderEachShowTheirOwn) {

@@ -41,7 +41,9 @@ struct RendererSettings {
 
 class Renderer : public FrameModule, public FrameCapturer {
 public:
-    /// Adds itself to `world`. ok() is false (with error()) when a built-in shader fails.
+    /// Adds itself to `world`. ok() is false (with error()) when a built-in shader cannot be read
+    /// or the widget program does not compile; the lit and unlit programs are compiled when first
+    /// drawn, and ok() turns false from the frame where one of them failed (logged once then).
     Renderer(World& world, RendererSettings settings);
     ~Renderer() override;
     Renderer(const Renderer&) = delete;

@@ -24,6 +24,13 @@ public:
     static std::shared_ptr<Texture2D> load(const std::string& assetPath, std::string& error);
     /// From an encoded image in memory.
     static std::shared_ptr<Texture2D> decode(const std::uint8_t* data, size_t size, std::string& error);
+    /// Like `load` and `decode`, but only the header is read now (its size and limits are checked
+    /// at once); the pixels are decoded when something first reads or writes them, so a run that
+    /// draws nothing never decodes a picture. A body that fails then is logged once as an error
+    /// naming `origin` (and `name`), and the picture is plain opaque white at its header's size.
+    static std::shared_ptr<Texture2D> open(const std::string& assetPath, std::string& error);
+    static std::shared_ptr<Texture2D> encoded(std::vector<std::uint8_t> bytes, std::string origin,
+                                              std::string& error);
 
     std::string name;
     bool mipmaps = true;
@@ -33,22 +40,37 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     /// Row by row from the top, four bytes a pixel.
-    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    const std::vector<std::uint8_t>& pixels() const {
+        if (encoded_) decodeNow();
+        return pixels_;
+    }
     void setPixels(int width, int height, std::vector<std::uint8_t> rgba);
     Vec4 pixel(int x, int y) const;
     void setPixel(int x, int y, Vec4 color);
     /// Direct access for writers of many pixels; marks the texture changed.
     std::uint8_t* editPixels() {
+        if (encoded_) decodeNow();
         markChanged();
         return pixels_.data();
     }
     void markChanged() { ++version_; }
     std::uint64_t version() const { return version_; }
+    /// True while the pixels are still only the encoded file (nothing has asked for them).
+    bool undecoded() const { return encoded_ != nullptr; }
 
 private:
+    struct Encoded {
+        std::vector<std::uint8_t> bytes;
+        std::string origin;  // what a failure names: the asset path, or the model and image
+    };
+    void decodeNow() const;
+
     int width_ = 0;
     int height_ = 0;
-    std::vector<std::uint8_t> pixels_;
+    // Decoding on first use fills these from a const reader: the pixels are the picture's all
+    // along, only not yet unpacked. Read and written on the main thread, as every texture is.
+    mutable std::vector<std::uint8_t> pixels_;
+    mutable std::shared_ptr<const Encoded> encoded_;
     std::uint64_t version_ = 1;
 };
 

@@ -42,10 +42,12 @@ struct Renderer::Impl {
         unlitShader = Shader::find("shaders/unlit.glsl", err);
         litShader = Shader::find("shaders/lit.glsl", err);
         if (!widgetShader || !unlitShader || !litShader) error = err;
-        for (const ShaderPtr& sh : {widgetShader, unlitShader, litShader})
-            if (sh && error.empty())
-                if (std::string e = gl.programs.compile(*sh, ShaderVariant::Plain); !e.empty())
-                    error = "shader \"" + sh->name() + "\": " + e;
+        // Only the widget program is compiled now (every first frame draws widgets, the menu's
+        // nothing else); the lit and unlit ones when an item first needs them, where a failure is
+        // logged once naming the shader and ok() turns false.
+        if (widgetShader && error.empty())
+            if (std::string e = gl.programs.compile(*widgetShader, ShaderVariant::Plain); !e.empty())
+                error = "shader \"" + widgetShader->name() + "\": " + e;
         if (!error.empty()) log().error("renderer: " + error);
         if (settings.flushAfterTriangles < 0 || settings.cpuMipmaps < 0) {
             const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -91,6 +93,8 @@ struct Renderer::Impl {
     std::int64_t framesDrawn = 0;
 
     void ensureFont();
+    // A built-in program that failed at its first use makes the renderer not ok from then on.
+    void noteLateFailures();
     int camerasCovered = 0;  // the last frame's cameras not drawn under a covering panel
 
     void drawCameras(World& world, bool covered);
@@ -129,8 +133,23 @@ Renderer::~Renderer() {
     impl_->shadows.reset();
 }
 
-bool Renderer::ok() const { return impl_->error.empty(); }
-const std::string& Renderer::error() const { return impl_->error; }
+void Renderer::Impl::noteLateFailures() {
+    if (!error.empty()) return;
+    for (const ShaderPtr& sh : {litShader, unlitShader})
+        if (sh && gl.programs.failed(*sh, ShaderVariant::Plain)) {
+            error = "shader \"" + sh->name() + "\" does not compile (at its first use)";
+            return;
+        }
+}
+
+bool Renderer::ok() const {
+    impl_->noteLateFailures();
+    return impl_->error.empty();
+}
+const std::string& Renderer::error() const {
+    impl_->noteLateFailures();
+    return impl_->error;
+}
 FontAtlas& Renderer::font() {
     impl_->ensureFont();
     return impl_->font;

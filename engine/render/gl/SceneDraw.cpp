@@ -219,7 +219,7 @@ void SceneDraw::drawRuns(const CameraView& v, const RenderList& list, const std:
 
 void SceneDraw::drawBlended(const CameraView& v) {
     if (v.blended.empty()) return;
-    Program* sp = unlit_ ? gl_.programs.compiled(*unlit_) : nullptr;
+    Program* sp = unlit_ ? gl_.programs.get(*unlit_) : nullptr;
     MeshGpu* q = gl_.meshes.get(quad_);
     if (!sp || !q) return;
     glEnable(GL_BLEND);

@@ -62,6 +62,8 @@ public:
     Program* compiled(const Shader& shader, ShaderVariant variant = ShaderVariant::Plain);
     /// The variant, compiled on first use; null when it does not compile (reported once).
     Program* get(const Shader& shader, ShaderVariant variant = ShaderVariant::Plain);
+    /// True once `get` found that the variant does not compile.
+    bool failed(const Shader& shader, ShaderVariant variant) const { return failed_[int(variant)].count(&shader) > 0; }
     /// For an item of `shader` with `material`: the untextured variant when the shader has one and
     /// the material no main texture (the plain program when that does not compile), else the plain.
     Program* forMaterial(const Shader& shader, const Material& material);
