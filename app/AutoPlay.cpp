@@ -95,6 +95,12 @@ public:
         eng::World& w = session_.world();
         continueTap();
         if (wait_ > 0) --wait_;
+        if (w.clears() != clears_) {
+            // A scene load took away the sticks the thumbs pressed (or the press never reached
+            // them): a person lifts the thumb and puts it down again on the new stick.
+            clears_ = w.clears();
+            thumbsOff();
+        }
         // The screen in front, and how long it has been there.
         const std::string screen = screenName(w);
         if (screen != screen_) {
@@ -697,6 +703,7 @@ private:
     int pictures_ = 0;
     // fingers
     Thumb move_, view_;
+    std::uint64_t clears_ = 0;  // the world's clears() the thumbs were put down in
     bool tapping_ = false;
     int tapUpIn_ = 0;
     eng::Vec2 tapAt_{0.0f};

@@ -219,6 +219,7 @@ std::uint64_t Invariants::signature() const {
 void Invariants::pointerDown(Pointer& p, eng::Vec2 at) {
     p = Pointer{};
     p.down = p.at = at;
+    p.clears = worldOf(session_).clears();
     eng::WidgetsModule* ui = worldOf(session_).module<eng::WidgetsModule>();
     eng::Widget* hit = ui ? ui->hitTest(at) : nullptr;
     for (eng::SceneObject* o = hit ? hit->object() : nullptr; o; o = o->parent()) {
@@ -244,7 +245,8 @@ void Invariants::pointerDown(Pointer& p, eng::Vec2 at) {
 }
 
 void Invariants::pointerUp(Pointer& p, eng::Vec2 at) {
-    if (p.on == Pointer::On::Button && p.target) {
+    // A press made before a scene load took its scene away clicks nothing on the new one.
+    if (p.on == Pointer::On::Button && p.target && p.clears == worldOf(session_).clears()) {
         // A click: released over the same button.
         eng::SceneObject* o = worldOf(session_).findByPath(p.targetPath);
         const eng::Canvas* canvas = o ? eng::canvasOf(*o) : nullptr;
@@ -354,6 +356,9 @@ void Invariants::checkSticks() {
     const bool free = controlsFree();
     for (auto& [id, p] : pointers_) {
         if (p.on != Pointer::On::MoveStick && p.on != Pointer::On::ViewStick) continue;
+        // A thumb put down before a scene load pressed the stick the load took away: the new
+        // scene's stick answers only a thumb put down on it.
+        if (p.clears != worldOf(session_).clears()) continue;
         const eng::Vec2 off = p.at - p.down;
         const bool move = p.on == Pointer::On::MoveStick;
         const bool pushed = p.radius > 0.0f && (move ? glm::length(off) : std::fabs(off.x)) >= 0.5f * p.radius;

@@ -80,6 +80,7 @@ private:
         float lastYaw = 0.0f;
         float travelled = 0.0f, turned = 0.0f;  // in this push, frame by frame
         std::uint64_t before = 0;            // the signature at the press
+        std::uint64_t clears = 0;            // the world's clears() at the press
     };
     struct PendingClick {
         std::string path;

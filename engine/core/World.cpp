@@ -208,6 +208,7 @@ bool World::isKept(const SceneObject* object) const {
 
 void World::destroyAllExceptKept() {
     if (refusedInPass("clearing the world for a scene load")) return;
+    ++clears_;
     // A kept object that was carried under a scene object since (a player standing on a moving
     // platform) is lifted out first, keeping its world placement, so the load does not take it.
     std::vector<Ref<SceneObject>> carried;

@@ -46,7 +46,7 @@ WidgetsModule::~WidgetsModule() {
     world_.removeModule(this);
 }
 
-void WidgetsModule::queuePointer(const PointerInput& input) { queue_.push_back(input); }
+void WidgetsModule::queuePointer(const PointerInput& input) { queue_.emplace_back(input, world_.clears()); }
 
 Vec2 WidgetsModule::pointerPosition(int pointerId) const {
     auto it = pointers_.find(pointerId);
@@ -174,10 +174,29 @@ PointerEvent WidgetsModule::eventFor(const Pointer& p, Widget* target, Vec2 delt
 
 void WidgetsModule::processInput() {
     // Handlers may queue more input (a script, a test): take the queue first.
-    std::vector<PointerInput> batch;
+    std::vector<std::pair<PointerInput, std::uint64_t>> batch;
     batch.swap(queue_);
-    for (const PointerInput& in : batch) {
-        if (observer_) observer_(in);
+    for (const auto& [in, clears] : batch) {
+        if (observer_) observer_(in);  // a recording keeps what was given, dropped or not
+        if (in.kind == PointerInput::Kind::Down && clears != world_.clears()) {
+            // Made on the scene the load took away: this press, its drags and its release
+            // reach nothing. A press the pointer held before ends first, as any new press ends it.
+            Pointer& p = pointers_[in.pointerId];
+            if (p.held) handle(PointerInput{PointerInput::Kind::Up, in.screen, in.pointerId});
+            p.position = in.screen;
+            p.stale = true;
+            continue;
+        }
+        Pointer& p = pointers_[in.pointerId];
+        if (p.stale) {
+            if (in.kind == PointerInput::Kind::Down) {
+                p.stale = false;
+            } else {
+                p.position = in.screen;
+                if (in.kind == PointerInput::Kind::Up) p.stale = false;
+                continue;
+            }
+        }
         handle(in);
     }
 }

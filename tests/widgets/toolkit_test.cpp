@@ -304,6 +304,55 @@ TEST_F(Toolkit, SliderFollowsThePointerAndFillsItsImageAndMovesItsKnob) {
     EXPECT_NEAR(layout::rectOf(*knob).center().x, 400.0f, 1e-3f);
 }
 
+TEST_F(Toolkit, APressMadeOnTheOldSceneNeverActsOnTheSceneLoadedInItsPlace) {
+    // Input waits for the next frame's input phase, and a single-mode scene load comes first in
+    // that phase: a press the player made on the old scene must not press, drag or click what
+    // the new one has in the same place, whether the load came before the press was handled
+    // (queued) or after (a finger held across the load). Once lifted, the next press reaches it.
+    struct Case {
+        const char* name;
+        bool handledBeforeLoad;
+    } cases[] = {{"press still queued at the load", false}, {"finger held across the load", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world->destroyAllExceptKept();
+        auto* old = box(canvasObject(), "Old", {200, 200}, {100, 100})->addComponent<Probe>();
+        frame();
+        down({200, 200});
+        if (c.handledBeforeLoad) frame();
+        EXPECT_EQ(old->seen, c.handledBeforeLoad ? "down " : "");
+        world->destroyAllExceptKept();
+        auto* fresh = box(canvasObject(), "New", {200, 200}, {100, 100})->addComponent<Probe>();
+        frame();
+        move({230, 200});  // well past the drag threshold
+        frame();
+        up({230, 200});
+        frame();
+        EXPECT_EQ(fresh->seen, "");
+        down({200, 200});
+        up({200, 200});
+        frame();
+        EXPECT_EQ(fresh->seen, "down up click ");
+    }
+}
+
+TEST_F(Toolkit, APressDroppedForALoadEndsThePressItsPointerHeldBefore) {
+    // A kept widget held by a finger: a press of that finger made before a load ends the held
+    // press (as any new press does), and is not handed to the new scene.
+    SceneObject* keptRoot = canvasObject();
+    world->keepAcrossLoads(keptRoot);
+    auto* kept = box(keptRoot, "Kept", {200, 200}, {100, 100})->addComponent<Probe>();
+    frame();
+    down({200, 200});
+    frame();
+    down({200, 200});
+    world->destroyAllExceptKept();
+    frame();
+    up({200, 200});
+    frame();
+    EXPECT_EQ(kept->seen, "down up click ");
+}
+
 TEST_F(Toolkit, ScrollViewThumbSpringsBackOrNeverLeavesWhenStopped) {
     SceneObject* root = canvasObject();
     SceneObject* view = box(root, "View", {300, 300}, {200, 200});

@@ -106,6 +106,9 @@ public:
     bool isKept(const SceneObject* object) const;
     /// Destroys every root object that is not kept (single-mode scene load).
     void destroyAllExceptKept();
+    /// How many times destroyAllExceptKept has cleared the world: input made before a clear was
+    /// meant for what it took away.
+    std::uint64_t clears() const { return clears_; }
 
     size_t rootCount() const { return roots_.count(); }
     SceneObject* rootAt(size_t i) const {
@@ -236,6 +239,7 @@ private:
     // Changes (from a counter shared by all worlds) whenever modules_ does, so that a lookup
     // remembered for one world and list is never taken for another.
     std::uint64_t modulesEpoch_ = 0;
+    std::uint64_t clears_ = 0;
     static std::uint64_t nextModulesEpoch();
     HookList lists_[4];
     int passDepth_ = 0;

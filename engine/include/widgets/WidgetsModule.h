@@ -14,6 +14,12 @@
 // move, show or hide widgets). Between those, widgets are found where the layout put them when the
 // index was made; a widget switched off since is skipped at once. The hover hooks do not make the
 // index stale: what they show is hit from the next frame on.
+//
+// A press queued before a scene load cleared the world (the load comes first in the input phase)
+// is dropped, with the moves and the release of that press: it was made on what the load took
+// away, not on what now stands in its place. A pointer held across a load keeps the widget it
+// pressed, which the load destroyed unless it was kept, so it acts on the new scene only once it
+// is lifted and pressed again.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -87,6 +93,7 @@ private:
         Vec2 pressPosition{0.0f};
         bool held = false;
         bool dragging = false;
+        bool stale = false;       // its press was made before a scene load: ignored up to its release
         Ref<Widget> pressTarget;  // takes down, up and click
         Ref<Widget> dragTarget;   // takes drags
         Ref<Widget> hovered;      // takes presses, under the pointer while it is not held
@@ -108,7 +115,8 @@ private:
     PointerEvent eventFor(const Pointer& p, Widget* target, Vec2 delta) const;
 
     World& world_;
-    std::vector<PointerInput> queue_;
+    // Each with the world's clears() when it was queued.
+    std::vector<std::pair<PointerInput, std::uint64_t>> queue_;
     std::function<void(const PointerInput&)> observer_;
     std::vector<std::pair<int, std::function<void(class Button&)>>> clickListeners_;
     int nextClickListener_ = 1;
