@@ -188,11 +188,11 @@ void BM_BossFightParts(benchmark::State& state) {
     auto* bloom = eye->getComponent<eng::Bloom>();
     eng::SceneObject* sky = world.find("Sky");
     eng::SceneObject* dressing = world.find("Dressing");
-    struct Part {
+    struct Toggle {
         const char* name;
         std::function<void(bool)> set;  // on or off
     };
-    std::vector<Part> parts = {
+    std::vector<Toggle> parts = {
         {"everything on", [](bool) {}},
         {"shadows", [&](bool on) { sun->shadows = on; }},
         {"clouds", [&](bool on) { if (clouds) clouds->setEnabled(on); }},
