@@ -20,10 +20,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/SceneObject.h"
+#include "particles/Particles.h"
+#include "render/Bloom.h"
 #include "core/Time.h"
 #include "input/Keys.h"
 #include "player/Player.h"
@@ -31,6 +34,7 @@
 #include "render/ImageEffect.h"
 #include "render/RenderScene.h"
 #include "render/Renderer.h"
+#include "effects/Clouds.h"
 
 namespace {
 
@@ -151,6 +155,87 @@ void BM_BossFight(benchmark::State& state) {
     bench.session.destroyObjects();
 }
 
+// What each part of the fight's frame costs: the same fight, drawn in turns with everything on
+// and with one part left out (the shadows, the clouds, the bloom, the sky dome, the particles,
+// the stage's dressing), a few frames each, round after round, so every turn sees the same
+// stretch of the fight. A part's cost is the median frame with everything on less the median
+// without it.
+void BM_BossFightParts(benchmark::State& state) {
+    const Stage& stage = kStages[state.range(0)];
+    eng::timeState() = eng::TimeState{};
+    BenchWindow bench;
+    if (!bench.open()) return state.SkipWithError(bench.error.c_str());
+    eng::World& world = bench.session.world();
+    std::string& error = bench.error;
+    if (!bench.session.start(stage.scene, &error)) return state.SkipWithError(error.c_str());
+    for (int i = 0; i < 10; ++i) world.frame(1.0f / 60.0f);
+    Player* player = Player::_Player.get();
+    eng::Light* sun = world.module<eng::RenderScene>()->light();
+    eng::SceneObject* eye = world.find("GameCamera");
+    if (!player || !sun || !eye) return state.SkipWithError("the stage has no player, sun or game camera");
+    player->object()->setPosition({0, 1, stage.gateZ + 6.0f});
+    eng::keys::press(eng::Key::W);
+    eng::SceneObject* boss = nullptr;
+    for (int i = 0; i < 600 && !(boss && boss->activeInHierarchy()); ++i) {
+        world.frame(1.0f / 60.0f);
+        boss = world.find(stage.boss);
+    }
+    eng::keys::release(eng::Key::W);
+    if (!boss || !boss->activeInHierarchy()) return state.SkipWithError("the boss did not wake");
+    for (int i = 0; i < 60; ++i) world.frame(1.0f / 60.0f);
+
+    auto* clouds = eye->getComponent<ProteanCloudEffect>();
+    auto* bloom = eye->getComponent<eng::Bloom>();
+    eng::SceneObject* sky = world.find("Sky");
+    eng::SceneObject* dressing = world.find("Dressing");
+    struct Toggle {
+        const char* name;
+        std::function<void(bool)> set;  // on or off
+    };
+    std::vector<Toggle> parts = {
+        {"everything on", [](bool) {}},
+        {"shadows", [&](bool on) { sun->shadows = on; }},
+        {"clouds", [&](bool on) { if (clouds) clouds->setEnabled(on); }},
+        {"bloom", [&](bool on) { if (bloom) bloom->setEnabled(on); }},
+        {"sky dome", [&](bool on) { if (sky) sky->setActive(on); }},
+        {"particles",
+         [&](bool on) {
+             for (size_t i = 0; i < world.rootCount(); ++i)
+                 for (auto* p : world.rootAt(i)->getComponentsInTree<eng::ParticleSystem>(true)) p->setEnabled(on);
+         }},
+        {"dressing", [&](bool on) { if (dressing) dressing->setActive(on); }},
+    };
+    std::vector<std::vector<double>> times(parts.size());
+    long frames = 0;
+    auto frame = [&](std::vector<double>* into) {
+        if (++frames % 30 == 0) player->Atk();
+        player->pd.curBlood = player->pd.blood;
+        const auto t0 = Clock::now();
+        world.frame(1.0f / 60.0f);
+        if (into) into->push_back(seconds(t0, Clock::now()));
+    };
+    for (auto _ : state) {
+        for (size_t k = 0; k < parts.size(); ++k) {
+            parts[k].set(false);
+            for (int i = 0; i < 2; ++i) frame(nullptr);  // settle after the change
+            for (int i = 0; i < 6; ++i) frame(&times[k]);
+            parts[k].set(true);
+        }
+        state.SetIterationTime(times[0].back());
+    }
+    const double all = percentile(times[0], 0.5);
+    std::printf("%s boss fight, what each part costs (median of %zu frames each): everything on %.2f ms (worst %.2f)\n",
+                stage.scene, times[0].size(), all * 1e3, percentile(times[0], 1.0) * 1e3);
+    for (size_t k = 1; k < parts.size(); ++k) {
+        const double without = percentile(times[k], 0.5);
+        std::printf("  %-10s %6.2f ms  (%.2f of the frame; %.2f ms without)\n", parts[k].name, (all - without) * 1e3,
+                    1.0 - without / all, without * 1e3);
+        state.counters[std::string(parts[k].name) + "_ms"] = (all - without) * 1e3;
+    }
+    state.counters["median_ms"] = all * 1e3;
+    bench.session.destroyObjects();
+}
+
 double worstOf(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
 }  // namespace
@@ -165,5 +250,13 @@ BENCHMARK(BM_BossFight)
     ->Iterations(300)
     ->Repetitions(3)
     ->ComputeStatistics("max", worstOf);
+
+BENCHMARK(BM_BossFightParts)
+    ->ArgName("stage")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 
 BENCHMARK_MAIN();

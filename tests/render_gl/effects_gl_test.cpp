@@ -1,6 +1,7 @@
 // Visual effects on a real GL context, GL 3.3 core and GLES 3.0: from a known camera the clouds
 // show in the sky above the horizon, not below it, not over what stands in front of them, and
-// not at all when the sky is clear; vertices changed on the CPU show in the same frame.
+// not at all when the sky is clear, and the same laid over a copy or into the picture itself;
+// vertices changed on the CPU show in the same frame.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "register_game.h"
 #include "render/Camera.h"
 #include "render/FrameCapture.h"
+#include "render/ImageEffect.h"
 #include "render/MeshRenderer.h"
 #include "render/RenderScene.h"
 #include "render/Renderer.h"
@@ -146,6 +148,19 @@ TEST_F(CloudPixels, CloudsOverTheEmptySkyMatchCloudsOverACopyOfThePicture) {
         // And there are clouds to compare: the sky is not the clear colour.
         px = overSky;
         EXPECT_GT(band(0, h / 4, 0, w * 3 / 4).r, 0.2f);
+
+        // With a pass after them the clouds are laid into the picture itself, not over a copy:
+        // through a plain pass (times white) the picture is the same, pole and all.
+        auto* pass = world->find("Camera")->addComponent<ImageEffect>();
+        pass->shader = "shaders/effect_tint.glsl";
+        pass->onCreate();
+        ASSERT_TRUE(pass->material());
+        pass->material()->setColor("_Color", Vec4(1.0f));
+        frame();
+        double chained = 0.0;
+        for (size_t i = 0; i < px.size(); ++i)
+            if (i % 4 != 3) chained += std::abs(int(px[i]) - int(overCopy[i])) / 255.0;
+        EXPECT_LT(chained / double(w * h * 3), 0.005) << "the clouds with a pass after them";
     }
 }
 

@@ -202,14 +202,17 @@ void EffectPasses::runChain(const CameraView& v) {
             blit(targets_[src].fbo, 0, w, h);
             break;
         }
-        const GLuint out = toScreen ? 0 : targets_[dst].passFbo;
+        // An overlay blends over the picture inside its region: before the last pass, one that
+        // reads none of the picture's colours is drawn into the picture itself (its colour only,
+        // so the depth it reads is never the target's), sparing a copy of the whole screen.
+        // Otherwise the picture is copied to the pass's output and the overlay drawn over that.
+        const bool inPlace = e.copyThrough && !toScreen && p && p->loc("_MainTex") < 0;
+        const GLuint out = toScreen ? 0 : inPlace ? targets_[src].passFbo : targets_[dst].passFbo;
         if (e.copyThrough) {
-            // An overlay: the picture goes through as it is, and the pass draws inside its
-            // region only.
-            blit(targets_[src].fbo, out, w, h);
+            if (!inPlace) blit(targets_[src].fbo, out, w, h);
             if (!e.drawn) {
                 if (toScreen) break;
-                src = dst;
+                if (!inPlace) src = dst;
                 continue;
             }
         }
@@ -227,7 +230,7 @@ void EffectPasses::runChain(const CameraView& v) {
         glDisable(GL_BLEND);
         ++gl_.stats.drawCalls;
         if (toScreen) break;
-        src = dst;
+        if (!inPlace) src = dst;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindVertexArray(0);
