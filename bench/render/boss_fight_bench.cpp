@@ -94,6 +94,22 @@ struct Stage {
 };
 const Stage kStages[] = {{"Stage1", -150.0f, "Boss"}, {"Stage2", -110.0f, "SkillBoss"}};
 
+// Walks the player through the arena's gate until the boss wakes, then lets the fight run a
+// second (its shots, sparks and programs warm). The boss, or none when it never woke.
+eng::SceneObject* intoTheFight(eng::World& world, Player& player, const Stage& stage) {
+    player.object()->setPosition({0, 1, stage.gateZ + 6.0f});
+    eng::keys::press(eng::Key::W);
+    eng::SceneObject* boss = nullptr;
+    for (int i = 0; i < 600 && !(boss && boss->activeInHierarchy()); ++i) {
+        world.frame(1.0f / 60.0f);
+        boss = world.find(stage.boss);
+    }
+    eng::keys::release(eng::Key::W);
+    if (!boss || !boss->activeInHierarchy()) return nullptr;
+    for (int i = 0; i < 60; ++i) world.frame(1.0f / 60.0f);
+    return boss;
+}
+
 void BM_BossFight(benchmark::State& state) {
     const Stage& stage = kStages[state.range(0)];
     eng::timeState() = eng::TimeState{};
@@ -107,16 +123,8 @@ void BM_BossFight(benchmark::State& state) {
     eng::Light* sun = world.module<eng::RenderScene>()->light();
     if (!player || !sun || !sun->shadows) return state.SkipWithError("the stage has no player or no sun with shadows");
     // Through the gate: the boss wakes and the fight starts.
-    player->object()->setPosition({0, 1, stage.gateZ + 6.0f});
-    eng::keys::press(eng::Key::W);
-    eng::SceneObject* boss = nullptr;
-    for (int i = 0; i < 600 && !(boss && boss->activeInHierarchy()); ++i) {
-        world.frame(1.0f / 60.0f);
-        boss = world.find(stage.boss);
-    }
-    eng::keys::release(eng::Key::W);
-    if (!boss || !boss->activeInHierarchy()) return state.SkipWithError("the boss did not wake");
-    for (int i = 0; i < 60; ++i) world.frame(1.0f / 60.0f);  // warm up: shots, sparks, programs
+    eng::SceneObject* boss = intoTheFight(world, *player, stage);
+    if (!boss) return state.SkipWithError("the boss did not wake");
 
     std::vector<double> lit, unlit;  // frame times with and without the shadows
     std::vector<double> litWork, unlitWork;  // the processor time of each
@@ -173,16 +181,7 @@ void BM_BossFightParts(benchmark::State& state) {
     eng::Light* sun = world.module<eng::RenderScene>()->light();
     eng::SceneObject* eye = world.find("GameCamera");
     if (!player || !sun || !eye) return state.SkipWithError("the stage has no player, sun or game camera");
-    player->object()->setPosition({0, 1, stage.gateZ + 6.0f});
-    eng::keys::press(eng::Key::W);
-    eng::SceneObject* boss = nullptr;
-    for (int i = 0; i < 600 && !(boss && boss->activeInHierarchy()); ++i) {
-        world.frame(1.0f / 60.0f);
-        boss = world.find(stage.boss);
-    }
-    eng::keys::release(eng::Key::W);
-    if (!boss || !boss->activeInHierarchy()) return state.SkipWithError("the boss did not wake");
-    for (int i = 0; i < 60; ++i) world.frame(1.0f / 60.0f);
+    if (!intoTheFight(world, *player, stage)) return state.SkipWithError("the boss did not wake");
 
     auto* clouds = eye->getComponent<ProteanCloudEffect>();
     auto* bloom = eye->getComponent<eng::Bloom>();
