@@ -94,6 +94,16 @@ struct Stage {
 };
 const Stage kStages[] = {{"Stage1", -150.0f, "Boss"}, {"Stage2", -110.0f, "SkillBoss"}};
 
+// Opens the window and the stage, from a fresh clock, and lets it settle for a few frames.
+// False (with bench.error said) when either cannot be had.
+bool openStage(BenchWindow& bench, const Stage& stage) {
+    eng::timeState() = eng::TimeState{};
+    if (!bench.open()) return false;
+    if (!bench.session.start(stage.scene, &bench.error)) return false;
+    for (int i = 0; i < 10; ++i) bench.session.world().frame(1.0f / 60.0f);
+    return true;
+}
+
 // Walks the player through the arena's gate until the boss wakes, then lets the fight run a
 // second (its shots, sparks and programs warm). The boss, or none when it never woke.
 eng::SceneObject* intoTheFight(eng::World& world, Player& player, const Stage& stage) {
@@ -112,13 +122,9 @@ eng::SceneObject* intoTheFight(eng::World& world, Player& player, const Stage& s
 
 void BM_BossFight(benchmark::State& state) {
     const Stage& stage = kStages[state.range(0)];
-    eng::timeState() = eng::TimeState{};
     BenchWindow bench;
-    if (!bench.open()) return state.SkipWithError(bench.error.c_str());
+    if (!openStage(bench, stage)) return state.SkipWithError(bench.error.c_str());
     eng::World& world = bench.session.world();
-    std::string& error = bench.error;
-    if (!bench.session.start(stage.scene, &error)) return state.SkipWithError(error.c_str());
-    for (int i = 0; i < 10; ++i) world.frame(1.0f / 60.0f);
     Player* player = Player::_Player.get();
     eng::Light* sun = world.module<eng::RenderScene>()->light();
     if (!player || !sun || !sun->shadows) return state.SkipWithError("the stage has no player or no sun with shadows");
@@ -170,13 +176,9 @@ void BM_BossFight(benchmark::State& state) {
 // without it.
 void BM_BossFightParts(benchmark::State& state) {
     const Stage& stage = kStages[state.range(0)];
-    eng::timeState() = eng::TimeState{};
     BenchWindow bench;
-    if (!bench.open()) return state.SkipWithError(bench.error.c_str());
+    if (!openStage(bench, stage)) return state.SkipWithError(bench.error.c_str());
     eng::World& world = bench.session.world();
-    std::string& error = bench.error;
-    if (!bench.session.start(stage.scene, &error)) return state.SkipWithError(error.c_str());
-    for (int i = 0; i < 10; ++i) world.frame(1.0f / 60.0f);
     Player* player = Player::_Player.get();
     eng::Light* sun = world.module<eng::RenderScene>()->light();
     eng::SceneObject* eye = world.find("GameCamera");

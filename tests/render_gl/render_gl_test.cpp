@@ -126,12 +126,10 @@ WidgetDraw quadDraw(Vec2 min, Vec2 max, Vec4 color, TexturePtr texture = nullptr
 bool isRed(Vec4 c) { return c.r > 0.9f && c.g < 0.1f && c.b < 0.1f; }
 bool isBlue(Vec4 c) { return c.b > 0.9f && c.r < 0.1f && c.g < 0.1f; }
 
-}  // namespace
-
-TEST_F(GlFixture, RedQuadInFrontOfTheCamera) {
-    camera(Vec4(0, 0, 1, 1));
-    SceneObject* q = world->createObject("Quad");
-    q->setPosition(Vec3(0, 0, 3));
+// A plain red 1-unit quad facing the camera at `at`, drawn unlit.
+SceneObject* redQuad(World& world, Vec3 at) {
+    SceneObject* q = world.createObject("Quad");
+    q->setPosition(at);
     q->addComponent<MeshHolder>()->primitive = "Quad";
     q->getComponent<MeshHolder>()->onCreate();
     auto* r = q->addComponent<MeshRenderer>();
@@ -140,6 +138,14 @@ TEST_F(GlFixture, RedQuadInFrontOfTheCamera) {
     r->setMaterials({});
     r->onCreate();
     r->material().setColor("_Color", Vec4(1, 0, 0, 1));
+    return q;
+}
+
+}  // namespace
+
+TEST_F(GlFixture, RedQuadInFrontOfTheCamera) {
+    camera(Vec4(0, 0, 1, 1));
+    SceneObject* q = redQuad(*world, Vec3(0, 0, 3));
     const Picture p = frame();
     ASSERT_EQ(p.width, screen::width());
     // A 1-unit quad 3 units away under a 60 degree view covers the middle third or so of the
@@ -159,16 +165,7 @@ TEST_F(GlFixture, RedQuadInFrontOfTheCamera) {
 // effects); one that shows anywhere is drawn as before.
 TEST_F(GlFixture, CameraUnderAPanelOverTheWholeScreenIsNotDrawn) {
     camera(Vec4(0, 0, 1, 1));
-    SceneObject* q = world->createObject("Quad");
-    q->setPosition(Vec3(0, 0, 3));
-    q->addComponent<MeshHolder>()->primitive = "Quad";
-    q->getComponent<MeshHolder>()->onCreate();
-    auto* r = q->addComponent<MeshRenderer>();
-    r->shader = "shaders/unlit.glsl";
-    r->setSharedMaterial(nullptr);
-    r->setMaterials({});
-    r->onCreate();
-    r->material().setColor("_Color", Vec4(1, 0, 0, 1));
+    redQuad(*world, Vec3(0, 0, 3));
     const float w = float(screen::width()), h = float(screen::height());
     const Vec4 grey(0.5f, 0.5f, 0.5f, 1);
     struct Case {
